@@ -1,0 +1,109 @@
+#include "enemies/effects.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+#include "enemies/movement.h"
+#include "game/state.h"
+#include "platform/terminal.h"
+#include "ui/colours.h"
+
+namespace {
+
+// What a hit writes under the enemy, by the name of the tower that fired.
+struct HitEffect {
+    std::string_view towerName;
+    int code;
+};
+constexpr HitEffect kHitEffects[] = {
+    {"Slow Gun", kFreezeFlash}, {"Magic Wizard", 5}, {"Catapult", 2},
+    {"Cannon Tower", 1},        {"Arrow Tower", kImpactFlash},
+};
+
+void hitEnemy(const Tower& tower, const Shot& shot, int enemyIndex) {
+    Enemy& enemy = game.enemies[enemyIndex];
+    enemy.hp -= tower.power;
+    for (const HitEffect& effect : kHitEffects) {
+        if (tower.name != effect.towerName) continue;
+        game.effectGrid[shot.row][shot.col] = effect.code;
+        if (effect.code == kFreezeFlash) enemy.frozen = 1;
+        break;
+    }
+}
+
+// Explosions damage and flash the cells of rows 0..19 and columns 0..39.
+constexpr int kBlastRows = 20;
+constexpr int kBlastCols = 40;
+
+}  // namespace
+
+void moveShots(Tower& tower) {
+    for (Shot& shot : tower.shots) {
+        if (!shot.active) continue;
+        // A shot is tested where it stands before it moves: it hits or moves, never both.
+        int target = enemyIndexAt(tower.row, shot.col);
+        if (target >= 0) {
+            hitEnemy(tower, shot, target);
+            shot.active = 0;
+        } else if (++shot.col >= 40) {
+            shot.active = 0;
+        }
+    }
+}
+
+int distanceSquared(int row1, int col1, int row2, int col2) {
+    int dr = row1 - row2;
+    int dc = col1 - col2;
+    return dr * dr + dc * dc;
+}
+
+int withinRadius(int row1, int col1, int row2, int col2, int radius) {
+    return distanceSquared(row1, col1, row2, col2) <= radius * radius ? 1 : 0;
+}
+
+void areaDamage(int row, int col, int radius, int damage) {
+    // Damage counts once per cell that lies within the radius of both the
+    // centre and the enemy, so the centre of a blast hurts most. Cells outside
+    // the square around the centre can never be within the radius.
+    const int firstRow = std::max(0, row - radius), lastRow = std::min(kBlastRows - 1, row + radius);
+    const int firstCol = std::max(0, col - radius), lastCol = std::min(kBlastCols - 1, col + radius);
+    // Only enemies within twice the radius can be reached; gather them once.
+    static int reachable[kEnemySlots];
+    int reachableCount = 0;
+    for (int k = 0; k < kEnemySlots; ++k) {
+        const Enemy& e = game.enemies[k];
+        if (e.inWave && e.onField && std::abs(e.row - row) <= 2 * radius && std::abs(e.col - col) <= 2 * radius)
+            reachable[reachableCount++] = k;
+    }
+    for (int i = firstRow; i <= lastRow; ++i) {
+        for (int j = firstCol; j <= lastCol; ++j) {
+            if (!withinRadius(row, col, i, j, radius)) continue;
+            for (int n = 0; n < reachableCount; ++n) {
+                Enemy& e = game.enemies[reachable[n]];
+                if (withinRadius(e.row, e.col, i, j, radius)) e.hp -= damage;
+            }
+            if (std::rand() % 2 == 0)
+                platform::putCell(i, j, platform::cell('@', platform::colourPair(kPairRed)));
+            else
+                platform::putCell(i, j, platform::cell('#', platform::colourPair(kPairRed) | platform::kBold));
+        }
+    }
+}
+
+void updateEffects() {
+    for (int i = 0; i < kEffectRows; ++i) {
+        for (int j = 0; j < kEffectCols; ++j) {
+            int& code = game.effectGrid[i][j];
+            if (code <= 0) continue;
+            if (code == kImpactFlash || code == kFreezeFlash) {
+                char flash = code == kImpactFlash ? '*' : '%';
+                platform::putCell(i, j, platform::cell(flash, platform::colourPair(kPairBlue) | platform::kBold));
+                code = 0;
+            } else {
+                areaDamage(i, j, code, 1);
+                code -= 1;
+            }
+        }
+    }
+}

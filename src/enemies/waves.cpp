@@ -1,0 +1,90 @@
+#include "enemies/waves.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "game/state.h"
+
+namespace {
+
+constexpr char kGlyphs[8] = {'m', 'n', 'i', 'l', 'd', 's', 'e', 'r'};
+constexpr int kWalkerKind = 5;  // 's': weak, and paced by its own rule
+
+void buildEnemy(Enemy& e) {
+    const int weaken = game.wave / 3;
+    const int kind = std::rand() % 8;
+    e.glyph = kGlyphs[kind];
+    // Kind 0's random part would always be 0, and the walker strikes for 1:
+    // neither draws for its attack.
+    if (kind == 0)
+        e.attack = 4 - weaken;
+    else if (kind == kWalkerKind)
+        e.attack = 1;
+    else
+        e.attack = std::rand() % (kind + 1) - weaken + 4;
+    e.hp = std::rand() % (2 * kind + 5) + game.hpBonus - weaken + 3;
+    pickLane(e);
+    e.inWave = 1;
+    int pace = std::rand() % 8 - weaken + 3;
+    if (kind == kWalkerKind) pace = std::rand() % 10 - weaken;
+    e.pace = static_cast<float>(std::max(pace, 1));
+    e.col = 39;
+    e.progress = 0.0f;
+    e.frozen = 0;
+}
+
+}  // namespace
+
+void pickLane(Enemy& enemy) {
+    do {
+        enemy.row = std::rand() % 20;
+    } while (enemy.row % 2 == 0);
+}
+
+void buildRoster() {
+    for (int i = 0; i < game.rosterSize; ++i) buildEnemy(game.enemies[i]);
+    clearEffectGrid();
+}
+
+int countOnField() {
+    int n = 0;
+    for (int i = 0; i < game.rosterSize; ++i)
+        if (game.enemies[i].inWave && game.enemies[i].onField) ++n;
+    return n;
+}
+
+int countCleared() {
+    int n = 0;
+    for (int i = 0; i < game.rosterSize; ++i)
+        if (!game.enemies[i].inWave && !game.enemies[i].onField) ++n;
+    return n;
+}
+
+void releaseEnemies() {
+    // Counted once and kept up to date: the same as counting afresh for every
+    // waiting slot, since only this loop changes the count.
+    int onField = countOnField();
+    for (int i = 0; i < game.rosterSize && onField < game.maxActive; ++i) {
+        Enemy& e = game.enemies[i];
+        if (e.inWave && !e.onField) {
+            e.onField = 1;
+            ++onField;
+        }
+    }
+}
+
+void checkWaveCleared() {
+    if (countCleared() != game.rosterSize) return;
+    game.wave += 1;
+    game.waveCountdown = 300;
+    game.waveStarted = 0;
+    game.rosterSize = std::min(game.rosterSize + 20, kMaxRosterSize);
+    game.maxActive += 5;
+    game.hpBonus += 2;
+    game.gold += 80;
+    game.wood += 80;
+    buildRoster();
+    // Producers wear by one hit point a wave; the symbol tells them apart.
+    for (Tower& t : game.towers)
+        if (t.alive && (t.symbol == 'W' || t.symbol == 'M')) t.hp -= 1;
+}

@@ -1,0 +1,89 @@
+#include "game/main_loop.h"
+
+#include <cstdlib>
+
+#include "enemies/effects.h"
+#include "enemies/movement.h"
+#include "enemies/waves.h"
+#include "game/defeat.h"
+#include "game/new_game.h"
+#include "game/purchase.h"
+#include "game/state.h"
+#include "platform/terminal.h"
+#include "ui/colours.h"
+#include "ui/picture.h"
+#include "units/towers.h"
+
+void startUp(unsigned seed) {
+    platform::initScreen();
+    platform::setNoDelay(true);
+    platform::setKeypad(true);
+    platform::noEcho();
+    platform::noNewlineTranslation();
+    platform::setCursorVisibility(0);
+    std::srand(seed);
+    platform::startColour();
+    initColourPairs();
+    startNewGame(70);
+}
+
+void handleSelectionKey(int key) {
+    switch (key) {
+        case 8:
+            game.quitRequested = 1;  // the rest of this tick still runs
+            break;
+        case 2:
+            if (game.selectedType > 0) --game.selectedType;
+            break;
+        case 6:
+            if (game.selectedType < kUnitTypes - 1) ++game.selectedType;
+            break;
+        case 13:
+            if (tryPurchase(kUnitStats[game.selectedType].goldCost, kUnitStats[game.selectedType].woodCost))
+                runPlacement();
+            break;
+        case 10:
+            game.delayMs = game.delayMs - 5 < 0 ? 0 : game.delayMs - 5;
+            break;
+        case 11:
+            game.delayMs = game.delayMs + 5 > 5000 ? 5000 : game.delayMs + 5;
+            break;
+        default:
+            break;
+    }
+}
+
+namespace {
+
+// Counts down to the wave; once the countdown has run out, the wave runs.
+void waveStep() {
+    if (game.waveCountdown >= 0) {
+        --game.waveCountdown;
+        return;
+    }
+    game.waveStarted = 1;
+    removeKilled();
+    releaseEnemies();
+    moveEnemies();
+    handleBreaches();
+}
+
+}  // namespace
+
+void runTick() {
+    handleSelectionKey(platform::readKey());
+    checkDefeat();
+    drawPicture();
+    updateEffects();
+    checkWaveCleared();
+    platform::refreshScreen();
+    platform::sleepMs(game.delayMs);
+    waveStep();
+    towersAct();
+}
+
+void runGame(unsigned seed) {
+    startUp(seed);
+    while (!game.quitRequested) runTick();
+    platform::closeScreen();
+}

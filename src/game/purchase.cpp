@@ -1,0 +1,86 @@
+#include "game/purchase.h"
+
+#include "enemies/movement.h"
+#include "game/state.h"
+#include "platform/terminal.h"
+#include "ui/battlefield_view.h"
+#include "ui/panels.h"
+#include "ui/picture.h"
+#include "units/battlefield.h"
+#include "units/towers.h"
+
+namespace {
+
+// What a placement pass does after acting on its key.
+enum class PassEnd { GoOn, Last };
+
+// A unit goes only on a lane cell that no standing tower holds, and only
+// while a tower slot is free: a standing tower is never replaced.
+bool canPlaceAt(int row, int col) {
+    return TerrainMap[row][col] == '.' && !towerAt(row, col) && !allTowerSlotsTaken();
+}
+
+PassEnd actOnPlacementKey(int key) {
+    switch (key) {
+        case 2:
+            if (game.cursorCol > 0) --game.cursorCol;
+            return PassEnd::GoOn;
+        case 6:
+            if (game.cursorCol < 39) ++game.cursorCol;
+            return PassEnd::GoOn;
+        case 4:
+            if (game.cursorRow < 20) ++game.cursorRow;
+            return PassEnd::GoOn;
+        case 0:
+            if (game.cursorRow > 0) --game.cursorRow;
+            return PassEnd::GoOn;
+        case 8:
+        case 9:
+            refundSelected();
+            return PassEnd::Last;
+        case 13:
+            if (!canPlaceAt(game.cursorRow, game.cursorCol)) return PassEnd::GoOn;
+            chooseTowerSlot();
+            occupyTowerSlot(game.towers[game.towerSlot], game.cursorRow, game.cursorCol,
+                            kUnitStats[game.selectedType].symbol);
+            createTower(game.selectedType);
+            return PassEnd::Last;
+        default:
+            return PassEnd::GoOn;
+    }
+}
+
+void drawPlacementPicture() {
+    platform::flushInput();
+    drawPicture();
+    drawCursor();
+    platform::refreshScreen();
+    platform::sleepMs(game.delayMs);
+}
+
+}  // namespace
+
+bool tryPurchase(int goldCost, int woodCost) {
+    if (game.gold >= goldCost && game.wood >= woodCost) {
+        game.gold -= goldCost;
+        game.wood -= woodCost;
+        return true;
+    }
+    drawMessagePanel(25);
+    printPanelLine(game.messagePanel, 1, 1, "Not Enough Resources!", kNoValue);
+    platform::waitForKey();
+    return false;
+}
+
+void runPlacement() {
+    PassEnd end;
+    do {
+        end = actOnPlacementKey(platform::readKey());
+        drawPlacementPicture();  // the last pass draws too
+    } while (end == PassEnd::GoOn);
+}
+
+void refundSelected() {
+    game.gold += kUnitStats[game.selectedType].goldCost;
+    game.wood += kUnitStats[game.selectedType].woodCost;
+}

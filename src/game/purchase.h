@@ -1,0 +1,9 @@
+// Buying a unit: pay its price, then place it with the cursor in a paused game.
+#pragma once
+
+// Pays both costs when both stocks cover them; otherwise shows
+// "Not Enough Resources!" until a key comes and pays nothing.
+bool tryPurchase(int goldCost, int woodCost);
+// Placement mode: runs passes until the unit is placed or the purchase cancelled.
+void runPlacement();
+void refundSelected();

@@ -1,0 +1,107 @@
+// The one game record and the small operations on its tower slots and effect
+// grid. Every subsystem reads and writes these fields directly.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "units/catalogue.h"
+
+inline constexpr int kTowerSlots = 200;
+inline constexpr int kShotsPerTower = 200;
+inline constexpr int kEnemySlots = 1000;
+inline constexpr int kBuildBarSlots = 100;
+inline constexpr int kEffectRows = 21;
+inline constexpr int kEffectCols = 41;
+
+// A flag holds 0 or 1 and nothing else.
+using Flag = std::uint8_t;
+
+struct Shot {
+    int row;
+    int col;
+    Flag active;
+};
+
+struct Tower {
+    int row;
+    int col;
+    int power;
+    std::string name;  // a copy of the catalogue name: what the tower does is chosen by it
+    std::array<Shot, kShotsPerTower> shots;
+    int nextShot;
+    int reloadTicks;
+    int reloadCounter;
+    Flag alive;
+    int hp;
+    char symbol;
+    char shotGlyph;
+};
+
+struct Enemy {
+    int col;
+    float pace;      // progress needed for one step to the left
+    float progress;  // progress gathered toward the next step
+    int row;
+    Flag inWave;     // belongs to the current wave, neither dead nor through
+    Flag onField;    // released onto the battlefield
+    Flag frozen;
+    int hp;
+    int attack;
+    char glyph;
+};
+
+struct Panel {
+    int left;
+    int top;
+    int height;
+    int width;
+};
+
+using EffectGrid = std::array<std::array<int, kEffectCols>, kEffectRows>;
+
+struct GameState {
+    std::array<std::string, kUnitTableSize> unitSymbols = catalogueSymbolTexts();
+    std::array<std::string, kUnitTableSize> unitDescriptions = catalogueDescriptionTexts();
+    std::array<std::string, kUnitTableSize> unitNames = catalogueNameTexts();
+    Flag waveStarted;
+    Flag quitRequested;
+    int selectedType;
+    int towerSlot;
+    std::array<Tower, kTowerSlots> towers;
+    std::array<Panel, kBuildBarSlots> buildBar;
+    Panel messagePanel;
+    Panel statsPanel;
+    int cursorRow;
+    int cursorCol;
+    EffectGrid effectGrid;
+    int lives;
+    int waveCountdown;
+    int gold;
+    int wave;
+    int wood;
+    int rosterSize;
+    int maxActive;
+    int delayMs;
+    int hpBonus;
+    std::array<Enemy, kEnemySlots> enemies;
+};
+
+// The game. Zero-filled before main runs, apart from the catalogue texts.
+extern GameState game;
+
+// Every cell of the effect grid to 0.
+void clearEffectGrid();
+// All 200 shots of the tower inactive, then the slot free; nothing else changes.
+void clearTowerSlot(Tower& tower);
+void resetTowerStats(Tower& tower, int power, int reloadTicks);
+void occupyTowerSlot(Tower& tower, int row, int col, char symbol);
+// Stores the highest free slot in towerSlot; keeps the old value when none is free.
+void chooseTowerSlot();
+// True when every tower slot holds a standing tower.
+bool allTowerSlotsTaken();
+// The new-game reset of every tower slot: free, shots inactive, power 1, reload 3.
+void resetAllTowerSlots();
+// The counters of a new game; a restart plays at another speed than start-up.
+void setNewGameCounters(int delayMs);

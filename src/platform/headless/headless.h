@@ -1,0 +1,59 @@
+// What the headless backend offers beyond the platform interface: a look at
+// its screen, control of its key input, and a hook on every shown picture.
+// Tests and the simulator use it; the game never does.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform::headless {
+
+struct ScreenCell {
+    char ch;
+    std::uint8_t pair;
+    bool bold;
+};
+
+const ScreenCell& cellAt(int row, int col);
+// The 80 characters of a row, a blank or never-written cell as a space.
+std::string rowText(int row);
+// The 80 attribute codes of a row: '0'..'6' for pair 0..6, 'a'..'g' with bold.
+std::string rowAttributes(int row);
+
+// A scripted key: `code` arrives just before read number `read`.
+struct KeyEvent {
+    long read;
+    int code;
+};
+
+// Back to a fresh screen and input: no keys, no script, clock 0, no hook,
+// no-delay off, empty call log.
+void reset();
+// The script of key events; events with the same read keep their order.
+void setScript(std::vector<KeyEvent> events);
+// A key that is waiting right now, behind those already waiting.
+void pushKey(int code);
+int waitingKeys();
+// The number of the last read made (0 before the first).
+long readClock();
+// Marks the start of a main-loop tick: its first read is the tick's read.
+// Any other read that does not wait is a placement pass's read.
+void beginTick();
+
+// Thrown by a read that can never get a key: a waiting read, or a placement
+// pass's read, with no key waiting and no event left in the script.
+struct InputExhausted {};
+
+// Called whenever the picture is made visible: at every refresh and at every
+// waiting read, before the read is made.
+void setFrameHook(std::function<void()> hook);
+
+bool noDelay();
+int lastSleepMs();
+// The screen set-up and shut-down calls made so far, in order ("initscr",
+// "nodelay 1", "init_pair 3 4 0", ...).
+const std::vector<std::string>& callLog();
+
+}  // namespace platform::headless

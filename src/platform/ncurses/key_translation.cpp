@@ -1,0 +1,29 @@
+#include "platform/ncurses/key_translation.h"
+
+#include <curses.h>
+
+#include "platform/terminal.h"
+
+namespace platform {
+
+int translateKey(int k) {
+    switch (k) {
+        case ERR:
+        case KEY_RESIZE: return kNoKey;
+        case KEY_UP: case 'w': case 'k': return 0;
+        case KEY_LEFT: case 'a': case 'h': return 2;
+        case KEY_DOWN: case 's': case 'j': return 4;
+        case KEY_RIGHT: case 'd': case 'l': return 6;
+        case 'q': case 'Q': return 8;
+        case 27: case KEY_BACKSPACE: case 127: return 9;
+        case '+': case '=': return 10;
+        case '-': case '_': return 11;
+        case 13: case KEY_ENTER: case ' ': case 'b': case 'B': return 13;
+        default: break;
+    }
+    // The terminal's own small codes (Tab 9, Ctrl-H 8, ...) pass through; any
+    // other key keeps its curses value, which lies above the game's table.
+    return k;
+}
+
+}  // namespace platform

@@ -1,0 +1,84 @@
+#include "units/towers.h"
+
+#include "enemies/effects.h"
+#include "enemies/movement.h"
+#include "game/state.h"
+#include "units/battlefield.h"
+
+namespace {
+
+bool isProducer(const Tower& t) { return t.name == "Wood Field" || t.name == "Mine Deposit"; }
+
+}  // namespace
+
+void createTower(UnitType type) {
+    Tower& t = game.towers[game.towerSlot];
+    const UnitStats& stats = kUnitStats[type];
+    t.power = stats.power;
+    t.symbol = stats.symbol;
+    t.reloadTicks = stats.reloadTicks;
+    t.shotGlyph = stats.shotGlyph;
+    for (Shot& shot : t.shots) shot.row = t.row;
+    t.reloadCounter = 0;
+    t.name = game.unitNames[type];
+    t.hp = stats.hp;
+}
+
+void placeStartingTowers() {
+    for (int row = 0; row < kMapRows; ++row) {
+        for (int col = 0; col < kMapCols; ++col) {
+            if (DefenderLayout[row][col] != 'A') continue;
+            chooseTowerSlot();
+            occupyTowerSlot(game.towers[game.towerSlot], row, col, kUnitStats[kArrowTower].symbol);
+            createTower(kArrowTower);
+        }
+    }
+}
+
+void towerDeathCheck(Tower& tower) {
+    if (tower.hp <= 0) tower.alive = 0;
+}
+
+void towersAct() {
+    // Lower slots act first, each one firing, producing and moving its shots
+    // before the next.
+    for (Tower& t : game.towers) {
+        towerDeathCheck(t);
+        if (!t.alive) continue;
+        towerFire(t);
+        towerProduce(t);
+        moveShots(t);
+    }
+}
+
+void towerFire(Tower& t) {
+    if (isProducer(t)) return;
+    if (t.reloadCounter < t.reloadTicks) {
+        ++t.reloadCounter;
+        return;
+    }
+    // Ready: it waits until an enemy is anywhere in its lane.
+    if (!enemyInLane(t.row)) return;
+    Shot& shot = t.shots[t.nextShot];
+    shot.row = t.row;
+    shot.col = t.col + 1;
+    shot.active = 1;
+    if (++t.nextShot > kShotsPerTower - 1) t.nextShot = 0;
+    t.reloadCounter = 0;
+}
+
+void towerProduce(Tower& t) {
+    int* stock = nullptr;
+    if (t.name == "Wood Field")
+        stock = &game.wood;
+    else if (t.name == "Mine Deposit")
+        stock = &game.gold;
+    else
+        return;
+    if (t.reloadCounter < t.reloadTicks) {
+        ++t.reloadCounter;
+    } else {
+        *stock += t.power;
+        t.reloadCounter = 0;
+    }
+}

@@ -1,0 +1,18 @@
+// Standing towers: creation from the catalogue, the starting Arrow Towers,
+// and what each tower does in a tick.
+#pragma once
+
+#include "units/catalogue.h"
+
+struct Tower;
+
+// Fills towers[towerSlot] from the catalogue; occupyTowerSlot comes first.
+void createTower(UnitType type);
+// An Arrow Tower on every 'A' of the defender layout.
+void placeStartingTowers();
+// Every standing tower fires or produces, then moves its shots.
+void towersAct();
+void towerFire(Tower& tower);
+void towerProduce(Tower& tower);
+// A tower whose hit points are gone has fallen.
+void towerDeathCheck(Tower& tower);
