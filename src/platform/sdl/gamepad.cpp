@@ -1,0 +1,156 @@
+#include "platform/sdl/gamepad.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/terminal.h"
+
+namespace platform::gamepad {
+namespace {
+
+// One open device. A device SDL knows as a game controller is opened as one
+// (controller set); any other as a plain joystick (joystick set).
+struct Device {
+    SDL_JoystickID id;
+    SDL_Joystick* joystick;
+    SDL_GameController* controller;
+};
+
+bool started = false;
+std::vector<Device> devices;
+
+Device* findDevice(SDL_JoystickID id) {
+    auto it = std::find_if(devices.begin(), devices.end(),
+                           [id](const Device& d) { return d.id == id; });
+    return it == devices.end() ? nullptr : &*it;
+}
+
+// SDL announces a device both as a joystick and, when it is a game
+// controller, as a controller; the instance id tells us we have it already.
+void openDevice(int deviceIndex) {
+    SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    if (id < 0 || findDevice(id) != nullptr) return;
+    Device d{id, nullptr, nullptr};
+    if (SDL_IsGameController(deviceIndex)) d.controller = SDL_GameControllerOpen(deviceIndex);
+    // A controller that will not open as one still has its raw buttons.
+    if (d.controller == nullptr) d.joystick = SDL_JoystickOpen(deviceIndex);
+    if (d.controller != nullptr || d.joystick != nullptr) devices.push_back(d);
+}
+
+void closeDevice(SDL_JoystickID id) {
+    Device* d = findDevice(id);
+    if (d == nullptr) return;
+    if (d->controller != nullptr) SDL_GameControllerClose(d->controller);
+    if (d->joystick != nullptr) SDL_JoystickClose(d->joystick);
+    devices.erase(devices.begin() + (d - devices.data()));
+}
+
+// A plain joystick's button b is key b, but only for the indices the game's
+// key table uses that way: 0, 2, 4, 6 and 8..17.
+int rawButtonKey(int b) {
+    if (b == 0 || b == 2 || b == 4 || b == 6) return b;
+    if (b >= 8 && b <= 17) return b;
+    return kNoKey;
+}
+
+// A game controller's buttons by meaning, whatever index its hardware uses.
+int controllerButtonKey(int button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return 0;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return 2;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return 4;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return 6;
+        case SDL_CONTROLLER_BUTTON_BACK: return 8;        // quit, or cancel a purchase
+        case SDL_CONTROLLER_BUTTON_B: return 9;           // cancel a purchase
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return 10;  // faster
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return 11;   // slower
+        case SDL_CONTROLLER_BUTTON_A: return 13;          // build, place
+        default: return kNoKey;
+    }
+}
+
+// Keeps the set of open devices up to date and gives the key an event stands
+// for, or kNoKey.
+int handleEvent(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_JOYDEVICEADDED:
+            openDevice(e.jdevice.which);
+            return kNoKey;
+        case SDL_CONTROLLERDEVICEADDED:
+            openDevice(e.cdevice.which);
+            return kNoKey;
+        case SDL_JOYDEVICEREMOVED:
+            closeDevice(e.jdevice.which);
+            return kNoKey;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            closeDevice(e.cdevice.which);
+            return kNoKey;
+        case SDL_JOYBUTTONDOWN: {
+            // SDL reports a controller's press twice, as a raw joystick button
+            // and as a controller button; only the second one counts.
+            const Device* d = findDevice(e.jbutton.which);
+            if (d != nullptr && d->controller != nullptr) return kNoKey;
+            return rawButtonKey(e.jbutton.button);
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+            return controllerButtonKey(e.cbutton.button);
+        default:
+            // Releases, axes, balls, hats and everything else give no key.
+            return kNoKey;
+    }
+}
+
+// Takes the next waiting event, if any, without polling the devices again.
+bool takeEvent(SDL_Event& e) {
+    return SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
+}
+
+}  // namespace
+
+bool start() {
+    if (started) return true;
+    // SDL would otherwise catch SIGINT and SIGTERM and turn them into a quit
+    // event nobody reads; Ctrl-C must still end the game and restore the
+    // terminal the usual way.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) return false;
+    SDL_JoystickEventState(SDL_ENABLE);
+    SDL_GameControllerEventState(SDL_ENABLE);
+    started = true;
+    // Other devices present now, and any plugged in later, open when their
+    // device-added event is read.
+    if (SDL_NumJoysticks() > 0) openDevice(0);
+    return true;
+}
+
+int readKey() {
+    if (!started) return kNoKey;
+    // Pumping is what polls the devices; the game does it once per read.
+    SDL_PumpEvents();
+    SDL_Event e;
+    while (takeEvent(e)) {
+        int key = handleEvent(e);
+        if (key != kNoKey) return key;
+    }
+    return kNoKey;
+}
+
+void flush() {
+    if (!started) return;
+    SDL_PumpEvents();
+    // Button and motion events are dropped, but devices still come and go:
+    // a pad plugged in while the game flushes every pass must not be missed.
+    SDL_Event e;
+    while (takeEvent(e)) handleEvent(e);
+}
+
+void stop() {
+    if (!started) return;
+    while (!devices.empty()) closeDevice(devices.back().id);
+    SDL_Quit();
+    started = false;
+}
+
+}  // namespace platform::gamepad

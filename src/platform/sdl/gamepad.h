@@ -1,0 +1,30 @@
+// Gamepad buttons as key codes, read through SDL2's joystick and game
+// controller events. The ncurses backend asks here first on every key read
+// and falls back to the terminal when no button key is waiting.
+//
+// A plain joystick's button b gives key b for b = 0, 2, 4, 6 and 8..17; its
+// other buttons give nothing. A device that SDL knows as a game controller is
+// read by what its buttons mean instead: the d-pad gives 0, 2, 4, 6 (up,
+// left, down, right), A gives 13, B gives 9, Back gives 8, the left shoulder
+// 11 and the right shoulder 10.
+#pragma once
+
+namespace platform::gamepad {
+
+// Starts SDL's joystick and game-controller subsystems (no video), switches
+// joystick events on and opens device 0. False when SDL cannot start; the
+// game then simply gets no button keys.
+bool start();
+
+// Takes waiting SDL events one at a time; the first that gives a key ends the
+// read and leaves later events waiting. kNoKey (-1) when no waiting event
+// gives a key.
+int readKey();
+
+// Discards every waiting SDL event.
+void flush();
+
+// Closes the devices and shuts SDL down.
+void stop();
+
+}  // namespace platform::gamepad

@@ -1,0 +1,62 @@
+// The headless screen and its key input keep the rules of a curses screen.
+#include <gtest/gtest.h>
+
+#include "platform/terminal.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace platform;
+
+TEST(HeadlessScreen, TextRunsOnToTheNextRowAndStopsAtTheEnd) {
+    test::resetWorld();
+    putText(0, 77, "abcde");
+    EXPECT_EQ(headless::rowText(0).substr(77), "abc");
+    EXPECT_EQ(headless::rowText(1).substr(0, 3), "de ");
+    putText(24, 78, "xyz");  // the last row: "z" has nowhere to go
+    EXPECT_EQ(headless::rowText(24).substr(78), "xy");
+    EXPECT_EQ(headless::rowText(0).substr(0, 3), "   ");
+}
+
+TEST(HeadlessScreen, CellsOutsideAreSkippedAndClearBlanksEverything) {
+    test::resetWorld();
+    for (auto [row, col] : {std::pair{-1, 0}, {0, -1}, {25, 0}, {0, 80}}) putCell(row, col, cell('Q'));
+    putText(0, -1, "Q");
+    for (int r = 0; r < kScreenRows; ++r) EXPECT_EQ(headless::rowText(r), std::string(80, ' '));
+
+    putCell(3, 4, cell('Z', colourPair(6) | kBold));
+    EXPECT_EQ(headless::rowAttributes(3)[4], 'g');
+    clearScreen();
+    EXPECT_EQ(headless::rowText(3), std::string(80, ' '));
+    EXPECT_EQ(headless::rowAttributes(3), std::string(80, '0'));
+}
+
+TEST(HeadlessInput, WaitForKeyTakesOneKeyAndRestoresNoDelay) {
+    test::resetWorld();
+    setNoDelay(true);
+    headless::pushKey(42);
+    headless::pushKey(6);
+    waitForKey();
+    EXPECT_TRUE(headless::noDelay());
+    headless::beginTick();
+    EXPECT_EQ(readKey(), 6);  // only the first key was consumed
+    headless::beginTick();
+    EXPECT_EQ(readKey(), kNoKey);
+}
+
+TEST(HeadlessInput, AWaitingReadJumpsTheClockToTheNextScriptedKey) {
+    test::resetWorld();
+    headless::setScript({{7, 13}, {2, 5}});
+    setNoDelay(true);
+    headless::beginTick();
+    EXPECT_EQ(readKey(), kNoKey);  // read 1
+    EXPECT_EQ(headless::readClock(), 1);
+    EXPECT_EQ(readKey(), 5);  // read 2
+    setNoDelay(false);
+    EXPECT_EQ(readKey(), 13);  // nothing waits: the clock jumps to read 7
+    EXPECT_EQ(headless::readClock(), 7);
+    EXPECT_THROW(readKey(), headless::InputExhausted);
+    EXPECT_EQ(headless::readClock(), 7);
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds Ten Lanes and runs every test twice: in a normal build, and in a
+# build with AddressSanitizer and UndefinedBehaviorSanitizer, where any
+# report fails the run. Warnings are errors in both.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/tools/setup-debian.sh" --tests
+jobs=$(nproc)
+
+run_suite() {
+    local dir=$1
+    shift
+    cmake -S "$top" -B "$dir" -DTENLANES_WERROR=ON "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
+}
+
+echo "== normal build =="
+run_suite "$top/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer build =="
+export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$top/tests/sanitizer/lsan.supp:print_suppressions=0"
+run_suite "$top/build/asan" -DCMAKE_BUILD_TYPE=Debug -DTENLANES_SANITIZE=ON -DTENLANES_BENCH=OFF
