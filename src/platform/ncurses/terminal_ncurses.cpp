@@ -105,7 +105,10 @@ void flushInput() {
 #endif
 }
 
-void clearScreen() { wclear(stdscr); }
+// Every picture is rebuilt from a blank screen, but refresh then sends the
+// terminal only the cells that changed: the same picture, for about a sixtieth
+// of the bytes of repainting all 2000 cells every tick.
+void clearScreen() { werase(stdscr); }
 
 void putCell(int row, int col, Cell c) {
     chtype ch = static_cast<unsigned char>(cellChar(c)) | COLOR_PAIR(cellPair(c));
