@@ -63,26 +63,41 @@ int withinRadius(int row1, int col1, int row2, int col2, int radius) {
 }
 
 void areaDamage(int row, int col, int radius, int damage) {
-    // Damage counts once per cell that lies within the radius of both the
-    // centre and the enemy, so the centre of a blast hurts most. Cells outside
-    // the square around the centre can never be within the radius.
+    // An enemy loses `damage` once for every blast cell that lies within the
+    // radius of the enemy too, so the centre of a blast hurts most. The blast
+    // cells are those within the radius of the centre, in rows 0..19 and
+    // columns 0..39; none lies outside the square around the centre.
     const int firstRow = std::max(0, row - radius), lastRow = std::min(kBlastRows - 1, row + radius);
     const int firstCol = std::max(0, col - radius), lastCol = std::min(kBlastCols - 1, col + radius);
-    // Only enemies within twice the radius can be reached; gather them once.
-    static int reachable[kEnemySlots];
-    int reachableCount = 0;
-    for (int k = 0; k < kEnemySlots; ++k) {
-        const Enemy& e = game.enemies[k];
-        if (e.inWave && e.onField && std::abs(e.row - row) <= 2 * radius && std::abs(e.col - col) <= 2 * radius)
-            reachable[reachableCount++] = k;
-    }
+
+    // Count those cells for every place an enemy could stand (within twice the
+    // radius of the centre), then charge each enemy on the field at once.
+    static int cellsInReach[kEffectRows][kEffectCols];
+    const int reach = 2 * radius;
+    const int reachTop = std::max(0, row - reach), reachBottom = std::min(kEffectRows - 1, row + reach);
+    const int reachLeft = std::max(0, col - reach), reachRight = std::min(kEffectCols - 1, col + reach);
+    for (int p = reachTop; p <= reachBottom; ++p)
+        for (int q = reachLeft; q <= reachRight; ++q) cellsInReach[p][q] = 0;
     for (int i = firstRow; i <= lastRow; ++i) {
         for (int j = firstCol; j <= lastCol; ++j) {
             if (!withinRadius(row, col, i, j, radius)) continue;
-            for (int n = 0; n < reachableCount; ++n) {
-                Enemy& e = game.enemies[reachable[n]];
-                if (withinRadius(e.row, e.col, i, j, radius)) e.hp -= damage;
-            }
+            const int top = std::max(reachTop, i - radius), bottom = std::min(reachBottom, i + radius);
+            const int left = std::max(reachLeft, j - radius), right = std::min(reachRight, j + radius);
+            for (int p = top; p <= bottom; ++p)
+                for (int q = left; q <= right; ++q)
+                    if (withinRadius(i, j, p, q, radius)) ++cellsInReach[p][q];
+        }
+    }
+    for (Enemy& e : game.enemies) {
+        if (!e.inWave || !e.onField) continue;
+        if (e.row < reachTop || e.row > reachBottom || e.col < reachLeft || e.col > reachRight) continue;
+        e.hp -= damage * cellsInReach[e.row][e.col];
+    }
+
+    // Every blast cell flashes, one draw each, row by row.
+    for (int i = firstRow; i <= lastRow; ++i) {
+        for (int j = firstCol; j <= lastCol; ++j) {
+            if (!withinRadius(row, col, i, j, radius)) continue;
             if (std::rand() % 2 == 0)
                 platform::putCell(i, j, platform::cell('@', platform::colourPair(kPairRed)));
             else
