@@ -8,7 +8,6 @@
 #include <random>
 #include <vector>
 
-#include "enemies/waves.h"
 #include "test_support.h"
 
 namespace {
@@ -17,7 +16,7 @@ void expectConsistent(int tickNumber) {
     SCOPED_TRACE("tick " + std::to_string(tickNumber));
     const int w = game.wave;
     ASSERT_GE(w, 1);
-    ASSERT_EQ(game.rosterSize, std::min(40 + 20 * (w - 1), kMaxRosterSize));
+    ASSERT_EQ(game.rosterSize, std::min(40 + 20 * (w - 1), kEnemySlots));
     ASSERT_EQ(game.maxActive, 20 + 5 * (w - 1));
     ASSERT_EQ(game.hpBonus, 2 * (w - 1));
     ASSERT_GE(game.selectedType, 0);

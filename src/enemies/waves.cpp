@@ -78,7 +78,8 @@ void checkWaveCleared() {
     game.wave += 1;
     game.waveCountdown = 300;
     game.waveStarted = 0;
-    game.rosterSize = std::min(game.rosterSize + 20, kMaxRosterSize);
+    // The roster never outgrows the enemy table.
+    game.rosterSize = std::min(game.rosterSize + 20, kEnemySlots);
     game.maxActive += 5;
     game.hpBonus += 2;
     game.gold += 80;

@@ -14,6 +14,3 @@ int countCleared();
 void releaseEnemies();
 // When the whole roster is gone: reward, a larger next wave, producers worn.
 void checkWaveCleared();
-
-// The enemy table's size caps the roster.
-inline constexpr int kMaxRosterSize = 1000;

@@ -1,5 +1,6 @@
 #include "game/main_loop.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "enemies/effects.h"
@@ -43,10 +44,10 @@ void handleSelectionKey(int key) {
                 runPlacement();
             break;
         case 10:
-            game.delayMs = game.delayMs - 5 < 0 ? 0 : game.delayMs - 5;
+            game.delayMs = std::max(game.delayMs - 5, 0);  // faster
             break;
         case 11:
-            game.delayMs = game.delayMs + 5 > 5000 ? 5000 : game.delayMs + 5;
+            game.delayMs = std::min(game.delayMs + 5, 5000);  // slower
             break;
         default:
             break;
