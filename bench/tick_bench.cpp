@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include "game/main_loop.h"
-#include "game/state.h"
 #include "platform/headless/headless.h"
+#include "record/state.h"
 #include "units/towers.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "game/main_loop.h"
-#include "game/state.h"
 #include "platform/headless/headless.h"
+#include "record/state.h"
 #include "units/towers.h"
 
 namespace test {

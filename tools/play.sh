@@ -6,4 +6,4 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$top" -B "$top/build/play" -DCMAKE_BUILD_TYPE=Release \
     -DTENLANES_TESTS=OFF -DTENLANES_BENCH=OFF >/dev/null
 cmake --build "$top/build/play" --target tenlanes -j "$(nproc)" >/dev/null
-exec "$top/build/play/src/tenlanes"
+exec "$top/build/play/src/app/tenlanes"

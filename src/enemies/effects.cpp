@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "enemies/movement.h"
-#include "game/state.h"
 #include "platform/terminal.h"
-#include "ui/colours.h"
+#include "record/colour_pairs.h"
+#include "record/state.h"
 
 namespace {
 

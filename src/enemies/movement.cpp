@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "game/state.h"
+#include "record/state.h"
 
 namespace {
 

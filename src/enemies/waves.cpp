@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "game/state.h"
+#include "record/state.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "game/new_game.h"
-#include "game/state.h"
 #include "platform/terminal.h"
+#include "record/state.h"
 #include "ui/panels.h"
 
 void checkDefeat() {

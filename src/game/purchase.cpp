@@ -1,8 +1,8 @@
 #include "game/purchase.h"
 
 #include "enemies/movement.h"
-#include "game/state.h"
 #include "platform/terminal.h"
+#include "record/state.h"
 #include "ui/battlefield_view.h"
 #include "ui/panels.h"
 #include "ui/picture.h"

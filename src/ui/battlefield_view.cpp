@@ -1,7 +1,7 @@
 #include "ui/battlefield_view.h"
 
-#include "game/state.h"
 #include "platform/terminal.h"
+#include "record/state.h"
 #include "ui/colours.h"
 #include "units/battlefield.h"
 #include "units/towers.h"

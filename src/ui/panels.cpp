@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "game/state.h"
 #include "platform/terminal.h"
+#include "record/state.h"
 #include "ui/colours.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "units/catalogue.h"
+#include "record/catalogue.h"
 
 struct Panel;
 

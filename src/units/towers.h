@@ -2,7 +2,7 @@
 // and what each tower does in a tick.
 #pragma once
 
-#include "units/catalogue.h"
+#include "record/catalogue.h"
 
 struct Tower;
 

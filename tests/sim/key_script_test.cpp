@@ -1,4 +1,4 @@
-#include "key_script.h"
+#include "sim/key_script.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 // tenlanes-sim: runs the game on the headless screen from a seed and a key
-// script, and prints its pictures and its record.
+// script, and prints its pictures and its record. A program on top of the
+// game library and the headless backend.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -8,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "frames.h"
 #include "game/main_loop.h"
-#include "game/state.h"
-#include "key_script.h"
-#include "message_text.h"
-#include "options.h"
 #include "platform/headless/headless.h"
-#include "state_json.h"
+#include "record/state.h"
+#include "sim/frames.h"
+#include "sim/key_script.h"
+#include "sim/message_text.h"
+#include "sim/options.h"
+#include "sim/state_json.h"
 
 namespace {
 

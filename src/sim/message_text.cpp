@@ -1,4 +1,4 @@
-#include "message_text.h"
+#include "sim/message_text.h"
 
 namespace sim {
 

@@ -1,7 +1,7 @@
-#include "key_script.h"
+#include "sim/key_script.h"
 
-#include "message_text.h"
-#include "whole_number.h"
+#include "sim/message_text.h"
+#include "sim/whole_number.h"
 
 namespace sim {
 namespace {

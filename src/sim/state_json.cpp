@@ -1,9 +1,9 @@
-#include "state_json.h"
+#include "sim/state_json.h"
 
 #include <string_view>
 
-#include "game/state.h"
-#include "json_text.h"
+#include "record/state.h"
+#include "sim/json_text.h"
 
 namespace sim {
 namespace {

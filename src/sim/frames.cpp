@@ -1,4 +1,4 @@
-#include "frames.h"
+#include "sim/frames.h"
 
 #include "platform/headless/headless.h"
 #include "platform/terminal.h"

@@ -1,5 +1,8 @@
 // The nine kinds of unit the player can buy. Every table has room for ten
 // entries; the tenth stays empty and no kind uses it.
+//
+// Constant data beside the record: the record's own text tables are built
+// from it, and purchase, towers and the build bar all read it.
 #pragma once
 
 #include <array>

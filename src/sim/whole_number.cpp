@@ -1,4 +1,4 @@
-#include "whole_number.h"
+#include "sim/whole_number.h"
 
 namespace sim {
 

@@ -1,7 +1,7 @@
-#include "options.h"
+#include "sim/options.h"
 
-#include "message_text.h"
-#include "whole_number.h"
+#include "sim/message_text.h"
+#include "sim/whole_number.h"
 
 namespace sim {
 

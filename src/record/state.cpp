@@ -1,4 +1,4 @@
-#include "game/state.h"
+#include "record/state.h"
 
 GameState game;
 

@@ -1,12 +1,16 @@
 // The one game record and the small operations on its tower slots and effect
 // grid. Every subsystem reads and writes these fields directly.
+//
+// The record is the bottom of the program: it includes only the catalogue
+// beside it, and every layer above (enemies, units, ui, game, the programs)
+// includes it.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 
-#include "units/catalogue.h"
+#include "record/catalogue.h"
 
 inline constexpr int kTowerSlots = 200;
 inline constexpr int kShotsPerTower = 200;

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Checks that every folder under src/ includes only itself and the folders
+# below it, and that the game's layers see no more of the platform than its
+# seam, platform/terminal.h. The build enforces the same through the layer
+# libraries; this says it in one page and names every include that is wrong.
+#   tools/check-layers.sh [SRC]     (SRC defaults to the src/ beside tools/)
+set -euo pipefail
+src=${1:-"$(cd "$(dirname "$0")/.." && pwd)/src"}
+
+# Folder: the folders its files may include, bottom of the program first.
+declare -A allowed=(
+    [platform]="platform"
+    [record]="record"
+    [enemies]="record platform enemies"
+    [units]="record platform enemies units"
+    [ui]="record platform enemies units ui"
+    [game]="record platform enemies units ui game"
+    [app]="record platform enemies units ui game app"
+    [sim]="record platform enemies units ui game sim"
+)
+
+bad=0
+while IFS=: read -r file line text; do
+    folder=${file#"$src"/}
+    folder=${folder%%/*}
+    target=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*)".*/\1/' <<<"$text")
+    [[ $target == */* ]] || continue  # a header of the same folder
+    top=${target%%/*}
+    if [[ -z ${allowed[$folder]+set} ]]; then
+        echo "$file:$line: folder '$folder' has no place in the layers" >&2
+        bad=1
+    elif [[ " ${allowed[$folder]} " != *" $top "* ]]; then
+        echo "$file:$line: '$folder' may not include '$target'" >&2
+        bad=1
+    elif [[ $top == platform && $folder != platform && $folder != app && $folder != sim &&
+            $target != platform/terminal.h ]]; then
+        echo "$file:$line: the game sees only the seam, not '$target'" >&2
+        bad=1
+    fi
+done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$src" --include='*.h' --include='*.cpp')
+
+if [ "$bad" -ne 0 ]; then
+    echo "includes run the wrong way; see the layers in src/CMakeLists.txt" >&2
+    exit 1
+fi
+echo "every include runs downward"
