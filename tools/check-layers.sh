@@ -15,8 +15,10 @@ declare -A allowed=(
     [units]="record platform enemies units"
     [ui]="record platform enemies units ui"
     [game]="record platform enemies units ui game"
-    [app]="record platform enemies units ui game app"
-    [sim]="record platform enemies units ui game sim"
+    [cli]="cli"
+    [recording]="record platform cli recording"
+    [app]="record platform enemies units ui game cli recording app"
+    [sim]="record platform enemies units ui game cli recording sim"
 )
 
 bad=0
@@ -32,7 +34,7 @@ while IFS=: read -r file line text; do
     elif [[ " ${allowed[$folder]} " != *" $top "* ]]; then
         echo "$file:$line: '$folder' may not include '$target'" >&2
         bad=1
-    elif [[ $top == platform && $folder != platform && $folder != app && $folder != sim &&
+    elif [[ $top == platform && $folder =~ ^(record|enemies|units|ui|game)$ &&
             $target != platform/terminal.h ]]; then
         echo "$file:$line: the game sees only the seam, not '$target'" >&2
         bad=1

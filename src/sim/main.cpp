@@ -9,23 +9,31 @@
 #include <string>
 #include <vector>
 
+#include "cli/message_text.h"
 #include "game/main_loop.h"
 #include "platform/headless/headless.h"
+#include "record/digest.h"
 #include "record/state.h"
+#include "recording/key_script.h"
 #include "sim/frames.h"
-#include "sim/key_script.h"
-#include "sim/message_text.h"
 #include "sim/options.h"
 #include "sim/state_json.h"
+#include "tenlanes_version.h"
 
 namespace {
 
 namespace headless = platform::headless;
 
 constexpr int kBadUsage = 2;
+constexpr int kOutOfStep = 3;
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "tenlanes-sim: %s\n", message.c_str());
+    return kBadUsage;
+}
+
+int failUsage(const std::string& message) {
+    std::fprintf(stderr, "tenlanes-sim: %s (see tenlanes-sim --help)\n", message.c_str());
     return kBadUsage;
 }
 
@@ -55,21 +63,30 @@ std::optional<std::string> readWhole(const std::string& path, std::string& error
 
 int main(int argc, char** argv) {
     const sim::OptionsResult parsed = sim::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
-    if (!parsed.error.empty()) return fail(parsed.error);
+    if (!parsed.error.empty()) return failUsage(parsed.error);
     const sim::Options& options = parsed.options;
+    if (options.help) {
+        std::fputs(sim::usageText().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("tenlanes-sim %s\n", kTenLanesVersion);
+        return 0;
+    }
 
-    std::vector<headless::KeyEvent> events;
+    recording::KeyScript script;
+    std::string shownPath;
     if (options.keysPath) {
         const std::string& path = *options.keysPath;
-        const std::string shownPath = path == "-" ? "standard input" : path;
+        shownPath = path == "-" ? "standard input" : path;
         std::string error;
         std::optional<std::string> text = readWhole(path, error);
-        if (!text) return fail("cannot read key file " + sim::quoteForMessage(shownPath) + ": " + error);
-        sim::KeyScript script = sim::parseKeyScript(*text);
+        if (!text) return fail("cannot read key file " + cli::quoteForMessage(shownPath) + ": " + error);
+        script = recording::parseKeyScript(*text);
         if (script.badLine != 0)
             return fail(shownPath + ":" + std::to_string(script.badLine) + ": bad line: " + script.error);
-        events = std::move(script.events);
     }
+    const std::uint32_t seed = options.seed.value_or(script.seed.value_or(sim::kDefaultSeed));
 
     // Frames come by the thousand: let stdio gather them into large writes.
     static char outputBuffer[1 << 20];
@@ -78,21 +95,50 @@ int main(int argc, char** argv) {
     std::int64_t ticksDone = 0;
     sim::FramePrinter frames(stdout);
     headless::reset();
-    headless::setScript(std::move(events));
+    headless::setScript(std::move(script.events));
+    // A recording ends after its last read: the run stops before the next.
+    if (script.end) headless::setLastRead(script.end->read);
     if (options.frames)
         headless::setFrameHook([&] { frames.print(ticksDone + 1, headless::readClock()); });
 
+    std::size_t nextCheck = 0;
+    std::string outOfStep;
+    bool gameEnded = false;  // by its quit key, or at the recording's end
     try {
-        startUp(options.seed);
+        startUp(seed);
         while (ticksDone < options.ticks) {
             headless::beginTick();
             runTick();
             ++ticksDone;
-            if (game.quitRequested) break;
+            if (nextCheck < script.checks.size() && script.checks[nextCheck].tick == ticksDone) {
+                const std::uint64_t digest = gameDigest();
+                if (digest != script.checks[nextCheck].digest) {
+                    outOfStep = "the recording says " + digestText(script.checks[nextCheck].digest) +
+                                ", this game gives " + digestText(digest);
+                    break;
+                }
+                ++nextCheck;
+            }
+            if (game.quitRequested) {
+                gameEnded = true;
+                break;
+            }
         }
     } catch (const headless::InputExhausted&) {
-        // The game waits for a key that can never come: the run ends here,
-        // and the tick it ended in is not counted.
+        // The game waits for a key that can never come, or the recording has
+        // ended: the run ends here, and the tick it ended in is not counted.
+        gameEnded = script.end.has_value();
+    }
+    if (outOfStep.empty() && gameEnded && nextCheck < script.checks.size())
+        outOfStep = "the recording has a check at tick " + std::to_string(script.checks[nextCheck].tick) +
+                    ", but the game ended after tick " + std::to_string(ticksDone);
+
+    if (!outOfStep.empty()) {
+        std::fflush(stdout);
+        const std::int64_t tick = nextCheck < script.checks.size() ? script.checks[nextCheck].tick : ticksDone;
+        std::fprintf(stderr, "tenlanes-sim: %s: out of step at tick %lld: %s\n",
+                     cli::quoteForMessage(shownPath).c_str(), static_cast<long long>(tick), outOfStep.c_str());
+        return kOutOfStep;
     }
 
     if (options.state) {

@@ -1,50 +1,75 @@
 #include "sim/options.h"
 
-#include "sim/message_text.h"
-#include "sim/whole_number.h"
+#include "cli/command_line.h"
+#include "cli/message_text.h"
+#include "cli/whole_number.h"
 
 namespace sim {
+namespace {
+
+enum Id { kSeed = 256, kKeys, kTicks, kFrames, kState, kHelp, kVersion };
+
+constexpr cli::OptionSpec kSpecs[] = {
+    {"seed", cli::Value::Required, kSeed},     {"keys", cli::Value::Required, kKeys},
+    {"ticks", cli::Value::Required, kTicks},   {"frames", cli::Value::None, kFrames},
+    {"state", cli::Value::None, kState},       {"help", cli::Value::None, kHelp, 'h'},
+    {"version", cli::Value::None, kVersion},
+};
+
+}  // namespace
 
 OptionsResult parseOptions(const std::vector<std::string>& args) {
     OptionsResult result;
+    const cli::CommandLine line = cli::readCommandLine(args, kSpecs);
+    if (!line.error.empty()) {
+        result.error = line.error;
+        return result;
+    }
     Options& options = result.options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& word = args[i];
-        if (word == "--frames") {
-            options.frames = true;
-        } else if (word == "--state") {
-            options.state = true;
-        } else if (word == "--seed" || word == "--ticks" || word == "--keys") {
-            if (i + 1 == args.size()) {
-                result.error = word + ": missing value";
-                return result;
+    for (const cli::GivenOption& given : line.options) {
+        switch (given.id) {
+            case kFrames: options.frames = true; break;
+            case kState: options.state = true; break;
+            case kHelp: options.help = true; break;
+            case kVersion: options.version = true; break;
+            case kKeys: options.keysPath = given.value; break;
+            case kSeed:
+            case kTicks: {
+                const bool seed = given.id == kSeed;
+                const std::uint64_t max = seed ? kMaxSeed : kMaxTicks;
+                auto number = cli::parseWholeNumber(given.value, max);
+                if (!number) {
+                    result.error = std::string(seed ? "--seed" : "--ticks") + ": not a whole number from 0 to " +
+                                   std::to_string(max) + ": " + cli::quoteForMessage(given.value);
+                    return result;
+                }
+                if (seed)
+                    options.seed = static_cast<std::uint32_t>(*number);
+                else
+                    options.ticks = static_cast<std::int64_t>(*number);
+                break;
             }
-            const std::string& value = args[++i];
-            if (word == "--keys") {
-                options.keysPath = value;
-                continue;
-            }
-            const bool seed = word == "--seed";
-            const std::uint64_t max = seed ? kMaxSeed : kMaxTicks;
-            auto number = parseWholeNumber(value, max);
-            if (!number) {
-                result.error = word + ": not a whole number from 0 to " + std::to_string(max) + ": " +
-                               quoteForMessage(value);
-                return result;
-            }
-            if (seed)
-                options.seed = static_cast<std::uint32_t>(*number);
-            else
-                options.ticks = static_cast<std::int64_t>(*number);
-        } else if (word.size() > 1 && word[0] == '-') {
-            result.error = "unknown option " + quoteForMessage(word);
-            return result;
-        } else {
-            result.error = "unexpected argument " + quoteForMessage(word);
-            return result;
         }
     }
     return result;
+}
+
+std::string usageText() {
+    return "Usage: tenlanes-sim [--seed N] [--keys FILE] [--ticks N] [--frames] [--state]\n"
+           "Plays Ten Lanes on a screen in memory, from a seed and a key script or a\n"
+           "recording, and prints its pictures and its record.\n"
+           "\n"
+           "  --seed N      seed the game with N (0 to 4294967295); default: the key\n"
+           "                file's seed line, else 1\n"
+           "  --keys FILE   the key script or recording; - reads standard input\n"
+           "  --ticks N     stop after N ticks (0 to 2147483647); default 1000\n"
+           "  --frames      print every picture as it is shown\n"
+           "  --state       at the end, print the whole game record as JSON\n"
+           "  -h, --help    print this help and exit\n"
+           "  --version     print the version and exit\n"
+           "\n"
+           "Exit status: 0 when the run is done, 2 for a bad argument or key file,\n"
+           "3 when a recording's check line shows the game out of step.\n";
 }
 
 }  // namespace sim

@@ -1,5 +1,6 @@
 // The command line of tenlanes-sim:
 //   tenlanes-sim [--seed N] [--keys FILE] [--ticks N] [--frames] [--state]
+//   tenlanes-sim --help | --version
 #pragma once
 
 #include <cstdint>
@@ -11,13 +12,16 @@ namespace sim {
 
 inline constexpr std::uint64_t kMaxSeed = 4294967295u;
 inline constexpr std::uint64_t kMaxTicks = 2147483647u;
+inline constexpr std::uint32_t kDefaultSeed = 1;
 
 struct Options {
-    std::uint32_t seed = 1;
+    std::optional<std::uint32_t> seed;    // none given: the key file's seed line, else kDefaultSeed
     std::optional<std::string> keysPath;  // "-" is standard input; none: no key ever comes
     std::int64_t ticks = 1000;
     bool frames = false;
     bool state = false;
+    bool help = false;
+    bool version = false;
 };
 
 struct OptionsResult {
@@ -25,8 +29,11 @@ struct OptionsResult {
     std::string error;  // empty when the arguments are good
 };
 
-// `args` are the words after the program name. Each option is its own word and
-// a value is the next word; a repeated option keeps its last value.
+// `args` are the words after the program name. A repeated option keeps its
+// last value.
 OptionsResult parseOptions(const std::vector<std::string>& args);
+
+// What --help prints.
+std::string usageText();
 
 }  // namespace sim

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "record/digest.h"
 #include "record/state.h"
 #include "sim/json_text.h"
 
@@ -107,6 +108,8 @@ std::string stateJson(std::int64_t ticks, long reads) {
     ObjectWriter top(out, ",\n");  // one top-level member per line
     top.number("tick", ticks);
     top.number("reads", reads);
+    top.key("digest");
+    appendJsonString(out, digestText(gameDigest()));
     top.number("waveStarted", game.waveStarted);
     top.number("quitRequested", game.quitRequested);
     top.number("selectedType", game.selectedType);

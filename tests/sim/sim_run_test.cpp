@@ -114,7 +114,7 @@ TEST(SimRun, StateOfANewGame) {
     ASSERT_EQ(run.status, 0);
     JsonValue s = simtest::parseJson(run.out);
     const std::vector<std::string> keys = {
-        "tick", "reads", "waveStarted", "quitRequested", "selectedType", "towerSlot", "cursorRow",
+        "tick", "reads", "digest", "waveStarted", "quitRequested", "selectedType", "towerSlot", "cursorRow",
         "cursorCol", "lives", "waveCountdown", "gold", "wave", "wood", "rosterSize", "maxActive",
         "delayMs", "hpBonus", "towers", "enemies", "effectGrid"};
     EXPECT_EQ(s.keys, keys);
@@ -263,6 +263,50 @@ TEST(SimRun, SameSeedAndScriptGiveTheSameBytes) {
     EXPECT_NE(splitPrintout(first.out).rest, splitPrintout(other.out).rest);
 }
 
+// A recording's own lines: its seed, the record's digest every so often, and
+// where the run ended.
+TEST(SimRun, RecordingsCarryTheirSeedChecksAndEnd) {
+    // A Mine Deposit bought and placed at row 3, column 3.
+    const std::string keys = "5 6\n6 13\n7 4\n8 6\n9 13\n";
+    const SimResult seeded = runSim({"--keys", "-", "--ticks", "1200", "--state", "--seed", "4242"}, keys);
+    ASSERT_EQ(seeded.status, 0) << seeded.err;
+
+    // The seed line stands in for --seed, and --seed wins over it.
+    EXPECT_TRUE(runSim({"--keys", "-", "--ticks", "1200", "--state"}, "seed 4242\n" + keys).out == seeded.out);
+    EXPECT_FALSE(runSim({"--keys", "-", "--ticks", "1200", "--state", "--seed", "1"}, "seed 4242\n" + keys).out ==
+                 seeded.out);
+
+    // The digest --state prints at tick 1000 is the one a check line names.
+    const std::string digest = stateOf(runSim({"--keys", "-", "--ticks", "1000", "--state"}, "seed 4242\n" + keys))
+                                   ["digest"].text;
+    ASSERT_EQ(digest.size(), 16u);
+    EXPECT_TRUE(runSim({"--keys", "-", "--ticks", "1200", "--state"},
+                       "seed 4242\n" + keys + "check 1000 " + digest + "\n")
+                    .out == seeded.out);
+
+    std::string wrong = digest;
+    wrong[15] = wrong[15] == '0' ? '1' : '0';
+    const SimResult outOfStep = runSim({"--keys", "-", "--ticks", "1200", "--state"},
+                                       "seed 4242\n" + keys + "check 1000 " + wrong + "\n");
+    EXPECT_EQ(outOfStep.status, 3);
+    EXPECT_EQ(outOfStep.out, "");
+    EXPECT_EQ(outOfStep.err.rfind("tenlanes-sim: \"standard input\": out of step at tick 1000: ", 0), 0u)
+        << outOfStep.err;
+    EXPECT_EQ(outOfStep.err.find('\n'), outOfStep.err.size() - 1);
+
+    // A game that ends before a check it should have passed is out of step too.
+    const SimResult endedEarly =
+        runSim({"--keys", "-", "--ticks", "1200", "--state"}, "30 8\ncheck 1000 " + digest + "\n");
+    EXPECT_EQ(endedEarly.status, 3);
+    EXPECT_NE(endedEarly.err.find("check at tick 1000, but the game ended after tick 30"), std::string::npos);
+
+    // The run stops where the recording ended: before read 54, so after tick
+    // 50 (the placement took four reads).
+    JsonValue ended = stateOf(runSim({"--keys", "-", "--ticks", "1200", "--state"}, keys + "end 53 hangup\n"));
+    EXPECT_EQ(ended["tick"].integer(), 50);
+    EXPECT_EQ(ended["reads"].integer(), 53);
+}
+
 TEST(SimRun, BadInputStopsBeforeAnythingRuns) {
     const TempFile badScriptFile("bad.keys", "1 2\n0 1\n");
     const std::string& badScript = badScriptFile.path;
@@ -276,7 +320,7 @@ TEST(SimRun, BadInputStopsBeforeAnythingRuns) {
         {{"--seed", "x"}, "", "tenlanes-sim: --seed: not a whole number from 0 to 4294967295: \"x\""},
         {{"--ticks", "-1"}, "", "tenlanes-sim: --ticks: not a whole number"},
         {{"--ticks"}, "", "tenlanes-sim: --ticks: missing value"},
-        {{"--bogus"}, "", "tenlanes-sim: unknown option \"--bogus\""},
+        {{"--bogus"}, "", "tenlanes-sim: unknown option \"--bogus\" (see tenlanes-sim --help)"},
         {{"5"}, "", "tenlanes-sim: unexpected argument \"5\""},
         {{"--keys", "/nonexistent/keys"}, "", "tenlanes-sim: cannot read key file \"/nonexistent/keys\""},
         {{"--keys", dir}, "", "tenlanes-sim: cannot read key file"},

@@ -33,6 +33,9 @@ struct KeyEvent {
 void reset();
 // The script of key events; events with the same read keep their order.
 void setScript(std::vector<KeyEvent> events);
+// No read after number `read` is ever made: the one that would be throws
+// InputExhausted. A recording's end line sets it.
+void setLastRead(long read);
 // A key that is waiting right now, behind those already waiting.
 void pushKey(int code);
 int waitingKeys();
@@ -43,7 +46,8 @@ long readClock();
 void beginTick();
 
 // Thrown by a read that can never get a key: a waiting read, or a placement
-// pass's read, with no key waiting and no event left in the script.
+// pass's read, with no key waiting and no event left in the script; and by a
+// read past the last one set with setLastRead.
 struct InputExhausted {};
 
 // Called whenever the picture is made visible: at every refresh and at every

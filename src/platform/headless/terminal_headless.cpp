@@ -20,6 +20,7 @@ struct HeadlessTerminal {
     std::vector<KeyEvent> script;
     std::size_t nextEvent = 0;
     long clock = 0;
+    long lastRead = -1;  // none
     bool tickReadPending = false;
     bool noDelay = false;
     int lastSleep = 0;
@@ -52,13 +53,20 @@ void showFrame() {
     if (term.frameHook) term.frameHook();
 }
 
+// A read past the recording's end is never made.
+void checkNotPastEnd(long read) {
+    if (term.lastRead >= 0 && read > term.lastRead) throw headless::InputExhausted{};
+}
+
 int waitingRead() {
     showFrame();
     long read = term.clock + 1;
+    checkNotPastEnd(read);
     queueEventsUpTo(read);
     if (term.waiting.empty()) {
         if (scriptSpent()) throw headless::InputExhausted{};
         read = term.script[term.nextEvent].read;  // nothing happens until the next key
+        checkNotPastEnd(read);
         queueEventsUpTo(read);
     }
     term.clock = read;
@@ -69,6 +77,7 @@ int noDelayRead() {
     bool placementRead = !term.tickReadPending;
     term.tickReadPending = false;
     long read = term.clock + 1;
+    checkNotPastEnd(read);
     queueEventsUpTo(read);
     // A placement pass only ends on a key: with none left to come it would
     // spin for ever.
@@ -157,6 +166,7 @@ void setScript(std::vector<KeyEvent> events) {
     term.nextEvent = 0;
 }
 
+void setLastRead(long read) { term.lastRead = read; }
 void pushKey(int code) { term.waiting.push_back(code); }
 int waitingKeys() { return static_cast<int>(term.waiting.size()); }
 long readClock() { return term.clock; }

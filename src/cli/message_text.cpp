@@ -1,6 +1,6 @@
-#include "sim/message_text.h"
+#include "cli/message_text.h"
 
-namespace sim {
+namespace cli {
 
 std::string quoteForMessage(std::string_view text) {
     constexpr std::size_t kShown = 60;
@@ -28,4 +28,4 @@ std::string quoteForMessage(std::string_view text) {
     return out;
 }
 
-}  // namespace sim
+}  // namespace cli

@@ -1,4 +1,4 @@
-// Whole numbers as the simulator's arguments and key scripts write them:
+// Whole numbers as the command lines, key scripts and recordings write them:
 // decimal digits only, leading zeros allowed, no sign, no blanks.
 #pragma once
 
@@ -6,9 +6,9 @@
 #include <optional>
 #include <string_view>
 
-namespace sim {
+namespace cli {
 
 // The value of `text` if it is one or more digits and at most `max`.
 std::optional<std::uint64_t> parseWholeNumber(std::string_view text, std::uint64_t max);
 
-}  // namespace sim
+}  // namespace cli

@@ -1,6 +1,6 @@
-#include "sim/whole_number.h"
+#include "cli/whole_number.h"
 
-namespace sim {
+namespace cli {
 
 std::optional<std::uint64_t> parseWholeNumber(std::string_view text, std::uint64_t max) {
     if (text.empty()) return std::nullopt;
@@ -14,4 +14,4 @@ std::optional<std::uint64_t> parseWholeNumber(std::string_view text, std::uint64
     return value;
 }
 
-}  // namespace sim
+}  // namespace cli

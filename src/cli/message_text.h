@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-namespace sim {
+namespace cli {
 
 // `text` in double quotes, with control characters, quotes, backslashes and
 // bytes above 126 written as escapes so that the message stays one line, and
 // cut short with "..." after 60 characters.
 std::string quoteForMessage(std::string_view text);
 
-}  // namespace sim
+}  // namespace cli

@@ -1,0 +1,80 @@
+#include "cli/command_line.h"
+
+#include <getopt.h>
+
+#include "cli/message_text.h"
+
+namespace cli {
+
+CommandLine readCommandLine(const std::vector<std::string>& args, std::span<const OptionSpec> specs) {
+    CommandLine result;
+
+    // getopt_long wants a writable argv with the program's name first, and a
+    // short-option string: '+' stops at the first operand, ':' reports a
+    // missing value as ':' instead of printing anything itself.
+    std::vector<std::string> words;
+    words.reserve(args.size() + 1);
+    words.emplace_back("program");
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+
+    std::string shortOptions = "+:";
+    std::vector<option> longOptions;
+    for (const OptionSpec& s : specs) {
+        const int has = s.value == Value::None ? no_argument
+                        : s.value == Value::Required ? required_argument
+                                                     : optional_argument;
+        longOptions.push_back({s.name, has, nullptr, s.id});
+        if (s.shortName != 0) {
+            shortOptions += s.shortName;
+            if (s.value == Value::Required) shortOptions += ':';
+        }
+    }
+    longOptions.push_back({nullptr, 0, nullptr, 0});
+
+    auto specById = [&](int id) -> const OptionSpec* {
+        for (const OptionSpec& s : specs)
+            if (s.id == id || (s.shortName != 0 && s.shortName == id)) return &s;
+        return nullptr;
+    };
+
+    opterr = 0;
+    optind = 0;  // glibc: start afresh, whatever an earlier call left behind
+    for (;;) {
+        const int got = getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), nullptr);
+        if (got == -1) break;
+        const std::string word = optind - 1 < argc ? words[static_cast<std::size_t>(optind - 1)] : "";
+        if (got == ':') {
+            const OptionSpec* s = specById(optopt);
+            const std::string name = s != nullptr ? std::string("--") + s->name : word;
+            result.error = name + ": missing value";
+            return result;
+        }
+        if (got == '?') {
+            const OptionSpec* s = optopt != 0 ? specById(optopt) : nullptr;
+            if (s != nullptr && s->value == Value::None)
+                result.error = std::string("--") + s->name + " takes no value: " + quoteForMessage(word);
+            else
+                result.error = "unknown option " + quoteForMessage(word);
+            return result;
+        }
+        const OptionSpec* s = specById(got);
+        GivenOption given{s->id, false, {}};
+        if (optarg != nullptr) {
+            given.hasValue = true;
+            given.value = optarg;
+        } else if (s->value == Value::Optional && optind < argc && argv[optind][0] != '-') {
+            // "--resume FILE": the next word is the value when it is no option.
+            given.hasValue = true;
+            given.value = argv[optind++];
+        }
+        result.options.push_back(std::move(given));
+    }
+    if (optind < argc) result.error = "unexpected argument " + quoteForMessage(words[static_cast<std::size_t>(optind)]);
+    return result;
+}
+
+}  // namespace cli

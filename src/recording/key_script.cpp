@@ -1,0 +1,185 @@
+#include "recording/key_script.h"
+
+#include "cli/message_text.h"
+#include "cli/whole_number.h"
+#include "record/digest.h"
+
+namespace recording {
+namespace {
+
+using cli::parseWholeNumber;
+using cli::quoteForMessage;
+
+bool isBlank(char ch) { return ch == ' ' || ch == '\t'; }
+
+// The next run of non-blank characters from `pos`, after skipping blanks.
+std::string_view nextField(std::string_view line, std::size_t& pos) {
+    while (pos < line.size() && isBlank(line[pos])) ++pos;
+    std::size_t start = pos;
+    while (pos < line.size() && !isBlank(line[pos])) ++pos;
+    return line.substr(start, pos - start);
+}
+
+std::optional<std::uint64_t> parseDigest(std::string_view text) {
+    if (text.size() != 16) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char ch : text) {
+        int digit;
+        if (ch >= '0' && ch <= '9')
+            digit = ch - '0';
+        else if (ch >= 'a' && ch <= 'f')
+            digit = ch - 'a' + 10;
+        else
+            return std::nullopt;
+        value = value << 4 | static_cast<std::uint64_t>(digit);
+    }
+    return value;
+}
+
+bool isSignalName(std::string_view name) {
+    if (name.empty()) return false;
+    for (char ch : name)
+        if (!((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9'))) return false;
+    return true;
+}
+
+// Reads one line into `script`. Empty when the line is good; otherwise the
+// reason it is bad.
+class LineReader {
+public:
+    explicit LineReader(KeyScript& script) : script_(script) {}
+
+    std::string read(std::string_view line) {
+        std::size_t pos = 0;
+        std::string_view first = nextField(line, pos);
+        if (first.empty() || first[0] == '#') return {};
+        if (script_.end) return "nothing may follow the end line: " + quoteForMessage(line);
+        if (first[0] >= '0' && first[0] <= '9') return keyEvent(line, first, pos);
+        std::vector<std::string_view> rest;
+        for (std::string_view f = nextField(line, pos); !f.empty(); f = nextField(line, pos)) rest.push_back(f);
+        if (first == "seed") return seed(line, rest);
+        if (first == "check") return check(line, rest);
+        if (first == "end") return end(line, rest);
+        return "expected READ CODE, or a seed, check or end line: " + quoteForMessage(line);
+    }
+
+private:
+    std::string keyEvent(std::string_view line, std::string_view readText, std::size_t pos) {
+        std::string_view codeText = nextField(line, pos);
+        std::string_view extra = nextField(line, pos);
+        if (codeText.empty() || !extra.empty())
+            return "expected two numbers READ CODE: " + quoteForMessage(line);
+        auto read = parseWholeNumber(readText, kMaxScriptRead);
+        if (!read || *read == 0)
+            return "READ is not a whole number from 1 to 999999999: " + quoteForMessage(readText);
+        auto code = parseWholeNumber(codeText, kMaxScriptCode);
+        if (!code) return "CODE is not a whole number from 0 to 2147483647: " + quoteForMessage(codeText);
+        script_.events.push_back({static_cast<long>(*read), static_cast<int>(*code)});
+        return {};
+    }
+
+    std::string seed(std::string_view line, const std::vector<std::string_view>& fields) {
+        if (fields.size() != 1) return "expected seed N: " + quoteForMessage(line);
+        if (script_.seed) return "a second seed line: " + quoteForMessage(line);
+        auto value = parseWholeNumber(fields[0], 4294967295u);
+        if (!value) return "the seed is not a whole number from 0 to 4294967295: " + quoteForMessage(fields[0]);
+        script_.seed = static_cast<std::uint32_t>(*value);
+        return {};
+    }
+
+    std::string check(std::string_view line, const std::vector<std::string_view>& fields) {
+        if (fields.size() != 2) return "expected check TICK DIGEST: " + quoteForMessage(line);
+        auto tick = parseWholeNumber(fields[0], kMaxCheckTick);
+        if (!tick || *tick == 0)
+            return "TICK is not a whole number from 1 to 2147483647: " + quoteForMessage(fields[0]);
+        auto digest = parseDigest(fields[1]);
+        if (!digest) return "DIGEST is not 16 hex digits 0-9 a-f: " + quoteForMessage(fields[1]);
+        const auto at = static_cast<std::int64_t>(*tick);
+        if (!script_.checks.empty() && at <= script_.checks.back().tick)
+            return "check ticks must increase: " + quoteForMessage(line);
+        script_.checks.push_back({at, *digest});
+        return {};
+    }
+
+    std::string end(std::string_view line, const std::vector<std::string_view>& fields) {
+        auto read = fields.empty() ? std::nullopt : parseWholeNumber(fields[0], kMaxScriptRead);
+        if (!read) return "expected end READ HOW: " + quoteForMessage(line);
+        std::string how;
+        if (fields.size() == 2 && (fields[1] == "quit" || fields[1] == "defeat-and-quit" || fields[1] == "hangup"))
+            how = fields[1];
+        else if (fields.size() == 3 && (fields[1] == "signal" || fields[1] == "crash") && isSignalName(fields[2]))
+            how = std::string(fields[1]) + " " + std::string(fields[2]);
+        else
+            return "HOW is not quit, defeat-and-quit, hangup, signal NAME or crash NAME: " +
+                   quoteForMessage(line);
+        for (const auto& e : script_.events)
+            if (e.read > static_cast<long>(*read))
+                return "a key comes after the end, at read " + std::to_string(e.read) + ": " +
+                       quoteForMessage(line);
+        script_.end = End{static_cast<long>(*read), std::move(how)};
+        return {};
+    }
+
+    KeyScript& script_;
+};
+
+}  // namespace
+
+KeyScript parseKeyScript(std::string_view text) {
+    KeyScript script;
+    LineReader reader(script);
+    long number = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        ++number;
+        std::size_t end = text.find('\n', start);
+        std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        if (end == std::string_view::npos) end = text.size();
+        // A CR counts as part of the line end only right before the LF.
+        if (end < text.size() && end > start && text[end - 1] == '\r') --end;
+        std::string reason = reader.read(text.substr(start, end - start));
+        if (!reason.empty()) {
+            KeyScript bad;
+            bad.badLine = number;
+            bad.error = std::move(reason);
+            return bad;
+        }
+        start = next;
+    }
+    return script;
+}
+
+std::string keyLine(long read, int code) { return std::to_string(read) + " " + std::to_string(code) + "\n"; }
+
+std::string seedLine(std::uint32_t seed) { return "seed " + std::to_string(seed) + "\n"; }
+
+std::string checkLine(std::int64_t tick, std::uint64_t digest) {
+    return "check " + std::to_string(tick) + " " + digestText(digest) + "\n";
+}
+
+std::string endLine(long read, std::string_view how) {
+    return "end " + std::to_string(read) + " " + std::string(how) + "\n";
+}
+
+std::size_t writeEndLine(char* out, std::size_t size, long read, const char* how) {
+    char digits[24];
+    std::size_t n = 0;
+    unsigned long value = read < 0 ? 0 : static_cast<unsigned long>(read);
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    std::size_t used = 0;
+    auto put = [&](char ch) {
+        if (used < size) out[used] = ch;
+        ++used;
+    };
+    for (const char* p = "end "; *p; ++p) put(*p);
+    while (n > 0) put(digits[--n]);
+    put(' ');
+    for (const char* p = how; *p; ++p) put(*p);
+    put('\n');
+    return used <= size ? used : 0;
+}
+
+}  // namespace recording

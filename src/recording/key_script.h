@@ -1,0 +1,69 @@
+// Key scripts and recordings: the text that tells a game which key arrives at
+// which read. tenlanes writes one for every run; tenlanes-sim and
+// `tenlanes --replay` play one back. One directive a line:
+//
+//   # comments and blank lines are ignored
+//   seed 12345              the game's seed (at most once)
+//   25 13                   key 13 arrives just before key read number 25
+//   check 1000 0123456789abcdef
+//                           the record's digest at the end of tick 1000
+//   end 2210 quit           the run ended after read 2210, and how
+//
+// READ is 1..999999999 and CODE 0..2147483647, in decimal digits with leading
+// zeros allowed; fields are separated by spaces or tabs, with blanks allowed
+// around them; lines end in LF or CR LF. Key lines may come in any order
+// (events for the same read keep the file's order); check lines come in
+// increasing tick order; the end line, if any, is the last directive and no
+// key comes after its read. Its HOW is quit, defeat-and-quit, hangup,
+// "signal NAME" or "crash NAME". Anything else on a line is an error.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/headless/headless.h"
+
+namespace recording {
+
+inline constexpr long kMaxScriptRead = 999999999;
+inline constexpr int kMaxScriptCode = 2147483647;
+inline constexpr std::int64_t kMaxCheckTick = 2147483647;
+
+// The record's digest at the end of a tick.
+struct Check {
+    std::int64_t tick;
+    std::uint64_t digest;
+};
+
+// How a recorded run ended: after read `read` (0 if it made none), for the
+// reason `how` ("quit", "hangup", "signal SIGTERM", ...).
+struct End {
+    long read;
+    std::string how;
+};
+
+struct KeyScript {
+    std::vector<platform::headless::KeyEvent> events;  // in file order
+    std::optional<std::uint32_t> seed;
+    std::vector<Check> checks;  // in increasing tick order
+    std::optional<End> end;
+    long badLine = 0;   // 0 when every line is good
+    std::string error;  // why that line is bad
+};
+
+KeyScript parseKeyScript(std::string_view text);
+
+// The lines as a recording writes them, each ending in a newline.
+std::string keyLine(long read, int code);
+std::string seedLine(std::uint32_t seed);
+std::string checkLine(std::int64_t tick, std::uint64_t digest);
+std::string endLine(long read, std::string_view how);
+
+// The end line written into `out` without allocating, for a signal handler:
+// the number of bytes written, or 0 if `size` is too small.
+std::size_t writeEndLine(char* out, std::size_t size, long read, const char* how);
+
+}  // namespace recording

@@ -1,0 +1,150 @@
+#include "recording/key_script.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Events = std::vector<std::pair<long, int>>;
+
+Events eventsOf(const recording::KeyScript& script) {
+    Events out;
+    for (const auto& e : script.events) out.emplace_back(e.read, e.code);
+    return out;
+}
+
+TEST(KeyScript, GoodScripts) {
+    const std::pair<std::string, Events> cases[] = {
+        {"", {}},
+        {"25 13\n", {{25, 13}}},
+        {"25 13", {{25, 13}}},
+        {" \t25 \t 13\t \r\n", {{25, 13}}},
+        {"1 0\r\n2 1\r\n", {{1, 0}, {2, 1}}},
+        {"0025 0013\n", {{25, 13}}},
+        {"999999999 2147483647\n", {{999999999, 2147483647}}},
+        {"# a comment 1 2\n\n   \n\t \r\n  #x\n7 8\n", {{7, 8}}},
+        // File order is kept; the backend orders events by read.
+        {"5 1\n3 2\n5 3\n", {{5, 1}, {3, 2}, {5, 3}}},
+    };
+    for (const auto& [text, events] : cases) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        recording::KeyScript script = recording::parseKeyScript(text);
+        EXPECT_EQ(script.badLine, 0) << script.error;
+        EXPECT_EQ(eventsOf(script), events);
+    }
+}
+
+TEST(KeyScript, BadLinesAreNumbered) {
+    const std::pair<std::string, long> cases[] = {
+        {"1", 1},
+        {"1 2 3", 1},
+        {"1 2 # trailing comment", 1},
+        {"-1 2", 1},
+        {"+1 2", 1},
+        {"1 -2", 1},
+        {"0 5", 1},
+        {"1000000000 5", 1},
+        {"1 2147483648", 1},
+        {"1,2", 1},
+        {"1\v2", 1},
+        {"0x10 2", 1},
+        {"1 2\r3 4\n", 1},   // a CR alone does not end a line
+        {"1 2\r", 1},        // nor at the end of the file
+        {"1 2\n\n# fine\n4 x\n5 5\n", 4},
+        {"1 2\r\n3 4\r\n5 5 5\r\n", 3},
+    };
+    for (const auto& [text, line] : cases) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        recording::KeyScript script = recording::parseKeyScript(text);
+        EXPECT_EQ(script.badLine, line);
+        EXPECT_FALSE(script.error.empty());
+        EXPECT_EQ(script.error.find('\n'), std::string::npos);
+        EXPECT_EQ(script.error.find('\r'), std::string::npos);
+    }
+}
+
+TEST(KeyScript, RecordingLines) {
+    const std::string text =
+        "# tenlanes 1.0.0 recording\n"
+        "seed 4294967295\n"
+        "1 6\n"
+        "check 1000 0123456789abcdef\n"
+        "1200 13\n"
+        "check 2000 fedcba9876543210\n"
+        "end 2210 signal SIGTERM\n"
+        "# trailing comments are fine\n";
+    recording::KeyScript script = recording::parseKeyScript(text);
+    ASSERT_EQ(script.badLine, 0) << script.error;
+    EXPECT_EQ(eventsOf(script), (Events{{1, 6}, {1200, 13}}));
+    EXPECT_EQ(script.seed, 4294967295u);
+    ASSERT_EQ(script.checks.size(), 2u);
+    EXPECT_EQ(script.checks[0].tick, 1000);
+    EXPECT_EQ(script.checks[0].digest, 0x0123456789abcdefull);
+    EXPECT_EQ(script.checks[1].digest, 0xfedcba9876543210ull);
+    ASSERT_TRUE(script.end.has_value());
+    EXPECT_EQ(script.end->read, 2210);
+    EXPECT_EQ(script.end->how, "signal SIGTERM");
+
+    for (const char* how : {"quit", "defeat-and-quit", "hangup", "crash SIGSEGV"}) {
+        recording::KeyScript ended = recording::parseKeyScript(std::string("end 0 ") + how);
+        EXPECT_EQ(ended.badLine, 0) << how << ": " << ended.error;
+        EXPECT_EQ(ended.end->how, how);
+    }
+    EXPECT_FALSE(recording::parseKeyScript("5 13").seed.has_value());
+}
+
+TEST(KeyScript, BadRecordingLinesAreNamed) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"seed", "expected seed N"},
+        {"seed 1 2", "expected seed N"},
+        {"seed -1", "not a whole number from 0 to 4294967295"},
+        {"seed 4294967296", "not a whole number from 0 to 4294967295"},
+        {"seed 1\nseed 1", "a second seed line"},
+        {"check 1000", "expected check TICK DIGEST"},
+        {"check 0 0123456789abcdef", "TICK is not a whole number"},
+        {"check 1000 0123456789ABCDEF", "DIGEST is not 16 hex digits"},
+        {"check 1000 0123456789abcde", "DIGEST is not 16 hex digits"},
+        {"check 2000 0123456789abcdef\ncheck 1000 0123456789abcdef", "check ticks must increase"},
+        {"end", "expected end READ HOW"},
+        {"end 5", "HOW is not"},
+        {"end 5 lost", "HOW is not"},
+        {"end 5 signal", "HOW is not"},
+        {"end 5 signal sigterm", "HOW is not"},
+        {"end 5 quit now", "HOW is not"},
+        {"9 13\nend 5 quit", "a key comes after the end, at read 9"},
+        {"end 5 quit\n4 13", "nothing may follow the end line"},
+        {"end 5 quit\nend 5 quit", "nothing may follow the end line"},
+        {"seeds 1", "expected READ CODE, or a seed, check or end line"},
+    };
+    for (const auto& [text, reason] : cases) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        recording::KeyScript script = recording::parseKeyScript(text);
+        EXPECT_NE(script.badLine, 0);
+        EXPECT_NE(script.error.find(reason), std::string::npos) << script.error;
+        EXPECT_TRUE(script.events.empty() && script.checks.empty() && !script.seed && !script.end);
+    }
+}
+
+TEST(KeyScript, WrittenLinesReadBack) {
+    std::string text = recording::seedLine(77) + recording::keyLine(3, 13) +
+                       recording::checkLine(1000, 0x00000000000000ffull) + recording::keyLine(1001, 0);
+    char end[64];
+    const std::size_t n = recording::writeEndLine(end, sizeof end, 1234, "crash SIGSEGV");
+    ASSERT_GT(n, 0u);
+    EXPECT_EQ(std::string(end, n), recording::endLine(1234, "crash SIGSEGV"));
+    EXPECT_EQ(recording::writeEndLine(end, 10, 1234, "crash SIGSEGV"), 0u);  // too small: nothing
+    text.append(end, n);
+    recording::KeyScript script = recording::parseKeyScript(text);
+    ASSERT_EQ(script.badLine, 0) << script.error;
+    EXPECT_EQ(script.seed, 77u);
+    EXPECT_EQ(eventsOf(script), (Events{{3, 13}, {1001, 0}}));
+    EXPECT_EQ(script.checks.at(0).digest, 0xffull);
+    EXPECT_EQ(script.end->read, 1234);
+    EXPECT_EQ(recording::checkLine(1000, 0xffull), "check 1000 00000000000000ff\n");
+}
+
+TEST(KeyScript, ReasonNamesTheField) {
+    EXPECT_NE(recording::parseKeyScript("0 1").error.find("READ"), std::string::npos);
+    EXPECT_NE(recording::parseKeyScript("1 2147483648").error.find("CODE"), std::string::npos);
+}
+
+}  // namespace
