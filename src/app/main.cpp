@@ -1,10 +1,48 @@
 // tenlanes: Ten Lanes in a terminal. The program on top of the game library
-// and the ncurses backend. Arguments are ignored; every run plays differently.
+// and the ncurses backend: its command line, then the game.
+#include <cstdio>
 #include <ctime>
+#include <string>
+#include <vector>
 
+#include "app/options.h"
+#include "app/scores.h"
+#include "app/state_dir.h"
 #include "game/main_loop.h"
+#include "tenlanes_version.h"
 
-int main() {
-    runGame(static_cast<unsigned>(std::time(nullptr)));
+namespace {
+
+constexpr int kBadUsage = 2;
+
+int printScores() {
+    const auto folder = app::stateDir();
+    if (!folder) {
+        std::fputs("tenlanes: no home folder to keep scores in\n", stderr);
+        return 1;
+    }
+    const app::ScoreTable table = app::readScores(*folder);
+    for (const std::string& w : table.warnings) std::fprintf(stderr, "%s\n", w.c_str());
+    if (!table.ok) return 1;
+    std::fputs(app::formatScores(table.scores).c_str(), stdout);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const app::OptionsResult parsed = app::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "tenlanes: %s (see tenlanes --help)\n", parsed.error.c_str());
+        return kBadUsage;
+    }
+    const app::Options& options = parsed.options;
+    switch (options.mode) {
+        case app::Mode::Help: std::fputs(app::usageText().c_str(), stdout); return 0;
+        case app::Mode::Version: std::printf("tenlanes %s\n", kTenLanesVersion); return 0;
+        case app::Mode::Scores: return printScores();
+        default: break;
+    }
+    runGame(options.seed.value_or(static_cast<unsigned>(std::time(nullptr))));
     return 0;
 }

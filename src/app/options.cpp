@@ -1,0 +1,121 @@
+#include "app/options.h"
+
+#include "cli/command_line.h"
+#include "cli/message_text.h"
+#include "cli/whole_number.h"
+
+namespace app {
+namespace {
+
+enum Id { kSeed = 256, kRecord, kNoRecord, kReplay, kResume, kScores, kHelp, kVersion };
+
+constexpr cli::OptionSpec kSpecs[] = {
+    {"seed", cli::Value::Required, kSeed},
+    {"record", cli::Value::Required, kRecord},
+    {"no-record", cli::Value::None, kNoRecord},
+    {"replay", cli::Value::Required, kReplay},
+    {"resume", cli::Value::Optional, kResume},
+    {"scores", cli::Value::None, kScores},
+    {"help", cli::Value::None, kHelp, 'h'},
+    {"version", cli::Value::None, kVersion},
+};
+
+const char* nameOf(int id) {
+    for (const cli::OptionSpec& s : kSpecs)
+        if (s.id == id) return s.name;
+    return "?";
+}
+
+}  // namespace
+
+OptionsResult parseOptions(const std::vector<std::string>& args) {
+    OptionsResult result;
+    const cli::CommandLine line = cli::readCommandLine(args, kSpecs);
+    if (!line.error.empty()) {
+        result.error = line.error;
+        return result;
+    }
+    Options& o = result.options;
+    std::vector<int> given;  // each option once, in the order first given
+    bool help = false, version = false;
+    for (const cli::GivenOption& g : line.options) {
+        bool seen = false;
+        for (int id : given) seen = seen || id == g.id;
+        if (!seen) given.push_back(g.id);
+        switch (g.id) {
+            case kSeed: {
+                auto n = cli::parseWholeNumber(g.value, 4294967295u);
+                if (!n) {
+                    result.error = "--seed: not a whole number from 0 to 4294967295: " + cli::quoteForMessage(g.value);
+                    return result;
+                }
+                o.seed = static_cast<std::uint32_t>(*n);
+                break;
+            }
+            case kRecord: o.recordPath = g.value; break;
+            case kNoRecord: o.noRecord = true; break;
+            case kReplay:
+                o.mode = Mode::Replay;
+                o.recordingPath = g.value;
+                break;
+            case kResume:
+                o.mode = Mode::Resume;
+                if (g.hasValue) o.recordingPath = g.value;
+                break;
+            case kScores: o.mode = Mode::Scores; break;
+            case kHelp: help = true; break;
+            case kVersion: version = true; break;
+        }
+    }
+    // --help and --version answer whatever else is given.
+    if (help || version) {
+        o.mode = help ? Mode::Help : Mode::Version;
+        return result;
+    }
+
+    // Which options go together: the first that does not go with an earlier
+    // one is named.
+    auto clash = [&](int a, int b) {
+        const auto pair = [&](int x, int y) { return (a == x && b == y) || (a == y && b == x); };
+        if (a == b) return false;
+        if (a == kScores || b == kScores) return true;          // --scores stands alone
+        if (a == kReplay || b == kReplay) return true;          // so does --replay FILE
+        if (pair(kResume, kSeed)) return true;                  // the recording has its seed
+        if (pair(kRecord, kNoRecord)) return true;
+        return false;
+    };
+    for (std::size_t i = 0; i < given.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (clash(given[j], given[i])) {
+                result.error = std::string("--") + nameOf(given[i]) + " cannot be used with --" + nameOf(given[j]);
+                return result;
+            }
+    return result;
+}
+
+std::string usageText() {
+    return "Usage: tenlanes [--seed N] [--record FILE | --no-record]\n"
+           "       tenlanes --resume [FILE] [--record FILE | --no-record]\n"
+           "       tenlanes --replay FILE\n"
+           "       tenlanes --scores\n"
+           "Ten Lanes: a tower defence for a terminal of 80 x 25 or more.\n"
+           "\n"
+           "  --seed N         play the game of seed N (0 to 4294967295), the same game as\n"
+           "                   tenlanes-sim --seed N; without it the clock picks one\n"
+           "  --record FILE    write this run's recording to FILE\n"
+           "  --no-record      write no recording\n"
+           "  --replay FILE    watch a recording: Space pauses, + and - change the pace,\n"
+           "                   q stops\n"
+           "  --resume [FILE]  go on with the newest game that was quit, hung up or\n"
+           "                   stopped by a signal (or with the recording FILE)\n"
+           "  --scores         print the ten best games and exit\n"
+           "  -h, --help       print this help and exit\n"
+           "  --version        print the version and exit\n"
+           "\n"
+           "In the game: arrows or w a s d to move, Enter or Space to buy and place,\n"
+           "Esc or Backspace to cancel, + and - for the speed, p to pause, ? for help,\n"
+           "q to quit. Recordings and scores are kept under $XDG_STATE_HOME/tenlanes\n"
+           "(~/.local/state/tenlanes by default).\n";
+}
+
+}  // namespace app

@@ -1,0 +1,46 @@
+// The ten best games, kept in the state folder's file "scores": one game a
+// line, with the waves it lasted, when it ended, its seed and its recording.
+//
+//   # tenlanes scores: waves, ended (UTC), seed, recording
+//   12	2026-12-16T02:19:52Z	12345	/home/ann/.local/state/tenlanes/recordings/...
+//
+// Two games that end at once both count: a writer holds an exclusive lock on
+// "scores.lock" while it reads the table, adds its game and puts the new
+// table in place (written beside it, synced, renamed over it). A file that
+// cannot be read as scores is moved aside to "scores.bad", never dropped.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Score {
+    int waves;
+    std::string ended;      // "2026-12-16T02:19:52Z"
+    std::uint32_t seed;
+    std::string recording;  // a path, or "-" when the game was not recorded
+};
+
+inline constexpr std::size_t kScoresKept = 10;
+
+struct ScoreTable {
+    std::vector<Score> scores;          // best first
+    std::vector<std::string> warnings;  // one line each, for after the screen is restored
+    bool ok = true;                     // false: the table could not be read or written
+};
+
+// Adds a game to the table in `folder` and gives the table as it now is.
+ScoreTable addScore(const std::string& folder, const Score& score);
+
+// The table in `folder`, read under a shared lock; empty if there is none.
+ScoreTable readScores(const std::string& folder);
+
+// The table as text for --scores.
+std::string formatScores(const std::vector<Score>& scores);
+
+// "2026-12-16T02:19:52Z" for now.
+std::string timestampNow();
+
+}  // namespace app

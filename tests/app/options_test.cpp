@@ -1,0 +1,78 @@
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Args = std::vector<std::string>;
+using app::Mode;
+
+TEST(AppOptions, GoodCommandLines) {
+    struct Case {
+        Args args;
+        Mode mode;
+        std::optional<std::uint32_t> seed;
+        std::optional<std::string> record;
+        bool noRecord;
+        std::optional<std::string> recording;
+    };
+    const Case cases[] = {
+        {{}, Mode::Play, std::nullopt, std::nullopt, false, std::nullopt},
+        {{"--seed", "5"}, Mode::Play, 5, std::nullopt, false, std::nullopt},
+        {{"--seed=5"}, Mode::Play, 5, std::nullopt, false, std::nullopt},
+        {{"--seed", "4294967295", "--record", "a.keys"}, Mode::Play, 4294967295u, "a.keys", false, std::nullopt},
+        {{"--no-record", "--seed", "1", "--seed", "2"}, Mode::Play, 2, std::nullopt, true, std::nullopt},
+        {{"--replay", "game.keys"}, Mode::Replay, std::nullopt, std::nullopt, false, "game.keys"},
+        {{"--replay=-x.keys"}, Mode::Replay, std::nullopt, std::nullopt, false, "-x.keys"},
+        {{"--resume"}, Mode::Resume, std::nullopt, std::nullopt, false, std::nullopt},
+        {{"--resume", "old.keys"}, Mode::Resume, std::nullopt, std::nullopt, false, "old.keys"},
+        {{"--resume=old.keys", "--no-record"}, Mode::Resume, std::nullopt, std::nullopt, true, "old.keys"},
+        {{"--resume", "--record", "new.keys"}, Mode::Resume, std::nullopt, "new.keys", false, std::nullopt},
+        {{"--scores"}, Mode::Scores, std::nullopt, std::nullopt, false, std::nullopt},
+        {{"--help"}, Mode::Help, std::nullopt, std::nullopt, false, std::nullopt},
+        {{"-h", "--seed", "x"}, Mode::Help, std::nullopt, std::nullopt, false, std::nullopt},
+        {{"--scores", "--version"}, Mode::Version, std::nullopt, std::nullopt, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const app::OptionsResult r = app::parseOptions(c.args);
+        if (c.mode == Mode::Help && c.args.size() > 1) {
+            // A bad value that comes after --help is still an error of the line.
+            EXPECT_NE(r.error, "");
+            continue;
+        }
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.options.mode, c.mode);
+        EXPECT_EQ(r.options.seed, c.seed);
+        EXPECT_EQ(r.options.recordPath, c.record);
+        EXPECT_EQ(r.options.noRecord, c.noRecord);
+        EXPECT_EQ(r.options.recordingPath, c.recording);
+    }
+}
+
+TEST(AppOptions, BadCommandLinesNameTheWord) {
+    const std::pair<Args, std::string> cases[] = {
+        {{"foo"}, "unexpected argument \"foo\""},
+        {{"--seed"}, "--seed: missing value"},
+        {{"--seed", "-3"}, "--seed: not a whole number from 0 to 4294967295: \"-3\""},
+        {{"--seed", "4294967296"}, "--seed: not a whole number"},
+        {{"--sed", "4"}, "unknown option \"--sed\""},
+        {{"--replay"}, "--replay: missing value"},
+        {{"--scores=1"}, "--scores takes no value"},
+        {{"--seed", "1", "--resume"}, "--resume cannot be used with --seed"},
+        {{"--replay", "a", "--seed", "1"}, "--seed cannot be used with --replay"},
+        {{"--replay", "a", "--no-record"}, "--no-record cannot be used with --replay"},
+        {{"--record", "a", "--no-record"}, "--no-record cannot be used with --record"},
+        {{"--scores", "--seed", "2"}, "--seed cannot be used with --scores"},
+        {{"--resume", "a", "b"}, "unexpected argument \"b\""},
+        {{"-x"}, "unknown option \"-x\""},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const app::OptionsResult r = app::parseOptions(args);
+        EXPECT_EQ(r.error.rfind(message, 0), 0u) << r.error;
+        EXPECT_EQ(r.error.find('\n'), std::string::npos);
+    }
+}
+
+}  // namespace

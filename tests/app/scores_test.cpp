@@ -1,0 +1,143 @@
+#include "app/scores.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A fresh folder for one test, removed with what it holds.
+struct Folder {
+    Folder() {
+        std::string pattern = testing::TempDir() + "tenlanes_scores_XXXXXX";
+        path = mkdtemp(pattern.data());
+    }
+    ~Folder() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string file(const std::string& name) const { return path + "/" + name; }
+    std::string path;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+app::Score game(int waves, const std::string& ended = "2026-12-16T10:00:00Z") {
+    return {waves, ended, 7, "/tmp/some recording.keys"};
+}
+
+TEST(Scores, TheTenBestAreKeptBestFirst) {
+    Folder f;
+    const int waves[] = {3, 12, 7, 1, 7, 30, 2, 9, 4, 5, 6, 8};
+    for (int i = 0; i < 12; ++i) {
+        const std::string when = "2026-12-16T10:00:" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "Z";
+        const app::ScoreTable t = app::addScore(f.path, game(waves[i], when));
+        EXPECT_TRUE(t.ok);
+        EXPECT_TRUE(t.warnings.empty());
+    }
+    const app::ScoreTable t = app::readScores(f.path);
+    ASSERT_TRUE(t.ok);
+    std::vector<int> kept;
+    for (const app::Score& s : t.scores) kept.push_back(s.waves);
+    EXPECT_EQ(kept, (std::vector<int>{30, 12, 9, 8, 7, 7, 6, 5, 4, 3}));
+    // Of two games with as many waves, the earlier one ranks first.
+    EXPECT_EQ(t.scores[4].ended, "2026-12-16T10:00:02Z");
+    EXPECT_EQ(t.scores[0].recording, "/tmp/some recording.keys");
+    // Only the player may read it.
+    struct stat st;
+    ASSERT_EQ(stat(f.file("scores").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(app::formatScores(t.scores).find(" 1     30  2026-12-16T10:00:05Z           7  /tmp/some"),
+              std::string::npos)
+        << app::formatScores(t.scores);
+}
+
+// Two programs that end at the same moment both land in the table.
+TEST(Scores, GamesEndingAtOnceAllCount) {
+    Folder f;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int child = 0; child < 4; ++child) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(go[1]);
+            char c;
+            if (read(go[0], &c, 1) != 0) _exit(3);  // all start when the pipe closes
+            // Four programs, two games each: eight games, all within the ten kept.
+            for (int n = 0; n < 2; ++n)
+                if (!app::addScore(f.path, game(100 + child * 10 + n)).ok) _exit(1);
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    close(go[0]);
+    close(go[1]);
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const app::ScoreTable t = app::readScores(f.path);
+    EXPECT_EQ(t.scores.size(), 8u);
+}
+
+TEST(Scores, AFileThatIsNotATableIsMovedAsideAndANewOneBegins) {
+    const std::string bad[] = {
+        "12\t2026-12-16T10:00:00Z\t7\n",                      // a field missing
+        "x\t2026-12-16T10:00:00Z\t7\tr\n",                    // waves not a number
+        "0\t2026-12-16T10:00:00Z\t7\tr\n",                    // no game lasts no wave
+        "5\t2026-12-16 10:00:00\t7\tr\n",                     // not our date
+        "5\t2026-12-16T10:00:00Z\t-7\tr\n",                   // a signed seed
+        "5\t2026-12-16T10:00:00Z\t7\tr\x1b[2J\n",             // escape codes in a name
+        std::string("\0\0\0garbage", 10),
+    };
+    for (const std::string& text : bad) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        Folder f;
+        std::ofstream(f.file("scores"), std::ios::binary) << "4\t2026-12-15T09:00:00Z\t3\t-\n" << text;
+        const app::ScoreTable t = app::addScore(f.path, game(6));
+        EXPECT_TRUE(t.ok);
+        ASSERT_EQ(t.warnings.size(), 1u);
+        EXPECT_NE(t.warnings[0].find("was not a score table (line 2)"), std::string::npos) << t.warnings[0];
+        EXPECT_NE(t.warnings[0].find("scores.bad"), std::string::npos);
+        ASSERT_EQ(t.scores.size(), 1u);
+        EXPECT_EQ(t.scores[0].waves, 6);
+        EXPECT_EQ(readFile(f.file("scores.bad")), "4\t2026-12-15T09:00:00Z\t3\t-\n" + text);
+
+        // A second bad table does not take the first one's place aside.
+        std::ofstream(f.file("scores"), std::ios::binary) << text;
+        EXPECT_EQ(app::addScore(f.path, game(2)).warnings.size(), 1u);
+        EXPECT_EQ(readFile(f.file("scores.bad.2")), text);
+    }
+}
+
+TEST(Scores, AFolderThatCannotBeWrittenLeavesAWarning) {
+    // Root writes through a read-only folder's mode, so the folder here sits
+    // under a plain file, which no one can make a folder in.
+    Folder f;
+    std::ofstream(f.file("plain")) << "x";
+    const app::ScoreTable t = app::addScore(f.file("plain") + "/tenlanes", game(4));
+    EXPECT_FALSE(t.ok);
+    ASSERT_EQ(t.warnings.size(), 1u);
+    EXPECT_EQ(t.warnings[0].rfind("tenlanes: cannot keep the score in ", 0), 0u) << t.warnings[0];
+    ASSERT_EQ(t.scores.size(), 1u);  // the game itself is still known
+    EXPECT_FALSE(app::readScores(f.file("plain") + "/tenlanes").ok);
+}
+
+TEST(Scores, NoTableYet) {
+    Folder f;
+    const app::ScoreTable t = app::readScores(f.path);
+    EXPECT_TRUE(t.ok);
+    EXPECT_TRUE(t.scores.empty());
+    EXPECT_EQ(app::formatScores(t.scores), "No games scored yet.\n");
+}
+
+}  // namespace
