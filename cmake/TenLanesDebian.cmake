@@ -15,12 +15,16 @@ install(CODE "
     endforeach()
   endif()")
 
+# Read while configuring, so a change to them configures again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS packaging/debian/changelog LICENSE)
+
 # The Debian changelog names the package's version; a new version needs its
 # entry there first.
 set(tenlanes_debian_revision 1)
 set(tenlanes_deb_version "${PROJECT_VERSION}-${tenlanes_debian_revision}")
 file(STRINGS packaging/debian/changelog newest LIMIT_COUNT 1)
-if(NOT newest MATCHES "^tenlanes \\(${tenlanes_deb_version}\\) ")
+string(REPLACE "." "\\." version_pattern "${tenlanes_deb_version}")
+if(NOT newest MATCHES "^tenlanes \\(${version_pattern}\\) ")
   message(FATAL_ERROR "packaging/debian/changelog: the newest entry is not version "
                       "${tenlanes_deb_version}: add an entry for it at the top")
 endif()
