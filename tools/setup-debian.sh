@@ -3,13 +3,19 @@
 # As root it installs what is missing with apt-get; otherwise it names what
 # is missing and stops.
 #   tools/setup-debian.sh          what building and playing needs
-#   tools/setup-debian.sh --tests  also what the tests and benchmarks need
+#   tools/setup-debian.sh --package  also what building the .deb needs
+#   tools/setup-debian.sh --tests    also what the tests, the benchmarks and
+#                                    the package's checks need
 set -euo pipefail
 
 packages=(g++ cmake make libncurses-dev libsdl2-dev)
-if [ "${1:-}" = "--tests" ]; then
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux)
-fi
+# dpkg-shlibdeps (dpkg-dev) works out the package's dependencies; CPack finds
+# the programs for it with file.
+package=(dpkg-dev file)
+case "${1:-}" in
+    --package) packages+=("${package[@]}") ;;
+    --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux "${package[@]}" lintian groff man-db) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

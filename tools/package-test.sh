@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Checks Ten Lanes as a packager and a player get it:
+#   - the manual pages render without a warning and name every option that
+#     the programs' --help names;
+#   - `cmake --install` of a built tree into a DESTDIR puts exactly the
+#     programs, their pages, the README and the licence there, and the
+#     installed programs run from another folder with another home;
+#   - the .deb (tools/package.sh) holds exactly what it should, its version
+#     is the programs' own, and lintian reports no error;
+#   - as root, the .deb installs, runs, answers `man -w` and purges cleanly.
+#     It is always removed again, even when a check fails; a tenlanes
+#     package installed before the test is left alone and the step skipped.
+#   tools/package-test.sh [BUILD]   BUILD: a built tree (default build/test)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$top/build/test}
+[ -x "$build/src/app/tenlanes" ] && [ -x "$build/src/sim/tenlanes-sim" ] ||
+    { echo "package-test: no built programs in $build (run tools/test.sh first)" >&2; exit 2; }
+
+work=$(mktemp -d)
+installed_here=
+cleanup() {
+    if [ -n "$installed_here" ]; then
+        dpkg --purge tenlanes >/dev/null || echo "package-test: could not remove the tenlanes package" >&2
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "package-test: $*" >&2
+    exit 1
+}
+
+# The files under a folder, one path a line, sorted.
+files_under() { (cd "$1" && find . ! -type d | sort); }
+
+version=$("$build/src/app/tenlanes" --version)
+[[ $version =~ ^tenlanes\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "tenlanes --version says \"$version\""
+version=${version#tenlanes }
+
+echo "== manual pages =="
+for built in app/tenlanes sim/tenlanes-sim; do
+    program=${built#*/}
+    page="$build/man/$program.6"
+    [ -f "$page" ] || fail "no manual page $page"
+    warnings=$(groff -ww -man -z "$page" 2>&1) && [ -z "$warnings" ] || fail "groff warns about $page: $warnings"
+    warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) && [ -z "$warnings" ] ||
+        fail "man warns about $page: $warnings"
+    grep -q "Ten Lanes $version" "$page" || fail "$page does not carry version $version"
+    # Every option the program's help names has its entry in the page.
+    text=$(MANWIDTH=80 man -l "$page" 2>/dev/null | col -b)
+    for option in $("$build/src/$built" --help | grep -o -- '--[a-z-]*' | sort -u); do
+        grep -Eq -- "^ +(-[a-zA-Z], )?$option( |$)" <<<"$text" || fail "$page has no entry for $option"
+    done
+done
+
+echo "== cmake --install into a DESTDIR =="
+root="$work/root"
+DESTDIR="$root" cmake --install "$build" --prefix /usr/local >/dev/null
+expected="./usr/local/bin/tenlanes
+./usr/local/bin/tenlanes-sim
+./usr/local/share/doc/tenlanes/LICENSE
+./usr/local/share/doc/tenlanes/README.md
+./usr/local/share/man/man6/tenlanes-sim.6
+./usr/local/share/man/man6/tenlanes.6"
+got=$(files_under "$root")
+[ "$got" = "$expected" ] || fail "the installed tree differs:
+$(diff <(echo "$expected") <(echo "$got"))"
+
+# The installed programs owe nothing to the build tree or its folder.
+mkdir "$work/elsewhere" "$work/home"
+run_elsewhere() { (cd "$work/elsewhere" && env -u XDG_STATE_HOME HOME="$work/home" "$@"); }
+[ "$(run_elsewhere "$root/usr/local/bin/tenlanes" --version)" = "tenlanes $version" ] ||
+    fail "the installed tenlanes gives another version"
+"$build/src/sim/tenlanes-sim" --seed 3 --ticks 50 --state >"$work/state.expected"
+run_elsewhere "$root/usr/local/bin/tenlanes-sim" --seed 3 --ticks 50 --state >"$work/state"
+cmp -s "$work/state" "$work/state.expected" || fail "the installed tenlanes-sim plays another game"
+
+echo "== the Debian package =="
+deb=$("$top/tools/package.sh" | tail -n 1)
+[ "$(dpkg-deb -f "$deb" Package Version Section)" = "Package: tenlanes
+Version: $version-1
+Section: games" ] || fail "$deb: wrong name, version or section: $(dpkg-deb -f "$deb" Package Version Section)"
+dpkg-deb -f "$deb" Depends | grep -q libncurses || fail "$deb: no dependency on ncurses"
+expected="./usr/games/tenlanes
+./usr/games/tenlanes-sim
+./usr/share/doc/tenlanes/README.md.gz
+./usr/share/doc/tenlanes/changelog.Debian.gz
+./usr/share/doc/tenlanes/copyright
+./usr/share/man/man6/tenlanes-sim.6.gz
+./usr/share/man/man6/tenlanes.6.gz"
+got=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
+[ "$got" = "$expected" ] || fail "$deb holds other files:
+$(diff <(echo "$expected") <(echo "$got"))"
+# Its warnings are shown; an error fails the test.
+lintian_status=0
+lintian --fail-on error "$deb" >"$work/lintian" 2>&1 || lintian_status=$?
+grep -v '^running with root privileges' "$work/lintian" || true
+[ "$lintian_status" -eq 0 ] || fail "lintian reports errors on $deb"
+
+echo "== installing the package =="
+if [ "$(id -u)" -ne 0 ]; then
+    echo "package-test: not root: the package is not installed and removed (dpkg -i, dpkg --purge)"
+    exit 0
+fi
+if dpkg-query -W -f='${Status}' tenlanes 2>/dev/null | grep -q "install ok installed"; then
+    echo "package-test: a tenlanes package is already installed here: left alone, not tested"
+    exit 0
+fi
+installed_here=yes
+dpkg -i "$deb" >/dev/null
+[ "$(run_elsewhere /usr/games/tenlanes --version)" = "tenlanes $version" ] ||
+    fail "/usr/games/tenlanes gives another version"
+# Any user can run it, from any folder.
+[ "$(cd / && runuser -u nobody -- /usr/games/tenlanes-sim --seed 3 --ticks 50 --state)" = "$(cat "$work/state.expected")" ] ||
+    fail "/usr/games/tenlanes-sim run by nobody plays another game"
+[ "$(man -w tenlanes)" = /usr/share/man/man6/tenlanes.6.gz ] || fail "man -w tenlanes finds no page"
+[ "$(man -w tenlanes-sim)" = /usr/share/man/man6/tenlanes-sim.6.gz ] || fail "man -w tenlanes-sim finds no page"
+dpkg --purge tenlanes >/dev/null
+installed_here=
+for path in /usr/games/tenlanes /usr/games/tenlanes-sim /usr/share/man/man6/tenlanes.6.gz /usr/share/doc/tenlanes; do
+    [ ! -e "$path" ] || fail "$path is left after dpkg --purge"
+done
+echo "package-test: all checks passed"
