@@ -2,12 +2,12 @@
 // tower, the flashes, and explosions that shrink over several ticks.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "enemies/effects.h"
 #include "platform/headless/headless.h"
 #include "platform/terminal.h"
+#include "record/random.h"
 #include "test_support.h"
 
 namespace {
@@ -122,17 +122,17 @@ TEST(Effects, FlashesShowForOnePassAndDealNoDamage) {
         test::resetWorld();
         Enemy& e = test::putEnemy(0, 3, 20, 10);
         game.effectGrid[3][20] = c.code;
-        std::srand(5);
+        seedRandom(5);
         updateEffects();
-        const int nextDraw = std::rand();
+        const int nextDraw = nextRandom();
 
         EXPECT_EQ(cellAt(3, 20).ch, c.flash);
         EXPECT_EQ(cellAt(3, 20).pair, 3);
         EXPECT_TRUE(cellAt(3, 20).bold);
         EXPECT_EQ(game.effectGrid[3][20], 0);
         EXPECT_EQ(e.hp, 10);
-        std::srand(5);
-        EXPECT_EQ(std::rand(), nextDraw) << "a flash draws nothing";
+        seedRandom(5);
+        EXPECT_EQ(nextRandom(), nextDraw) << "a flash draws nothing";
     }
 }
 
@@ -180,11 +180,11 @@ TEST(Explosions, RadiusOneReachesNeighboursByTheCellsTheyShare) {
 
 TEST(Explosions, FlashEveryCellOfTheCutDiscWithOneDrawEach) {
     test::resetWorld();
-    std::srand(21);
+    seedRandom(21);
     areaDamage(19, 39, 2, 1);
-    const int nextDraw = std::rand();
+    const int nextDraw = nextRandom();
 
-    std::srand(21);
+    seedRandom(21);
     for (int i = 0; i < platform::kScreenRows; ++i) {
         for (int j = 0; j < platform::kScreenCols; ++j) {
             const auto& cell = cellAt(i, j);
@@ -193,13 +193,13 @@ TEST(Explosions, FlashEveryCellOfTheCutDiscWithOneDrawEach) {
                 ASSERT_EQ(cell.ch, ' ') << i << "," << j;
                 continue;
             }
-            const bool at = std::rand() % 2 == 0;
+            const bool at = nextRandom() % 2 == 0;
             ASSERT_EQ(cell.ch, at ? '@' : '#') << i << "," << j;
             ASSERT_EQ(cell.pair, 2) << i << "," << j;
             ASSERT_EQ(cell.bold, !at) << i << "," << j;
         }
     }
-    EXPECT_EQ(std::rand(), nextDraw);
+    EXPECT_EQ(nextRandom(), nextDraw);
 }
 
 TEST(Explosions, MagicWizardHitCosts177MoreOverFiveShrinkingBlasts) {

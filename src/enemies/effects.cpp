@@ -1,12 +1,12 @@
 #include "enemies/effects.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string_view>
 
 #include "enemies/movement.h"
 #include "platform/terminal.h"
 #include "record/colour_pairs.h"
+#include "record/random.h"
 #include "record/state.h"
 
 namespace {
@@ -98,7 +98,7 @@ void areaDamage(int row, int col, int radius, int damage) {
     for (int i = firstRow; i <= lastRow; ++i) {
         for (int j = firstCol; j <= lastCol; ++j) {
             if (!withinRadius(row, col, i, j, radius)) continue;
-            if (std::rand() % 2 == 0)
+            if (nextRandom() % 2 == 0)
                 platform::putCell(i, j, platform::cell('@', platform::colourPair(kPairRed)));
             else
                 platform::putCell(i, j, platform::cell('#', platform::colourPair(kPairRed) | platform::kBold));

@@ -1,7 +1,7 @@
 #include "enemies/movement.h"
 
-#include <cstdlib>
 
+#include "record/random.h"
 #include "record/state.h"
 
 namespace {
@@ -24,8 +24,8 @@ void removeKilled() {
 
 float randomBetween(float lo, float hi) {
     float span = hi - lo;
-    // The largest results of rand() round up to 2^31 itself, so r can be 1.0.
-    float r = static_cast<float>(std::rand()) / 2147483648.0f;
+    // The largest draws round up to 2^31 itself, so r can be 1.0.
+    float r = static_cast<float>(nextRandom()) / 2147483648.0f;
     return span * r + lo;
 }
 
