@@ -1,5 +1,9 @@
 #include "sim/frames.h"
 
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
 #include "platform/headless/headless.h"
 #include "platform/terminal.h"
 
@@ -9,29 +13,34 @@ namespace headless = platform::headless;
 using platform::kScreenCols;
 using platform::kScreenRows;
 
-FramePrinter::FramePrinter(std::FILE* out) : out_(out) {
-    text_.reserve(64 + 2 * kScreenRows * (kScreenCols + 1));
-}
+FramePrinter::FramePrinter(std::FILE* out) : out_(out) {}
 
 void FramePrinter::print(std::int64_t tick, long read) {
     ++frames_;
-    text_.clear();  // keeps the reserved room
-    text_ += "frame ";
-    text_ += std::to_string(frames_);
-    text_ += " tick ";
-    text_ += std::to_string(tick);
-    text_ += " read ";
-    text_ += std::to_string(read);
-    text_ += '\n';
-    for (int r = 0; r < kScreenRows; ++r) {
-        text_ += headless::rowText(r);
-        text_ += '\n';
+    // The whole frame goes into one buffer and out in one write: the header,
+    // then every row straight from the screen.
+    char* at = buffer_.data();
+    const auto text = [&at](std::string_view s) {
+        std::memcpy(at, s.data(), s.size());
+        at += s.size();
+    };
+    const auto number = [&at, this](auto n) { at = std::to_chars(at, buffer_.data() + kHeaderRoom, n).ptr; };
+    text("frame ");
+    number(frames_);
+    text(" tick ");
+    number(tick);
+    text(" read ");
+    number(read);
+    *at++ = '\n';
+    for (int r = 0; r < kScreenRows; ++r, at += kScreenCols + 1) {
+        headless::writeRowText(r, at);
+        at[kScreenCols] = '\n';
     }
-    for (int r = 0; r < kScreenRows; ++r) {
-        text_ += headless::rowAttributes(r);
-        text_ += '\n';
+    for (int r = 0; r < kScreenRows; ++r, at += kScreenCols + 1) {
+        headless::writeRowAttributes(r, at);
+        at[kScreenCols] = '\n';
     }
-    std::fwrite(text_.data(), 1, text_.size(), out_);
+    std::fwrite(buffer_.data(), 1, static_cast<std::size_t>(at - buffer_.data()), out_);
 }
 
 }  // namespace sim

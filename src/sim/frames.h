@@ -6,9 +6,11 @@
 //   0..6, 'a'..'g' for the same pairs in bold
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
-#include <string>
+
+#include "platform/terminal.h"
 
 namespace sim {
 
@@ -19,9 +21,12 @@ public:
     void print(std::int64_t tick, long read);
 
 private:
+    // Room for the header line: three numbers of at most 20 digits and words.
+    static constexpr int kHeaderRoom = 96;
+
     std::FILE* out_;
     std::uint64_t frames_ = 0;
-    std::string text_;
+    std::array<char, kHeaderRoom + 2 * platform::kScreenRows * (platform::kScreenCols + 1)> buffer_;
 };
 
 }  // namespace sim

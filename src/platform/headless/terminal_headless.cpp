@@ -1,6 +1,9 @@
 // The headless backend: a 25 x 80 screen of cells in memory, keys from a
 // queue and a script, and sleeps that return at once.
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <utility>
@@ -15,7 +18,11 @@ using headless::KeyEvent;
 using headless::ScreenCell;
 
 struct HeadlessTerminal {
-    ScreenCell cells[kScreenRows][kScreenCols];
+    // Each cell in two planes of plain numbers: its character, and its colour
+    // pair with the bold flag above it (bits 8..16 of the cell). A picture
+    // is printed from them many cells at a time.
+    char chars[kScreenRows][kScreenCols];
+    std::uint16_t looks[kScreenRows][kScreenCols];
     std::deque<int> waiting;
     std::vector<KeyEvent> script;
     std::size_t nextEvent = 0;
@@ -29,9 +36,16 @@ struct HeadlessTerminal {
 
 HeadlessTerminal term;
 
+std::uint16_t lookOf(Cell c) { return static_cast<std::uint16_t>((c >> 8) & 0x1ff); }
+
+void setCell(int row, int col, Cell c) {
+    term.chars[row][col] = cellChar(c);
+    term.looks[row][col] = lookOf(c);
+}
+
 void blankScreen() {
-    for (auto& row : term.cells)
-        for (auto& c : row) c = ScreenCell{' ', 0, false};
+    std::memset(term.chars, ' ', sizeof term.chars);
+    std::memset(term.looks, 0, sizeof term.looks);
 }
 
 // Queues the keys of every event due at or before read number `read`.
@@ -108,13 +122,13 @@ void clearScreen() { blankScreen(); }
 
 void putCell(int row, int col, Cell c) {
     if (row < 0 || row >= kScreenRows || col < 0 || col >= kScreenCols) return;
-    term.cells[row][col] = ScreenCell{cellChar(c), static_cast<std::uint8_t>(cellPair(c)), cellBold(c)};
+    setCell(row, col, c);
 }
 
 void putText(int row, int col, std::string_view text) {
     if (row < 0 || row >= kScreenRows || col < 0 || col >= kScreenCols) return;
     for (char ch : text) {
-        term.cells[row][col] = ScreenCell{ch, 0, false};
+        setCell(row, col, cell(ch));
         if (++col == kScreenCols) {
             col = 0;
             if (++row == kScreenRows) return;
@@ -128,23 +142,41 @@ void sleepMs(int ms) { term.lastSleep = ms; }
 
 namespace headless {
 
-const ScreenCell& cellAt(int row, int col) { return term.cells[row][col]; }
+ScreenCell cellAt(int row, int col) {
+    const std::uint16_t look = term.looks[row][col];
+    return ScreenCell{term.chars[row][col], static_cast<std::uint8_t>(look & 0xff), (look >> 8) != 0};
+}
+
+// Both work without branches on copies that nothing else can alias, so that
+// the compiler does many cells at a time: the simulator prints them for
+// every picture.
+void writeRowText(int row, char* out) {
+    std::array<char, kScreenCols> text;
+    std::memcpy(text.data(), term.chars[row], sizeof text);
+    for (char& ch : text) ch = static_cast<char>(ch | (ch == '\0' ? ' ' : 0));  // a NUL shows as a blank
+    std::memcpy(out, text.data(), sizeof text);
+}
+
+void writeRowAttributes(int row, char* out) {
+    std::array<std::uint16_t, kScreenCols> looks;
+    std::memcpy(looks.data(), term.looks[row], sizeof looks);
+    std::array<char, kScreenCols> codes;
+    for (int c = 0; c < kScreenCols; ++c) {
+        const unsigned pair = looks[c] & 0xff, bold = looks[c] >> 8;
+        codes[c] = static_cast<char>('0' + pair + bold * ('a' - '0'));
+    }
+    std::memcpy(out, codes.data(), sizeof codes);
+}
 
 std::string rowText(int row) {
     std::string out(kScreenCols, ' ');
-    for (int c = 0; c < kScreenCols; ++c) {
-        char ch = term.cells[row][c].ch;
-        out[c] = ch == '\0' ? ' ' : ch;
-    }
+    writeRowText(row, out.data());
     return out;
 }
 
 std::string rowAttributes(int row) {
     std::string out(kScreenCols, '0');
-    for (int c = 0; c < kScreenCols; ++c) {
-        const ScreenCell& cell = term.cells[row][c];
-        out[c] = static_cast<char>((cell.bold ? 'a' : '0') + cell.pair);
-    }
+    writeRowAttributes(row, out.data());
     return out;
 }
 
