@@ -53,7 +53,7 @@ TEST(Restart, NewGameReplacesTheLostOneInPlace) {
     game.cursorCol = 30;
     game.effectGrid[7][20] = 5;
     Tower& wizard = test::putTower(0, kMagicWizard, 3, 20);
-    wizard.shots[4] = Shot{3, 30, 1};
+    test::putShot(wizard, 4, 3, 30);
     game.towers[199].alive = 0;
     for (int slot : {5, 300, 999}) test::putEnemy(slot, 9, 25).frozen = 1;
     game.rosterSize = 420;

@@ -65,7 +65,7 @@ inline Shot& putShot(Tower& tower, int index, int row, int col) {
     Shot& shot = tower.shots[index];
     shot.row = row;
     shot.col = col;
-    shot.active = 1;
+    setShotActive(tower, index, 1);
     return shot;
 }
 

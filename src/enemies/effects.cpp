@@ -183,17 +183,17 @@ Blast blastAt(int row, int col, int radius) { return Blast{row, col, std::min(ra
 }  // namespace
 
 void moveShots(Tower& tower) {
-    for (Shot& shot : tower.shots) {
-        if (!shot.active) continue;
+    forEachFlyingShot(tower, [&tower](int index) {
+        Shot& shot = tower.shots[index];
         // A shot is tested where it stands before it moves: it hits or moves, never both.
         int target = enemyIndexAt(tower.row, shot.col);
         if (target >= 0) {
             hitEnemy(tower, shot, target);
-            shot.active = 0;
+            setShotActive(tower, index, 0);
         } else if (++shot.col >= 40) {
-            shot.active = 0;
+            setShotActive(tower, index, 0);
         }
-    }
+    });
 }
 
 int distanceSquared(int row1, int col1, int row2, int col2) {

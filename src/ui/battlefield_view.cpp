@@ -56,8 +56,9 @@ void drawTower(const Tower& tower) { platform::putCell(tower.row, tower.col, cel
 
 void drawShots(const Tower& tower) {
     // Always on the tower's own row.
-    for (const Shot& shot : tower.shots)
-        if (shot.active) platform::putCell(tower.row, shot.col, cell(tower.shotGlyph));
+    const platform::Cell glyph = cell(tower.shotGlyph);
+    forEachFlyingShot(tower,
+                      [&tower, glyph](int index) { platform::putCell(tower.row, tower.shots[index].col, glyph); });
 }
 
 void drawCursor() {

@@ -62,7 +62,7 @@ void towerFire(Tower& t) {
     Shot& shot = t.shots[t.nextShot];
     shot.row = t.row;
     shot.col = t.col + 1;
-    shot.active = 1;
+    setShotActive(t, t.nextShot, 1);
     if (++t.nextShot > kShotsPerTower - 1) t.nextShot = 0;
     t.reloadCounter = 0;
 }
