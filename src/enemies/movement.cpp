@@ -1,5 +1,8 @@
 #include "enemies/movement.h"
 
+#include <array>
+#include <cstdint>
+#include <span>
 
 #include "record/random.h"
 #include "record/state.h"
@@ -8,7 +11,101 @@ namespace {
 
 bool onField(const Enemy& e) { return e.inWave && e.onField; }
 
+// The indexes cover the cells of rows 0..20 and columns 0..40; a lookup
+// elsewhere scans the tables as always.
+constexpr int kIndexRows = kEffectRows;
+constexpr int kIndexCols = kEffectCols;
+
+bool indexed(int row, int col) { return row >= 0 && row < kIndexRows && col >= 0 && col < kIndexCols; }
+
+int cellOf(int row, int col) { return row * kIndexCols + col; }
+
+// The lowest slot on the field in each cell, and whether anyone is on the
+// field in each row, while enemies stand still.
+struct EnemyIndex {
+    bool standStill = false;
+    bool built = false;
+    std::array<std::int16_t, kIndexRows * kIndexCols> lowestAt;
+    std::array<std::uint8_t, kIndexRows> inLane;
+};
+EnemyIndex enemyIndex;
+
+void buildEnemyIndex() {
+    enemyIndex.lowestAt.fill(-1);
+    enemyIndex.inLane.fill(0);
+    for (int i = 0; i < kEnemySlots; ++i) {
+        const Enemy& e = game.enemies[i];
+        if (!onField(e) || !indexed(e.row, e.col)) continue;
+        std::int16_t& lowest = enemyIndex.lowestAt[cellOf(e.row, e.col)];
+        if (lowest < 0) lowest = static_cast<std::int16_t>(i);
+        enemyIndex.inLane[e.row] = 1;
+    }
+    enemyIndex.built = true;
+}
+
+// Whether the enemy index answers the lookup of that cell (of that row, for
+// a lane, with column 0).
+bool enemyIndexAnswers(int row, int col) {
+    if (!enemyIndex.standStill || !indexed(row, col)) return false;
+    if (!enemyIndex.built) buildEnemyIndex();
+    return true;
+}
+
+// The slots of the standing towers in each cell, in slot order, while towers
+// stand still: slotsAt[firstAt[cell] .. firstAt[cell + 1]).
+struct TowerIndex {
+    bool standStill = false;
+    bool built = false;
+    std::array<std::int16_t, kIndexRows * kIndexCols + 1> firstAt;
+    std::array<std::uint8_t, kTowerSlots> slotsAt;
+};
+TowerIndex towerIndex;
+
+void buildTowerIndex() {
+    auto& first = towerIndex.firstAt;
+    first.fill(0);
+    for (const Tower& t : game.towers)
+        if (t.alive && indexed(t.row, t.col)) ++first[cellOf(t.row, t.col) + 1];
+    for (std::size_t c = 1; c < first.size(); ++c) first[c] = static_cast<std::int16_t>(first[c] + first[c - 1]);
+    std::array<std::int16_t, kIndexRows * kIndexCols> filled{};
+    for (int slot = 0; slot < kTowerSlots; ++slot) {
+        const Tower& t = game.towers[slot];
+        if (!t.alive || !indexed(t.row, t.col)) continue;
+        const int cell = cellOf(t.row, t.col);
+        towerIndex.slotsAt[first[cell] + filled[cell]++] = static_cast<std::uint8_t>(slot);
+    }
+    towerIndex.built = true;
+}
+
+constexpr auto kEveryTowerSlot = [] {
+    std::array<std::uint8_t, kTowerSlots> slots{};
+    for (int i = 0; i < kTowerSlots; ++i) slots[i] = static_cast<std::uint8_t>(i);
+    return slots;
+}();
+
+// The slots of the towers that may stand at the cell, in increasing order:
+// every slot, or while towers stand still those that stood there then.
+std::span<const std::uint8_t> towerSlotsAt(int row, int col) {
+    if (!towerIndex.standStill || !indexed(row, col)) return kEveryTowerSlot;
+    if (!towerIndex.built) buildTowerIndex();
+    const int cell = cellOf(row, col);
+    return std::span<const std::uint8_t>(towerIndex.slotsAt)
+        .subspan(towerIndex.firstAt[cell], towerIndex.firstAt[cell + 1] - towerIndex.firstAt[cell]);
+}
+
 }  // namespace
+
+EnemiesStandStill::EnemiesStandStill() {
+    enemyIndex.standStill = true;
+    enemyIndex.built = false;
+}
+EnemiesStandStill::~EnemiesStandStill() { enemyIndex.standStill = false; }
+
+TowersStandStill::TowersStandStill() {
+    towerIndex.standStill = true;
+    towerIndex.built = false;
+}
+TowersStandStill::~TowersStandStill() { towerIndex.standStill = false; }
 
 void removeKilled() {
     for (int i = 0; i < game.rosterSize; ++i) {
@@ -30,6 +127,7 @@ float randomBetween(float lo, float hi) {
 }
 
 void moveEnemies() {
+    const TowersStandStill towersStandStill;
     for (int i = 0; i < game.rosterSize; ++i) {
         Enemy& e = game.enemies[i];
         if (!onField(e)) continue;
@@ -58,6 +156,7 @@ void handleBreaches() {
 }
 
 int enemyIndexAt(int row, int col) {
+    if (enemyIndexAnswers(row, col)) return enemyIndex.lowestAt[cellOf(row, col)];
     for (int i = 0; i < kEnemySlots; ++i) {
         const Enemy& e = game.enemies[i];
         if (onField(e) && e.row == row && e.col == col) return i;
@@ -69,19 +168,23 @@ int enemyAt(int row, int col) { return enemyIndexAt(row, col) >= 0 ? 1 : 0; }
 
 int enemyInLane(int row) {
     // The column plays no part: an enemy already past a tower still makes it fire.
+    if (enemyIndexAnswers(row, 0)) return enemyIndex.inLane[row];
     for (const Enemy& e : game.enemies)
         if (onField(e) && e.row == row) return 1;
     return 0;
 }
 
 int towerAt(int row, int col) {
-    for (const Tower& t : game.towers)
+    for (int slot : towerSlotsAt(row, col)) {
+        const Tower& t = game.towers[slot];
         if (t.alive && t.row == row && t.col == col) return 1;
+    }
     return 0;
 }
 
 void hitTowersAt(int row, int col, int damage) {
-    for (Tower& t : game.towers) {
+    for (int slot : towerSlotsAt(row, col)) {
+        Tower& t = game.towers[slot];
         if (!t.alive || t.row != row || t.col != col) continue;
         // A negative attack heals; a tower at 0 or below stops blocking at once.
         t.hp -= damage;

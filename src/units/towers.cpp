@@ -41,7 +41,8 @@ void towerDeathCheck(Tower& tower) {
 
 void towersAct() {
     // Lower slots act first, each one firing, producing and moving its shots
-    // before the next.
+    // before the next. No enemy moves meanwhile.
+    const EnemiesStandStill enemiesStandStill;
     for (Tower& t : game.towers) {
         towerDeathCheck(t);
         if (!t.alive) continue;
