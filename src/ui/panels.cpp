@@ -1,5 +1,8 @@
 #include "ui/panels.h"
 
+#include <algorithm>
+#include <array>
+#include <span>
 #include <string>
 
 #include "platform/terminal.h"
@@ -17,12 +20,21 @@ void drawLine(const Panel& panel, int line, int column, std::string_view text) {
 void drawPanel(const Panel& panel) {
     const platform::Cell border = platform::cell('#', platform::colourPair(kPairGreen));
     const platform::Cell inside = platform::cell(' ', platform::colourPair(kPairGreen));
-    for (int r = panel.top; r < panel.top + panel.height; ++r) {
-        for (int c = panel.left; c < panel.left + panel.width; ++c) {
-            bool interior = r > panel.top && r < panel.top + panel.height - 1 && c > panel.left &&
-                            c < panel.left + panel.width - 1;
-            platform::putCell(r, c, interior ? inside : border);
+    // A row at a time, only the part of it that is on the screen.
+    const long firstCol = std::max(0L, -long{panel.left});
+    const long endCol = std::min(long{panel.width}, long{platform::kScreenCols} - panel.left);
+    if (firstCol >= endCol) return;
+    std::array<platform::Cell, platform::kScreenCols> cells;
+    const std::span<platform::Cell> row = std::span(cells).first(static_cast<std::size_t>(endCol - firstCol));
+    const long firstRow = std::max(long{panel.top}, 0L);
+    const long endRow = std::min(long{panel.top} + panel.height, long{platform::kScreenRows});
+    for (long r = firstRow; r < endRow; ++r) {
+        for (long c = firstCol; c < endCol; ++c) {
+            const bool interior =
+                r > panel.top && r < long{panel.top} + panel.height - 1 && c > 0 && c < panel.width - 1;
+            row[static_cast<std::size_t>(c - firstCol)] = interior ? inside : border;
         }
+        platform::putCells(static_cast<int>(r), static_cast<int>(panel.left + firstCol), row);
     }
 }
 

@@ -125,6 +125,13 @@ void putCell(int row, int col, Cell c) {
     setCell(row, col, c);
 }
 
+void putCells(int row, int col, std::span<const Cell> cells) {
+    if (row < 0 || row >= kScreenRows) return;
+    const int first = std::max(col, 0);
+    const int end = static_cast<int>(std::min<long>(kScreenCols, long{col} + static_cast<long>(cells.size())));
+    for (int c = first; c < end; ++c) setCell(row, c, cells[c - col]);
+}
+
 void putText(int row, int col, std::string_view text) {
     if (row < 0 || row >= kScreenRows || col < 0 || col >= kScreenCols) return;
     for (char ch : text) {
