@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string_view>
 
 #include "enemies/movement.h"
@@ -84,15 +85,29 @@ void forEachBlastRow(const Blast& b, Visit visit) {
 
 // Every cell of the blast flashes, one draw each, row by row.
 void flashBlast(const Blast& b) {
-    forEachBlastRow(b, [](int i, int first, int last) {
-        for (int j = first; j <= last; ++j) {
-            if (nextRandom() % 2 == 0)
-                platform::putCell(i, j, platform::cell('@', platform::colourPair(kPairRed)));
-            else
-                platform::putCell(i, j, platform::cell('#', platform::colourPair(kPairRed) | platform::kBold));
-        }
+    constexpr platform::Cell kFlash[2] = {platform::cell('@', platform::colourPair(kPairRed)),
+                                          platform::cell('#', platform::colourPair(kPairRed) | platform::kBold)};
+    forEachBlastRow(b, [&kFlash](int i, int first, int last) {
+        std::array<platform::Cell, kBlastCols> row;
+        // A draw is never negative: its remainder by 2 is its lowest bit.
+        for (int j = first; j <= last; ++j) row[j - first] = kFlash[nextRandom() & 1];
+        platform::putCells(i, first, std::span(row).first(last - first + 1));
     });
 }
+
+// Counts of covered cells by row, as prefix sums with a margin of
+// kWidestRadius cells of zeros above and below the blast field and of
+// constant sums left and right of it, so that any disc of radius up to
+// kWidestRadius centred on the effect grid is summed row by row without
+// clipping: before[i][j] is the number of covered cells of row i left of
+// column j. Only the rows of the field are ever written.
+constexpr int kMargin = kWidestRadius;
+constexpr int kPrefixCols = kMargin + kBlastCols + 1 + kMargin + 1;
+int before[kMargin + kBlastRows + kMargin + 1][kPrefixCols];
+
+// before[][] seen from the cell (row, col): its row i and column j are at
+// base[(i - row) * kPrefixCols + (j - col)].
+const int* prefixFrom(int row, int col) { return &before[row + kMargin][col + kMargin]; }
 
 // An enemy loses `damage` once for every blast cell that lies within the
 // blast's radius of the enemy too, so the centre of a blast hurts most and
@@ -103,7 +118,7 @@ void flashBlast(const Blast& b) {
 void chargeBlasts(const BlastList& list, int damage) {
     if (list.count == 0) return;
 
-    // The cells where enemies on the field stand, each once.
+    // The enemies on the field, and the cells where they stand, each once.
     static std::array<std::int16_t, kEffectRows * kEffectCols> placeOfCell = [] {
         std::array<std::int16_t, kEffectRows * kEffectCols> none;
         none.fill(-1);
@@ -111,69 +126,80 @@ void chargeBlasts(const BlastList& list, int damage) {
     }();
     static std::array<int, kEffectRows * kEffectCols> places;  // cell index, for each place
     static std::array<int, kEffectRows * kEffectCols> loss;    // cells shared, for each place
-    int placeCount = 0;
-    for (const Enemy& e : game.enemies) {
+    struct Charged {
+        int slot;
+        int place;
+    };
+    static std::array<Charged, kEnemySlots> charged;
+    int placeCount = 0, chargedCount = 0;
+    for (int slot = 0; slot < kEnemySlots; ++slot) {
+        const Enemy& e = game.enemies[slot];
         if (!e.inWave || !e.onField) continue;
         if (e.row < 0 || e.row >= kEffectRows || e.col < 0 || e.col >= kEffectCols) continue;
         const int cell = e.row * kEffectCols + e.col;
-        if (placeOfCell[cell] >= 0) continue;
-        placeOfCell[cell] = static_cast<std::int16_t>(placeCount);
-        places[placeCount] = cell;
-        loss[placeCount] = 0;
-        ++placeCount;
-    }
-
-    if (placeCount > 0) {
-        // Blasts by radius: one count of covered cells per radius.
-        std::array<int, kWidestRadius + 2> firstOfRadius{};
-        for (int n = 0; n < list.count; ++n) ++firstOfRadius[list.blasts[n].radius + 1];
-        for (int r = 1; r <= kWidestRadius + 1; ++r) firstOfRadius[r] += firstOfRadius[r - 1];
-        static std::array<Blast, kEffectRows * kEffectCols> byRadius;
-        std::array<int, kWidestRadius + 1> filled{};
-        for (int n = 0; n < list.count; ++n) {
-            const Blast& b = list.blasts[n];
-            byRadius[firstOfRadius[b.radius] + filled[b.radius]++] = b;
+        if (placeOfCell[cell] < 0) {
+            placeOfCell[cell] = static_cast<std::int16_t>(placeCount);
+            places[placeCount] = cell;
+            loss[placeCount] = 0;
+            ++placeCount;
         }
-
-        for (int r = 0; r <= kWidestRadius; ++r) {
-            if (filled[r] == 0) continue;
-            // covered[i][j + 1] - covered[i][first]: how many blasts of radius r
-            // cover the cells of row i from column first to column j.
-            static int covered[kBlastRows][kBlastCols + 1];
-            for (auto& row : covered)
-                for (int& n : row) n = 0;
-            for (int n = firstOfRadius[r]; n < firstOfRadius[r + 1]; ++n) {
-                forEachBlastRow(byRadius[n], [](int i, int first, int last) {
-                    covered[i][first] += 1;
-                    if (last + 1 < kBlastCols) covered[i][last + 1] -= 1;
-                });
-            }
-            for (auto& row : covered) {
-                int depth = 0, sum = 0;
-                for (int j = 0; j < kBlastCols; ++j) {
-                    depth += row[j];
-                    row[j] = sum;
-                    sum += depth;
-                }
-                row[kBlastCols] = sum;
-            }
-            for (int p = 0; p < placeCount; ++p) {
-                const Blast around{places[p] / kEffectCols, places[p] % kEffectCols, r};
-                int shared = 0;
-                forEachBlastRow(around, [&shared](int i, int first, int last) {
-                    shared += covered[i][last + 1] - covered[i][first];
-                });
-                loss[p] += shared;
-            }
-        }
-
-        for (Enemy& e : game.enemies) {
-            if (!e.inWave || !e.onField) continue;
-            if (e.row < 0 || e.row >= kEffectRows || e.col < 0 || e.col >= kEffectCols) continue;
-            e.hp -= damage * loss[placeOfCell[e.row * kEffectCols + e.col]];
-        }
+        charged[chargedCount++] = Charged{slot, placeOfCell[cell]};
     }
     for (int p = 0; p < placeCount; ++p) placeOfCell[places[p]] = -1;
+    if (chargedCount == 0) return;
+
+    // Blasts by radius: one count of covered cells per radius.
+    std::array<int, kWidestRadius + 2> firstOfRadius{};
+    for (int n = 0; n < list.count; ++n) ++firstOfRadius[list.blasts[n].radius + 1];
+    for (int r = 1; r <= kWidestRadius + 1; ++r) firstOfRadius[r] += firstOfRadius[r - 1];
+    static std::array<Blast, kEffectRows * kEffectCols> byRadius;
+    std::array<int, kWidestRadius + 1> filled{};
+    for (int n = 0; n < list.count; ++n) {
+        const Blast& b = list.blasts[n];
+        byRadius[firstOfRadius[b.radius] + filled[b.radius]++] = b;
+    }
+
+    for (int r = 0; r <= kWidestRadius; ++r) {
+        if (filled[r] == 0) continue;
+        // Where each blast's row of cells starts and ends, then the prefix
+        // sums, wide enough for the discs of radius r around every place.
+        static int starts[kBlastRows][kBlastCols + 1];
+        for (auto& row : starts)
+            for (int& n : row) n = 0;
+        for (int n = firstOfRadius[r]; n < firstOfRadius[r + 1]; ++n) {
+            forEachBlastRow(byRadius[n], [](int i, int first, int last) {
+                starts[i][first] += 1;
+                starts[i][last + 1] -= 1;
+            });
+        }
+        for (int i = 0; i < kBlastRows; ++i) {
+            int* row = &before[i + kMargin][kMargin];
+            for (int j = -r; j <= 0; ++j) row[j] = 0;
+            int depth = 0, sum = 0;
+            for (int j = 0; j < kBlastCols; ++j) {
+                depth += starts[i][j];
+                sum += depth;
+                row[j + 1] = sum;
+            }
+            for (int j = kBlastCols + 1; j <= kBlastCols + r + 1; ++j) row[j] = sum;
+        }
+        // The disc of radius r as offsets from its centre into before[][]:
+        // each of its rows adds before[][last + 1] - before[][first].
+        std::array<int, 2 * kWidestRadius + 1> rightEnds, leftEnds;
+        for (int d = -r; d <= r; ++d) {
+            const int w = kHalfWidth[r][std::abs(d)];
+            rightEnds[d + r] = d * kPrefixCols + w + 1;
+            leftEnds[d + r] = d * kPrefixCols - w;
+        }
+        for (int p = 0; p < placeCount; ++p) {
+            const int* base = prefixFrom(places[p] / kEffectCols, places[p] % kEffectCols);
+            int shared = 0;
+            for (int k = 0; k <= 2 * r; ++k) shared += base[rightEnds[k]] - base[leftEnds[k]];
+            loss[p] += shared;
+        }
+    }
+
+    for (int n = 0; n < chargedCount; ++n) game.enemies[charged[n].slot].hp -= damage * loss[charged[n].place];
 }
 
 // A blast of an effect code or of areaDamage, centred on the effect grid:

@@ -19,12 +19,14 @@
 
 struct RandomGenerator {
     std::uint32_t ring[32];  // r[i] for the last 32 indices i, at i mod 32
-    std::uint32_t next;      // the index of the next sum
+    // The index of the next sum. Of another type than the ring, so that the
+    // compiler may keep it in a register while the ring is written.
+    std::uint64_t next;
 };
 
 // One more term of the sequence, returned as it is stored.
 constexpr std::uint32_t advanceRandom(RandomGenerator& g) {
-    const std::uint32_t i = g.next++;
+    const std::uint64_t i = g.next++;
     const std::uint32_t sum = g.ring[(i - 31) & 31] + g.ring[(i - 3) & 31];
     g.ring[i & 31] = sum;
     return sum;
