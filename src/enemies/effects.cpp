@@ -245,6 +245,11 @@ void updateEffects() {
     static BlastList blasts;
     blasts.count = 0;
     for (int i = 0; i < kEffectRows; ++i) {
+        // Most rows hold no code at all: one look at the whole row first,
+        // which the compiler makes a few instructions.
+        int anyCode = 0;
+        for (int code : game.effectGrid[i]) anyCode |= code > 0;
+        if (!anyCode) continue;
         for (int j = 0; j < kEffectCols; ++j) {
             int& code = game.effectGrid[i][j];
             if (code <= 0) continue;

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
 
 #include "record/random.h"
 #include "record/state.h"
@@ -35,7 +34,8 @@ void buildEnemyIndex() {
     enemyIndex.inLane.fill(0);
     for (int i = 0; i < kEnemySlots; ++i) {
         const Enemy& e = game.enemies[i];
-        if (!onField(e) || !indexed(e.row, e.col)) continue;
+        // One test for both flags: most slots are empty.
+        if ((e.inWave & e.onField) == 0 || !indexed(e.row, e.col)) continue;
         std::int16_t& lowest = enemyIndex.lowestAt[cellOf(e.row, e.col)];
         if (lowest < 0) lowest = static_cast<std::int16_t>(i);
         enemyIndex.inLane[e.row] = 1;
@@ -51,47 +51,55 @@ bool enemyIndexAnswers(int row, int col) {
     return true;
 }
 
-// The slots of the standing towers in each cell, in slot order, while towers
-// stand still: slotsAt[firstAt[cell] .. firstAt[cell + 1]).
+// The standing towers of each cell, in slot order, while towers stand
+// still: the lowest slot of the cell, and after each slot the next one of
+// its cell; -1 ends both.
 struct TowerIndex {
     bool standStill = false;
     bool built = false;
-    std::array<std::int16_t, kIndexRows * kIndexCols + 1> firstAt;
-    std::array<std::uint8_t, kTowerSlots> slotsAt;
+    std::array<std::int16_t, kIndexRows * kIndexCols> lowestAt;
+    std::array<std::int16_t, kTowerSlots> nextInCell;
 };
 TowerIndex towerIndex;
 
 void buildTowerIndex() {
-    auto& first = towerIndex.firstAt;
-    first.fill(0);
-    for (const Tower& t : game.towers)
-        if (t.alive && indexed(t.row, t.col)) ++first[cellOf(t.row, t.col) + 1];
-    for (std::size_t c = 1; c < first.size(); ++c) first[c] = static_cast<std::int16_t>(first[c] + first[c - 1]);
-    std::array<std::int16_t, kIndexRows * kIndexCols> filled{};
-    for (int slot = 0; slot < kTowerSlots; ++slot) {
+    towerIndex.lowestAt.fill(-1);
+    for (int slot = kTowerSlots - 1; slot >= 0; --slot) {
         const Tower& t = game.towers[slot];
         if (!t.alive || !indexed(t.row, t.col)) continue;
-        const int cell = cellOf(t.row, t.col);
-        towerIndex.slotsAt[first[cell] + filled[cell]++] = static_cast<std::uint8_t>(slot);
+        std::int16_t& lowest = towerIndex.lowestAt[cellOf(t.row, t.col)];
+        towerIndex.nextInCell[slot] = lowest;
+        lowest = static_cast<std::int16_t>(slot);
     }
     towerIndex.built = true;
 }
 
-constexpr auto kEveryTowerSlot = [] {
-    std::array<std::uint8_t, kTowerSlots> slots{};
-    for (int i = 0; i < kTowerSlots; ++i) slots[i] = static_cast<std::uint8_t>(i);
-    return slots;
-}();
-
-// The slots of the towers that may stand at the cell, in increasing order:
-// every slot, or while towers stand still those that stood there then.
-std::span<const std::uint8_t> towerSlotsAt(int row, int col) {
-    if (!towerIndex.standStill || !indexed(row, col)) return kEveryTowerSlot;
+bool towerIndexAnswers(int row, int col) {
+    if (!towerIndex.standStill || !indexed(row, col)) return false;
     if (!towerIndex.built) buildTowerIndex();
-    const int cell = cellOf(row, col);
-    return std::span<const std::uint8_t>(towerIndex.slotsAt)
-        .subspan(towerIndex.firstAt[cell], towerIndex.firstAt[cell + 1] - towerIndex.firstAt[cell]);
+    return true;
 }
+
+// The slots of the towers that may stand at a cell, in increasing order:
+// every slot, or while towers stand still those that stood there then.
+struct TowerSlotsAt {
+    int row, col;
+    bool fromIndex;
+    struct Iterator {
+        int slot;
+        bool fromIndex;
+        int operator*() const { return slot; }
+        Iterator& operator++() {
+            slot = fromIndex ? towerIndex.nextInCell[slot] : (slot + 1 < kTowerSlots ? slot + 1 : -1);
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return slot != other.slot; }
+    };
+    Iterator begin() const { return {fromIndex ? towerIndex.lowestAt[cellOf(row, col)] : 0, fromIndex}; }
+    Iterator end() const { return {-1, fromIndex}; }
+};
+
+TowerSlotsAt towerSlotsAt(int row, int col) { return TowerSlotsAt{row, col, towerIndexAnswers(row, col)}; }
 
 }  // namespace
 
