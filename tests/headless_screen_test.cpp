@@ -1,6 +1,7 @@
 // The headless screen and its key input keep the rules of a curses screen.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,32 @@ TEST(HeadlessScreen, CellsSideBySideAreCutAtTheEdgesAndNeverRunOn) {
     test::resetWorld();
     putCells(3, 10, std::vector<Cell>{cell('a', colourPair(2) | kBold), cell('b')});
     EXPECT_EQ(headless::rowAttributes(3).substr(9, 4), "0c00");
+}
+
+TEST(HeadlessScreen, RowsPrintEveryCellByTheRuleWhateverItHolds) {
+    // Any character (NUL included), any pair, bold or not, stray high bits:
+    // a row prints each cell's character, a NUL as a blank, and the code
+    // '0' + pair, or 'a' + pair in bold, as a char.
+    std::mt19937 pick(5);
+    for (int round = 0; round < 20; ++round) {
+        test::resetWorld();
+        for (int r = 0; r < kScreenRows; ++r) {
+            std::vector<Cell> row;
+            for (int c = 0; c < kScreenCols; ++c)
+                row.push_back(static_cast<Cell>(pick()) & (round % 2 ? ~0u : 0x1ffffu));
+            putCells(r, 0, row);
+        }
+        for (int r = 0; r < kScreenRows; ++r) {
+            std::string text, codes;
+            for (int c = 0; c < kScreenCols; ++c) {
+                const headless::ScreenCell cell = headless::cellAt(r, c);
+                text += cell.ch == '\0' ? ' ' : cell.ch;
+                codes += static_cast<char>((cell.bold ? 'a' : '0') + cell.pair);
+            }
+            ASSERT_EQ(headless::rowText(r), text) << "row " << r;
+            ASSERT_EQ(headless::rowAttributes(r), codes) << "row " << r;
+        }
+    }
 }
 
 TEST(HeadlessInput, WaitForKeyTakesOneKeyAndRestoresNoDelay) {

@@ -6,27 +6,28 @@
 //   0..6, 'a'..'g' for the same pairs in bold
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
-
-#include "platform/terminal.h"
+#include <vector>
 
 namespace sim {
 
 class FramePrinter {
 public:
     explicit FramePrinter(std::FILE* out);
-    // Prints the headless screen as it is now, as the next frame.
+    // Adds the headless screen as it is now, as the next frame.
     void print(std::int64_t tick, long read);
+    // Writes out the frames added so far; call before anything else is
+    // written to the same file.
+    void flush();
 
 private:
-    // Room for the header line: three numbers of at most 20 digits and words.
-    static constexpr int kHeaderRoom = 96;
-
     std::FILE* out_;
     std::uint64_t frames_ = 0;
-    std::array<char, kHeaderRoom + 2 * platform::kScreenRows * (platform::kScreenCols + 1)> buffer_;
+    // Frames gather here, written straight from the screen, and go out many
+    // at a time.
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
 };
 
 }  // namespace sim

@@ -71,10 +71,8 @@ int main(int argc, char** argv) {
         events = std::move(script.events);
     }
 
-    // Frames come by the thousand: let stdio gather them into large writes.
-    static char outputBuffer[1 << 20];
-    std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
-
+    // Frames come by the thousand: the printer gathers them into large blocks,
+    // which stdio writes straight out.
     std::int64_t ticksDone = 0;
     sim::FramePrinter frames(stdout);
     headless::reset();
@@ -94,6 +92,7 @@ int main(int argc, char** argv) {
         // The game waits for a key that can never come: the run ends here,
         // and the tick it ended in is not counted.
     }
+    frames.flush();
 
     if (options.state) {
         const std::string state = sim::stateJson(ticksDone, headless::readClock());

@@ -1,15 +1,17 @@
 // The headless backend: a 25 x 80 screen of cells in memory, keys from a
 // queue and a script, and sleeps that return at once.
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <cstring>
 #include <deque>
 #include <string>
 #include <utility>
 
 #include "platform/headless/headless.h"
 #include "platform/terminal.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform {
 namespace {
@@ -18,11 +20,9 @@ using headless::KeyEvent;
 using headless::ScreenCell;
 
 struct HeadlessTerminal {
-    // Each cell in two planes of plain numbers: its character, and its colour
-    // pair with the bold flag above it (bits 8..16 of the cell). A picture
-    // is printed from them many cells at a time.
-    char chars[kScreenRows][kScreenCols];
-    std::uint16_t looks[kScreenRows][kScreenCols];
+    // Each cell as the game wrote it: one store for a cell, one copy for a
+    // run of them. Printing turns them into characters and attribute codes.
+    Cell cells[kScreenRows][kScreenCols];
     std::deque<int> waiting;
     std::vector<KeyEvent> script;
     std::size_t nextEvent = 0;
@@ -36,16 +36,63 @@ struct HeadlessTerminal {
 
 HeadlessTerminal term;
 
-std::uint16_t lookOf(Cell c) { return static_cast<std::uint16_t>((c >> 8) & 0x1ff); }
+void blankScreen() { std::fill(&term.cells[0][0], &term.cells[0][0] + kScreenRows * kScreenCols, cell(' ')); }
 
-void setCell(int row, int col, Cell c) {
-    term.chars[row][col] = cellChar(c);
-    term.looks[row][col] = lookOf(c);
+// A row's characters (a NUL shows as a blank) and attribute codes ('0' + pair,
+// or 'a' + pair in bold), 16 cells at a time where the machine has SSE2. The
+// plain loops say the same one cell at a time.
+constexpr int kBlock = 16;
+static_assert(kScreenCols % kBlock == 0);
+
+#if defined(__SSE2__)
+// Four vectors of four cells each, cut to their low bytes, as 16 bytes.
+__m128i lowBytes(__m128i a, __m128i b, __m128i c, __m128i d) {
+    const __m128i low = _mm_set1_epi32(0xff);
+    return _mm_packus_epi16(_mm_packs_epi32(_mm_and_si128(a, low), _mm_and_si128(b, low)),
+                            _mm_packs_epi32(_mm_and_si128(c, low), _mm_and_si128(d, low)));
 }
 
-void blankScreen() {
-    std::memset(term.chars, ' ', sizeof term.chars);
-    std::memset(term.looks, 0, sizeof term.looks);
+// Eight cells' pair and bold bit (bits 8..16) as 16-bit numbers.
+__m128i looksOf(__m128i a, __m128i b) {
+    const __m128i look = _mm_set1_epi32(0x1ff);
+    return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(a, 8), look), _mm_and_si128(_mm_srli_epi32(b, 8), look));
+}
+
+// Their codes: '0' + pair + ('a' - '0') * bold, kept to a byte.
+__m128i codesOf(__m128i looks) {
+    const __m128i pair = _mm_and_si128(looks, _mm_set1_epi16(0xff));
+    const __m128i bold = _mm_mullo_epi16(_mm_srli_epi16(looks, 8), _mm_set1_epi16('a' - '0'));
+    return _mm_and_si128(_mm_add_epi16(_mm_add_epi16(pair, bold), _mm_set1_epi16('0')), _mm_set1_epi16(0xff));
+}
+#endif
+
+void textOfRow(const Cell* cells, char* out) {
+#if defined(__SSE2__)
+    for (int c = 0; c < kScreenCols; c += kBlock) {
+        const auto* in = reinterpret_cast<const __m128i*>(cells + c);
+        const __m128i text = lowBytes(_mm_loadu_si128(in), _mm_loadu_si128(in + 1), _mm_loadu_si128(in + 2),
+                                      _mm_loadu_si128(in + 3));
+        const __m128i nul = _mm_cmpeq_epi8(text, _mm_setzero_si128());
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c),
+                         _mm_or_si128(text, _mm_and_si128(nul, _mm_set1_epi8(' '))));
+    }
+#else
+    for (int c = 0; c < kScreenCols; ++c) out[c] = cellChar(cells[c]) == '\0' ? ' ' : cellChar(cells[c]);
+#endif
+}
+
+void codesOfRow(const Cell* cells, char* out) {
+#if defined(__SSE2__)
+    for (int c = 0; c < kScreenCols; c += kBlock) {
+        const auto* in = reinterpret_cast<const __m128i*>(cells + c);
+        const __m128i first = codesOf(looksOf(_mm_loadu_si128(in), _mm_loadu_si128(in + 1)));
+        const __m128i second = codesOf(looksOf(_mm_loadu_si128(in + 2), _mm_loadu_si128(in + 3)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), _mm_packus_epi16(first, second));
+    }
+#else
+    for (int c = 0; c < kScreenCols; ++c)
+        out[c] = static_cast<char>((cellBold(cells[c]) ? 'a' : '0') + cellPair(cells[c]));
+#endif
 }
 
 // Queues the keys of every event due at or before read number `read`.
@@ -122,20 +169,20 @@ void clearScreen() { blankScreen(); }
 
 void putCell(int row, int col, Cell c) {
     if (row < 0 || row >= kScreenRows || col < 0 || col >= kScreenCols) return;
-    setCell(row, col, c);
+    term.cells[row][col] = c;
 }
 
 void putCells(int row, int col, std::span<const Cell> cells) {
     if (row < 0 || row >= kScreenRows) return;
     const int first = std::max(col, 0);
     const int end = static_cast<int>(std::min<long>(kScreenCols, long{col} + static_cast<long>(cells.size())));
-    for (int c = first; c < end; ++c) setCell(row, c, cells[c - col]);
+    if (first < end) std::copy(cells.begin() + (first - col), cells.begin() + (end - col), &term.cells[row][first]);
 }
 
 void putText(int row, int col, std::string_view text) {
     if (row < 0 || row >= kScreenRows || col < 0 || col >= kScreenCols) return;
     for (char ch : text) {
-        setCell(row, col, cell(ch));
+        term.cells[row][col] = cell(ch);
         if (++col == kScreenCols) {
             col = 0;
             if (++row == kScreenRows) return;
@@ -150,30 +197,13 @@ void sleepMs(int ms) { term.lastSleep = ms; }
 namespace headless {
 
 ScreenCell cellAt(int row, int col) {
-    const std::uint16_t look = term.looks[row][col];
-    return ScreenCell{term.chars[row][col], static_cast<std::uint8_t>(look & 0xff), (look >> 8) != 0};
+    const Cell c = term.cells[row][col];
+    return ScreenCell{cellChar(c), static_cast<std::uint8_t>(cellPair(c)), cellBold(c)};
 }
 
-// Both work without branches on copies that nothing else can alias, so that
-// the compiler does many cells at a time: the simulator prints them for
-// every picture.
-void writeRowText(int row, char* out) {
-    std::array<char, kScreenCols> text;
-    std::memcpy(text.data(), term.chars[row], sizeof text);
-    for (char& ch : text) ch = static_cast<char>(ch | (ch == '\0' ? ' ' : 0));  // a NUL shows as a blank
-    std::memcpy(out, text.data(), sizeof text);
-}
+void writeRowText(int row, char* out) { textOfRow(term.cells[row], out); }
 
-void writeRowAttributes(int row, char* out) {
-    std::array<std::uint16_t, kScreenCols> looks;
-    std::memcpy(looks.data(), term.looks[row], sizeof looks);
-    std::array<char, kScreenCols> codes;
-    for (int c = 0; c < kScreenCols; ++c) {
-        const unsigned pair = looks[c] & 0xff, bold = looks[c] >> 8;
-        codes[c] = static_cast<char>('0' + pair + bold * ('a' - '0'));
-    }
-    std::memcpy(out, codes.data(), sizeof codes);
-}
+void writeRowAttributes(int row, char* out) { codesOfRow(term.cells[row], out); }
 
 std::string rowText(int row) {
     std::string out(kScreenCols, ' ');
