@@ -32,13 +32,23 @@ EnemyIndex enemyIndex;
 void buildEnemyIndex() {
     enemyIndex.lowestAt.fill(-1);
     enemyIndex.inLane.fill(0);
-    for (int i = 0; i < kEnemySlots; ++i) {
-        const Enemy& e = game.enemies[i];
-        // One test for both flags: most slots are empty.
-        if ((e.inWave & e.onField) == 0 || !indexed(e.row, e.col)) continue;
-        std::int16_t& lowest = enemyIndex.lowestAt[cellOf(e.row, e.col)];
-        if (lowest < 0) lowest = static_cast<std::int16_t>(i);
-        enemyIndex.inLane[e.row] = 1;
+    // Most slots are off the field: eight at a time are passed over with one
+    // test of their onField flags.
+    constexpr int kGroup = 8;
+    static_assert(kEnemySlots % kGroup == 0);
+    const Enemy* enemies = game.enemies.data();
+    for (int group = 0; group < kEnemySlots; group += kGroup) {
+        const Enemy* e = enemies + group;
+        if ((e[0].onField | e[1].onField | e[2].onField | e[3].onField | e[4].onField | e[5].onField |
+             e[6].onField | e[7].onField) == 0)
+            continue;
+        for (int i = group; i < group + kGroup; ++i) {
+            const Enemy& one = enemies[i];
+            if (!onField(one) || !indexed(one.row, one.col)) continue;
+            std::int16_t& lowest = enemyIndex.lowestAt[cellOf(one.row, one.col)];
+            if (lowest < 0) lowest = static_cast<std::int16_t>(i);
+            enemyIndex.inLane[one.row] = 1;
+        }
     }
     enemyIndex.built = true;
 }

@@ -35,10 +35,6 @@ void placeStartingTowers() {
     }
 }
 
-void towerDeathCheck(Tower& tower) {
-    if (tower.hp <= 0) tower.alive = 0;
-}
-
 void towersAct() {
     // Lower slots act first, each one firing, producing and moving its shots
     // before the next. No enemy moves meanwhile.

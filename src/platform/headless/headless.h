@@ -16,6 +16,7 @@ struct ScreenCell {
     bool bold;
 };
 
+// A cell as written; a blank, never-written or NUL character reads as a space.
 ScreenCell cellAt(int row, int col);
 // The 80 characters of a row, a blank or never-written cell as a space.
 std::string rowText(int row);

@@ -2,6 +2,7 @@
 // queue and a script, and sleeps that return at once.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <utility>
@@ -36,7 +37,9 @@ struct HeadlessTerminal {
 
 HeadlessTerminal term;
 
-void blankScreen() { std::fill(&term.cells[0][0], &term.cells[0][0] + kScreenRows * kScreenCols, cell(' ')); }
+// A blank is the all-zero cell: a NUL in pair 0, which shows as a space. So
+// clearing is one memset.
+void blankScreen() { std::memset(term.cells, 0, sizeof term.cells); }
 
 // A row's characters (a NUL shows as a blank) and attribute codes ('0' + pair,
 // or 'a' + pair in bold), 16 cells at a time where the machine has SSE2. The
@@ -181,9 +184,14 @@ void putCells(int row, int col, std::span<const Cell> cells) {
 
 void putText(int row, int col, std::string_view text) {
     if (row < 0 || row >= kScreenRows || col < 0 || col >= kScreenCols) return;
-    for (char ch : text) {
-        term.cells[row][col] = cell(ch);
-        if (++col == kScreenCols) {
+    // As much of the text as the row holds, then on at the start of the next.
+    while (!text.empty()) {
+        const std::size_t n = std::min(text.size(), static_cast<std::size_t>(kScreenCols - col));
+        Cell* out = &term.cells[row][col];
+        for (std::size_t i = 0; i < n; ++i) out[i] = cell(text[i]);
+        text.remove_prefix(n);
+        col += static_cast<int>(n);
+        if (col == kScreenCols) {
             col = 0;
             if (++row == kScreenRows) return;
         }
@@ -198,7 +206,7 @@ namespace headless {
 
 ScreenCell cellAt(int row, int col) {
     const Cell c = term.cells[row][col];
-    return ScreenCell{cellChar(c), static_cast<std::uint8_t>(cellPair(c)), cellBold(c)};
+    return ScreenCell{cellChar(c) == '\0' ? ' ' : cellChar(c), static_cast<std::uint8_t>(cellPair(c)), cellBold(c)};
 }
 
 void writeRowText(int row, char* out) { textOfRow(term.cells[row], out); }
