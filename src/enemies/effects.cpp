@@ -100,14 +100,19 @@ void flashBlast(const Blast& b) {
 // constant sums left and right of it, so that any disc of radius up to
 // kWidestRadius centred on the effect grid is summed row by row without
 // clipping: before[i][j] is the number of covered cells of row i left of
-// column j. Only the rows of the field are ever written.
+// column j (kept row by row in one array). Only the rows of the field are
+// ever written.
 constexpr int kMargin = kWidestRadius;
 constexpr int kPrefixCols = kMargin + kBlastCols + 1 + kMargin + 1;
-int before[kMargin + kBlastRows + kMargin + 1][kPrefixCols];
+constexpr int kPrefixRows = kMargin + kBlastRows + kMargin + 1;
+std::array<int, kPrefixRows * kPrefixCols> before;  // row by row
 
-// before[][] seen from the cell (row, col): its row i and column j are at
+// Row i of before[], from its column -kMargin.
+int* prefixRow(int i) { return before.data() + (i + kMargin) * kPrefixCols; }
+
+// before[] seen from the cell (row, col): its row i and column j are at
 // base[(i - row) * kPrefixCols + (j - col)].
-const int* prefixFrom(int row, int col) { return &before[row + kMargin][col + kMargin]; }
+const int* prefixFrom(int row, int col) { return prefixRow(row) + col + kMargin; }
 
 // An enemy loses `damage` once for every blast cell that lies within the
 // blast's radius of the enemy too, so the centre of a blast hurts most and
@@ -173,7 +178,7 @@ void chargeBlasts(const BlastList& list, int damage) {
             });
         }
         for (int i = 0; i < kBlastRows; ++i) {
-            int* row = &before[i + kMargin][kMargin];
+            int* row = prefixRow(i) + kMargin;
             for (int j = -r; j <= 0; ++j) row[j] = 0;
             int depth = 0, sum = 0;
             for (int j = 0; j < kBlastCols; ++j) {
@@ -183,7 +188,7 @@ void chargeBlasts(const BlastList& list, int damage) {
             }
             for (int j = kBlastCols + 1; j <= kBlastCols + r + 1; ++j) row[j] = sum;
         }
-        // The disc of radius r as offsets from its centre into before[][]:
+        // The disc of radius r as offsets from its centre into before[]:
         // each of its rows adds before[][last + 1] - before[][first].
         std::array<int, 2 * kWidestRadius + 1> rightEnds, leftEnds;
         for (int d = -r; d <= r; ++d) {
