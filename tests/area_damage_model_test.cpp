@@ -135,7 +135,8 @@ TEST(AreaDamageModel, OneBlastMatchesThePlainRuleCellForCellAndDrawForDraw) {
     const std::array<int, 2> centres[] = {{0, 0},  {0, 40}, {20, 0},  {20, 40}, {19, 39}, {0, 20},
                                           {10, 0}, {10, 40}, {20, 20}, {9, 20}, {1, 1},  {18, 38}};
     std::mt19937 pick(7);
-    for (const auto& [row, col] : centres) {
+    for (const auto& centre : centres) {
+        const int row = centre[0], col = centre[1];
         for (int radius : {0, 1, 2, 3, 4, 5, 6, 7, 12, 45, 50}) {
             SCOPED_TRACE("centre " + std::to_string(row) + "," + std::to_string(col) + " radius " +
                          std::to_string(radius));

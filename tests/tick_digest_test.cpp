@@ -85,7 +85,11 @@ int laneRow(std::mt19937& pick) { return 1 + 2 * static_cast<int>(pick() % 10); 
 void randomTowers(std::mt19937& pick, int count, int firstType) {
     for (int slot = 0; slot < count; ++slot) {
         const UnitType type = firstType + static_cast<int>(pick() % (kUnitTypes - firstType));
-        Tower& t = test::putTower(slot, type, laneRow(pick), 3 + static_cast<int>(pick() % 36));
+        // One draw after another, in an order of our choosing (the order in
+        // which a call's arguments are worked out is the compiler's).
+        const int col = 3 + static_cast<int>(pick() % 36);
+        const int row = laneRow(pick);
+        Tower& t = test::putTower(slot, type, row, col);
         t.reloadCounter = static_cast<int>(pick() % (t.reloadTicks + 1));
     }
 }
@@ -96,8 +100,10 @@ void randomEnemies(std::mt19937& pick, int hpRange) {
     game.rosterSize = kEnemySlots;
     game.maxActive = kEnemySlots;
     for (int slot = 0; slot < kEnemySlots; ++slot) {
-        Enemy& e = test::putEnemy(slot, laneRow(pick), static_cast<int>(pick() % 40),
-                                  1 + static_cast<int>(pick() % hpRange));
+        const int hp = 1 + static_cast<int>(pick() % hpRange);
+        const int col = static_cast<int>(pick() % 40);
+        const int row = laneRow(pick);
+        Enemy& e = test::putEnemy(slot, row, col, hp);
         e.pace = static_cast<float>(1 + pick() % 10);
         e.progress = static_cast<float>(pick() % 100) / 10.0f;
         e.frozen = pick() % 5 == 0;

@@ -83,11 +83,13 @@ void forEachBlastRow(const Blast& b, Visit visit) {
     }
 }
 
+// A blast's flash of a cell, by its draw's remainder by 2.
+constexpr platform::Cell kFlash[2] = {platform::cell('@', platform::colourPair(kPairRed)),
+                                      platform::cell('#', platform::colourPair(kPairRed) | platform::kBold)};
+
 // Every cell of the blast flashes, one draw each, row by row.
 void flashBlast(const Blast& b) {
-    constexpr platform::Cell kFlash[2] = {platform::cell('@', platform::colourPair(kPairRed)),
-                                          platform::cell('#', platform::colourPair(kPairRed) | platform::kBold)};
-    forEachBlastRow(b, [&kFlash](int i, int first, int last) {
+    forEachBlastRow(b, [](int i, int first, int last) {
         std::array<platform::Cell, kBlastCols> row;
         // A draw is never negative: its remainder by 2 is its lowest bit.
         for (int j = first; j <= last; ++j) row[j - first] = kFlash[nextRandom() & 1];
