@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <string>
 
 #include "enemies/waves.h"
 #include "game/defeat.h"
 #include "platform/headless/headless.h"
+#include "record/random.h"
 #include "test_support.h"
 
 namespace {
@@ -53,13 +53,13 @@ TEST(Restart, NewGameReplacesTheLostOneInPlace) {
     game.cursorCol = 30;
     game.effectGrid[7][20] = 5;
     Tower& wizard = test::putTower(0, kMagicWizard, 3, 20);
-    wizard.shots[4] = Shot{3, 30, 1};
+    test::putShot(wizard, 4, 3, 30);
     game.towers[199].alive = 0;
     for (int slot : {5, 300, 999}) test::putEnemy(slot, 9, 25).frozen = 1;
     game.rosterSize = 420;
 
     pushKey(4);
-    std::srand(77);
+    seedRandom(77);
     checkDefeat();
 
     EXPECT_EQ(game.gold, 700);
@@ -111,7 +111,7 @@ TEST(Restart, NewGameReplacesTheLostOneInPlace) {
     test::resetWorld();
     game.wave = 1;
     game.rosterSize = 40;
-    std::srand(77);
+    seedRandom(77);
     buildRoster();
     for (int i = 0; i < 40; ++i) {
         const Enemy& want = game.enemies[i];

@@ -2,10 +2,10 @@
 // tower that blocks them, the kill pass, breaches, and the position lookups.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "enemies/movement.h"
+#include "record/random.h"
 #include "test_support.h"
 
 namespace {
@@ -31,14 +31,14 @@ TEST(EnemySteps, EachAccumulatingEnemyDrawsOncePerTickInSlotOrder) {
     waiting.onField = 0;
     Enemy& last = test::putEnemy(4, 9, 30);
 
-    std::srand(11);
+    seedRandom(11);
     moveEnemies();
-    const int nextDraw = std::rand();
+    const int nextDraw = nextRandom();
 
-    std::srand(11);
-    const float firstIncrement = unfrozenIncrement(std::rand());
-    std::rand();  // the frozen enemy draws too, though it always gathers 0.1
-    const float lastIncrement = unfrozenIncrement(std::rand());
+    seedRandom(11);
+    const float firstIncrement = unfrozenIncrement(nextRandom());
+    nextRandom();  // the frozen enemy draws too, though it always gathers 0.1
+    const float lastIncrement = unfrozenIncrement(nextRandom());
     EXPECT_EQ(first.progress, 2.5f + firstIncrement);
     EXPECT_EQ(frozen.progress, 1.0f + 0.1f);
     EXPECT_EQ(last.progress, 0.0f + lastIncrement);
@@ -46,7 +46,7 @@ TEST(EnemySteps, EachAccumulatingEnemyDrawsOncePerTickInSlotOrder) {
     EXPECT_EQ(stepping.col, 29);
     EXPECT_EQ(waiting.progress, 0.0f);
     EXPECT_EQ(waiting.col, 39);
-    EXPECT_EQ(std::rand(), nextDraw) << "the stepping and the waiting enemy must not draw";
+    EXPECT_EQ(nextRandom(), nextDraw) << "the stepping and the waiting enemy must not draw";
 }
 
 TEST(EnemySteps, FrozenEnemyGathersExactlyOneTenthPerTick) {
@@ -74,18 +74,18 @@ TEST(EnemySteps, UnfrozenEnemyStepsInTheTickAfterItsDrawsReachItsPace) {
     };
     for (Case c : {Case{1, 1.0f}, Case{2, 1.0f}, Case{3, 4.0f}, Case{4, 10.0f}}) {
         SCOPED_TRACE("seed " + std::to_string(c.seed) + ", pace " + std::to_string(c.pace));
-        std::srand(c.seed);
+        seedRandom(c.seed);
         float progress = 0.0f;
         int accumulating = 0;
         while (progress < c.pace) {
-            progress += unfrozenIncrement(std::rand());
+            progress += unfrozenIncrement(nextRandom());
             ++accumulating;
         }
 
         test::resetWorld();
         Enemy& e = test::putEnemy(0, 9, 20);
         e.pace = c.pace;
-        std::srand(c.seed);
+        seedRandom(c.seed);
         for (int t = 0; t < accumulating; ++t) moveEnemies();
         EXPECT_EQ(e.col, 20);
         EXPECT_EQ(e.progress, progress);

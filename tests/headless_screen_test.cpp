@@ -1,6 +1,10 @@
 // The headless screen and its key input keep the rules of a curses screen.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "platform/terminal.h"
 #include "test_support.h"
 
@@ -29,6 +33,62 @@ TEST(HeadlessScreen, CellsOutsideAreSkippedAndClearBlanksEverything) {
     clearScreen();
     EXPECT_EQ(headless::rowText(3), std::string(80, ' '));
     EXPECT_EQ(headless::rowAttributes(3), std::string(80, '0'));
+}
+
+TEST(HeadlessScreen, CellsSideBySideAreCutAtTheEdgesAndNeverRunOn) {
+    struct Case {
+        int row, col;
+        const char* text;
+        int screenRow, screenCol;
+        const char* shown;  // what the screen row holds from screenCol on
+    };
+    const Case cases[] = {
+        {3, 10, "abc", 3, 9, " abc "},
+        {3, 78, "abcd", 3, 77, " ab"},   // cut at the last column
+        {4, 0, "", 4, 0, "  "},
+        {5, -2, "abcd", 5, 0, "cd "},    // cut at the first column
+        {-1, 0, "abc", 0, 0, "   "},     // off the screen
+        {25, 0, "abc", 24, 0, "   "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.col) + " " + c.text);
+        test::resetWorld();
+        std::vector<Cell> cells;
+        for (const char* p = c.text; *p; ++p) cells.push_back(cell(*p, colourPair(2) | kBold));
+        putCells(c.row, c.col, cells);
+        EXPECT_EQ(headless::rowText(c.screenRow).substr(c.screenCol, std::string(c.shown).size()), c.shown);
+        EXPECT_EQ(headless::rowText(c.screenRow + 1 < kScreenRows ? c.screenRow + 1 : 0), std::string(80, ' '))
+            << "nothing runs on to the next row";
+    }
+    test::resetWorld();
+    putCells(3, 10, std::vector<Cell>{cell('a', colourPair(2) | kBold), cell('b')});
+    EXPECT_EQ(headless::rowAttributes(3).substr(9, 4), "0c00");
+}
+
+TEST(HeadlessScreen, RowsPrintEveryCellByTheRuleWhateverItHolds) {
+    // Any character (NUL included), any pair, bold or not, stray high bits:
+    // a row prints each cell's character, a NUL as a blank, and the code
+    // '0' + pair, or 'a' + pair in bold, as a char.
+    std::mt19937 pick(5);
+    for (int round = 0; round < 20; ++round) {
+        test::resetWorld();
+        for (int r = 0; r < kScreenRows; ++r) {
+            std::vector<Cell> row;
+            for (int c = 0; c < kScreenCols; ++c)
+                row.push_back(static_cast<Cell>(pick()) & (round % 2 ? ~0u : 0x1ffffu));
+            putCells(r, 0, row);
+        }
+        for (int r = 0; r < kScreenRows; ++r) {
+            std::string text, codes;
+            for (int c = 0; c < kScreenCols; ++c) {
+                const headless::ScreenCell cell = headless::cellAt(r, c);
+                text += cell.ch == '\0' ? ' ' : cell.ch;
+                codes += static_cast<char>((cell.bold ? 'a' : '0') + cell.pair);
+            }
+            ASSERT_EQ(headless::rowText(r), text) << "row " << r;
+            ASSERT_EQ(headless::rowAttributes(r), codes) << "row " << r;
+        }
+    }
 }
 
 TEST(HeadlessInput, WaitForKeyTakesOneKeyAndRestoresNoDelay) {

@@ -37,6 +37,10 @@ void expectConsistent(int tickNumber) {
     }
     ASSERT_LE(onField, game.maxActive);
     for (const Tower& t : game.towers) {
+        // The set of shots in flight holds exactly the shots flagged active,
+        // of fallen towers too (looked at now and then: it is 40,000 flags).
+        for (int i = 0; i < kShotsPerTower && tickNumber % 50 == 0; ++i)
+            ASSERT_EQ((t.flying.words[i / 64] >> (i % 64)) & 1, t.shots[i].active) << "shot " << i;
         if (!t.alive) continue;
         ASSERT_EQ(t.row % 2, 1);
         ASSERT_TRUE(t.col >= 3 && t.col <= 38);

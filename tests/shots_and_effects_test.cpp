@@ -2,12 +2,12 @@
 // tower, the flashes, and explosions that shrink over several ticks.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "enemies/effects.h"
 #include "platform/headless/headless.h"
 #include "platform/terminal.h"
+#include "record/random.h"
 #include "test_support.h"
 
 namespace {
@@ -19,8 +19,7 @@ TEST(Shots, FlyOneColumnPerTickUntilTheyMeetAnEnemy) {
     Tower& cannon = test::putTower(0, kCannonTower, 5, 10);
     Enemy& target = test::putEnemy(0, 5, 14, 20);
     test::putEnemy(1, 7, 12, 20);  // another lane: never in the way
-    Shot& shot = cannon.shots[0];
-    shot = Shot{5, 11, 1};
+    Shot& shot = test::putShot(cannon, 0, 5, 11);
 
     for (int col = 12; col <= 14; ++col) {
         moveShots(cannon);
@@ -38,8 +37,8 @@ TEST(Shots, FlyOneColumnPerTickUntilTheyMeetAnEnemy) {
 TEST(Shots, LeaveTheFieldPastTheGate) {
     test::resetWorld();
     Tower& arrow = test::putTower(0, kArrowTower, 5, 10);
-    arrow.shots[0] = Shot{5, 38, 1};
-    arrow.shots[1] = Shot{5, 39, 1};
+    test::putShot(arrow, 0, 5, 38);
+    test::putShot(arrow, 1, 5, 39);
     moveShots(arrow);
     EXPECT_EQ(arrow.shots[0].col, 39);
     EXPECT_EQ(arrow.shots[0].active, 1);
@@ -77,7 +76,7 @@ TEST(Effects, HitDealsThePowerAndWritesTheCodeOfTheTowersName) {
         test::putEnemy(4, 7, 25, 2);
         Enemy& hit = test::putEnemy(2, 7, 25, 2);  // the lower slot of the two in the cell
         game.effectGrid[7][25] = 3;
-        tower.shots[0] = Shot{7, 25, 1};
+        test::putShot(tower, 0, 7, 25);
 
         moveShots(tower);
 
@@ -98,15 +97,15 @@ TEST(Effects, LaterHitInACellReplacesItsCode) {
     // A Cannon Tower hit on a Magic Wizard blast counted down to 4: one more
     // blast of radius 1 and no more.
     game.effectGrid[7][25] = 4;
-    cannon.shots[0] = Shot{7, 25, 1};
+    test::putShot(cannon, 0, 7, 25);
     towersAct();
     EXPECT_EQ(game.effectGrid[7][25], 1);
     EXPECT_EQ(e.hp, -1);
 
     // Two hits in one tick, on an enemy already out of hit points: both deal
     // their damage and the higher tower slot's code stays.
-    cannon.shots[1] = Shot{7, 25, 1};
-    arrow.shots[0] = Shot{7, 25, 1};
+    test::putShot(cannon, 1, 7, 25);
+    test::putShot(arrow, 0, 7, 25);
     towersAct();
     EXPECT_EQ(e.hp, -5);
     EXPECT_EQ(game.effectGrid[7][25], kImpactFlash);
@@ -122,17 +121,17 @@ TEST(Effects, FlashesShowForOnePassAndDealNoDamage) {
         test::resetWorld();
         Enemy& e = test::putEnemy(0, 3, 20, 10);
         game.effectGrid[3][20] = c.code;
-        std::srand(5);
+        seedRandom(5);
         updateEffects();
-        const int nextDraw = std::rand();
+        const int nextDraw = nextRandom();
 
         EXPECT_EQ(cellAt(3, 20).ch, c.flash);
         EXPECT_EQ(cellAt(3, 20).pair, 3);
         EXPECT_TRUE(cellAt(3, 20).bold);
         EXPECT_EQ(game.effectGrid[3][20], 0);
         EXPECT_EQ(e.hp, 10);
-        std::srand(5);
-        EXPECT_EQ(std::rand(), nextDraw) << "a flash draws nothing";
+        seedRandom(5);
+        EXPECT_EQ(nextRandom(), nextDraw) << "a flash draws nothing";
     }
 }
 
@@ -180,11 +179,11 @@ TEST(Explosions, RadiusOneReachesNeighboursByTheCellsTheyShare) {
 
 TEST(Explosions, FlashEveryCellOfTheCutDiscWithOneDrawEach) {
     test::resetWorld();
-    std::srand(21);
+    seedRandom(21);
     areaDamage(19, 39, 2, 1);
-    const int nextDraw = std::rand();
+    const int nextDraw = nextRandom();
 
-    std::srand(21);
+    seedRandom(21);
     for (int i = 0; i < platform::kScreenRows; ++i) {
         for (int j = 0; j < platform::kScreenCols; ++j) {
             const auto& cell = cellAt(i, j);
@@ -193,13 +192,13 @@ TEST(Explosions, FlashEveryCellOfTheCutDiscWithOneDrawEach) {
                 ASSERT_EQ(cell.ch, ' ') << i << "," << j;
                 continue;
             }
-            const bool at = std::rand() % 2 == 0;
+            const bool at = nextRandom() % 2 == 0;
             ASSERT_EQ(cell.ch, at ? '@' : '#') << i << "," << j;
             ASSERT_EQ(cell.pair, 2) << i << "," << j;
             ASSERT_EQ(cell.bold, !at) << i << "," << j;
         }
     }
-    EXPECT_EQ(std::rand(), nextDraw);
+    EXPECT_EQ(nextRandom(), nextDraw);
 }
 
 TEST(Explosions, MagicWizardHitCosts177MoreOverFiveShrinkingBlasts) {

@@ -60,6 +60,15 @@ inline Tower& putTower(int slot, UnitType type, int row, int col) {
     return game.towers[slot];
 }
 
+// A shot of `tower` in flight at (`row`, `col`), in slot `index` of its pool.
+inline Shot& putShot(Tower& tower, int index, int row, int col) {
+    Shot& shot = tower.shots[index];
+    shot.row = row;
+    shot.col = col;
+    setShotActive(tower, index, 1);
+    return shot;
+}
+
 // The characters of a screen row from `col`, `length` of them.
 inline std::string screenText(int row, int col, int length) {
     return platform::headless::rowText(row).substr(col, length);

@@ -90,7 +90,7 @@ TEST(TowerCycles, TowerWithoutHitPointsFallsAndDoesNotAct) {
         test::resetWorld();
         Tower& arrow = test::putTower(0, kArrowTower, 5, 20);
         arrow.hp = c.hp;
-        arrow.shots[0] = Shot{5, 30, 1};
+        test::putShot(arrow, 0, 5, 30);
         towersAct();
         EXPECT_EQ(arrow.alive, c.stands ? 1 : 0);
         EXPECT_EQ(arrow.reloadCounter, c.stands ? 1 : 0);
@@ -116,8 +116,8 @@ TEST(TowerShots, ShotSlotsAreTakenInTurnAndWrapFrom199To0) {
 TEST(TowerShots, SlotTakenAgainStartsWithNoShotsInFlightAndKeepsItsShotIndex) {
     test::startGame(3);
     Tower& slot = game.towers[199];  // the starting tower of lane 1
-    slot.shots[17] = Shot{1, 25, 1};
-    slot.shots[18] = Shot{1, 30, 1};
+    test::putShot(slot, 17, 1, 25);
+    test::putShot(slot, 18, 1, 30);
     slot.nextShot = 19;
     slot.hp = 0;
     slot.alive = 0;  // it has fallen, its shots still marked in flight

@@ -2,10 +2,10 @@
 // a cleared wave to the next, larger one.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "enemies/waves.h"
+#include "record/random.h"
 #include "test_support.h"
 
 namespace {
@@ -24,20 +24,20 @@ struct DrawnEnemy {
 // replaces the first.
 DrawnEnemy drawEnemy(int wave, int hpBonus) {
     const int weaken = wave / 3;
-    const int kind = std::rand() % 8;
+    const int kind = nextRandom() % 8;
     DrawnEnemy d{};
     d.glyph = "mnildser"[kind];
     switch (kind) {
         case 0: d.attack = 4 - weaken; break;
         case 5: d.attack = 1; break;
-        default: d.attack = std::rand() % (kind + 1) - weaken + 4; break;
+        default: d.attack = nextRandom() % (kind + 1) - weaken + 4; break;
     }
-    d.hp = std::rand() % (2 * kind + 5) + hpBonus - weaken + 3;
+    d.hp = nextRandom() % (2 * kind + 5) + hpBonus - weaken + 3;
     do {
-        d.row = std::rand() % 20;
+        d.row = nextRandom() % 20;
     } while (d.row % 2 == 0);
-    int pace = std::rand() % 8 - weaken + 3;
-    if (d.glyph == 's') pace = std::rand() % 10 - weaken;
+    int pace = nextRandom() % 8 - weaken + 3;
+    if (d.glyph == 's') pace = nextRandom() % 10 - weaken;
     d.pace = pace < 1 ? 1.0f : static_cast<float>(pace);
     return d;
 }
@@ -58,11 +58,11 @@ TEST(Roster, EverySlotFollowsTheDrawsInOrder) {
             }
             game.effectGrid[9][20] = 3;
 
-            std::srand(seed);
+            seedRandom(seed);
             buildRoster();
-            const int nextDraw = std::rand();
+            const int nextDraw = nextRandom();
 
-            std::srand(seed);
+            seedRandom(seed);
             for (int i = 0; i < game.rosterSize; ++i) {
                 const DrawnEnemy want = drawEnemy(wave, game.hpBonus);
                 const Enemy& e = game.enemies[i];
@@ -77,7 +77,7 @@ TEST(Roster, EverySlotFollowsTheDrawsInOrder) {
                 ASSERT_EQ(e.inWave, 1) << "slot " << i;
                 ASSERT_EQ(e.onField, 0) << "slot " << i;
             }
-            EXPECT_EQ(std::rand(), nextDraw) << "the roster drew more than its slots need";
+            EXPECT_EQ(nextRandom(), nextDraw) << "the roster drew more than its slots need";
             EXPECT_EQ(game.enemies[game.rosterSize].frozen, 1) << "a slot past the roster was rebuilt";
             EXPECT_EQ(game.effectGrid[9][20], 0) << "pending effects survive a new roster";
         }
@@ -109,7 +109,7 @@ TEST(Roster, ValuesStayWithinTheRangesOfTheirWave) {
         game.wave = c.wave;
         game.hpBonus = c.hpBonus;
         game.rosterSize = kEnemySlots;  // a large sample
-        std::srand(4242);
+        seedRandom(4242);
         buildRoster();
         for (int i = 0; i < game.rosterSize; ++i) {
             const Enemy& e = game.enemies[i];
@@ -228,7 +228,7 @@ TEST(WaveTransition, RosterStopsGrowingAtTheSizeOfTheEnemyTable) {
         game.wood = 6;
         game.waveCountdown = -1;
         game.waveStarted = 1;
-        std::srand(1);
+        seedRandom(1);
 
         checkWaveCleared();
 

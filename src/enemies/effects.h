@@ -13,6 +13,10 @@ inline constexpr int kImpactFlash = 9;
 void moveShots(Tower& tower);
 // The pass over the effect grid: flashes and explosions.
 void updateEffects();
+// An explosion centred on a cell of the effect grid: every cell of rows 0..19
+// and columns 0..39 within the radius flashes, with one draw each, and every
+// enemy on the field loses `damage` for each of those cells within the radius
+// of it too.
 void areaDamage(int row, int col, int radius, int damage);
 int distanceSquared(int row1, int col1, int row2, int col2);
 int withinRadius(int row1, int col1, int row2, int col2, int radius);

@@ -1,8 +1,8 @@
 #include "enemies/waves.h"
 
 #include <algorithm>
-#include <cstdlib>
 
+#include "record/random.h"
 #include "record/state.h"
 
 namespace {
@@ -12,7 +12,7 @@ constexpr int kWalkerKind = 5;  // 's': weak, and paced by its own rule
 
 void buildEnemy(Enemy& e) {
     const int weaken = game.wave / 3;
-    const int kind = std::rand() % 8;
+    const int kind = nextRandom() % 8;
     e.glyph = kGlyphs[kind];
     // Kind 0's random part would always be 0, and the walker strikes for 1:
     // neither draws for its attack.
@@ -21,12 +21,12 @@ void buildEnemy(Enemy& e) {
     else if (kind == kWalkerKind)
         e.attack = 1;
     else
-        e.attack = std::rand() % (kind + 1) - weaken + 4;
-    e.hp = std::rand() % (2 * kind + 5) + game.hpBonus - weaken + 3;
+        e.attack = nextRandom() % (kind + 1) - weaken + 4;
+    e.hp = nextRandom() % (2 * kind + 5) + game.hpBonus - weaken + 3;
     pickLane(e);
     e.inWave = 1;
-    int pace = std::rand() % 8 - weaken + 3;
-    if (kind == kWalkerKind) pace = std::rand() % 10 - weaken;
+    int pace = nextRandom() % 8 - weaken + 3;
+    if (kind == kWalkerKind) pace = nextRandom() % 10 - weaken;
     e.pace = static_cast<float>(std::max(pace, 1));
     e.col = 39;
     e.progress = 0.0f;
@@ -37,7 +37,7 @@ void buildEnemy(Enemy& e) {
 
 void pickLane(Enemy& enemy) {
     do {
-        enemy.row = std::rand() % 20;
+        enemy.row = nextRandom() % 20;
     } while (enemy.row % 2 == 0);
 }
 

@@ -1,7 +1,6 @@
 #include "game/main_loop.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "enemies/effects.h"
 #include "enemies/movement.h"
@@ -10,6 +9,7 @@
 #include "game/new_game.h"
 #include "game/purchase.h"
 #include "platform/terminal.h"
+#include "record/random.h"
 #include "record/state.h"
 #include "ui/colours.h"
 #include "ui/picture.h"
@@ -22,7 +22,7 @@ void startUp(unsigned seed) {
     platform::noEcho();
     platform::noNewlineTranslation();
     platform::setCursorVisibility(0);
-    std::srand(seed);
+    seedRandom(seed);
     platform::startColour();
     initColourPairs();
     startNewGame(70);

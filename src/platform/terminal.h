@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace platform {
@@ -56,6 +57,9 @@ void flushInput();                 // flushinp: drop every waiting key
 // as it is, never read as a format.
 void clearScreen();                // clear
 void putCell(int row, int col, Cell c);               // mvaddch
+// The cells side by side from (row, col) rightward, each as putCell would
+// write it; nothing runs on to the next row.
+void putCells(int row, int col, std::span<const Cell> cells);  // mvaddchnstr
 void putText(int row, int col, std::string_view text);  // mvprintw(row, col, "%s", text)
 void refreshScreen();              // refresh
 void sleepMs(int ms);              // napms

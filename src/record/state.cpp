@@ -6,8 +6,17 @@ void clearEffectGrid() {
     for (auto& row : game.effectGrid) row.fill(0);
 }
 
-void clearTowerSlot(Tower& tower) {
+namespace {
+
+void landAllShots(Tower& tower) {
     for (Shot& shot : tower.shots) shot.active = 0;
+    tower.flying.words.fill(0);
+}
+
+}  // namespace
+
+void clearTowerSlot(Tower& tower) {
+    landAllShots(tower);
     tower.alive = 0;
 }
 
@@ -24,7 +33,7 @@ void occupyTowerSlot(Tower& tower, int row, int col, char symbol) {
     tower.alive = 1;
     // Shots still in flight from the slot's fallen tower must not fly on in
     // the new tower's lane.
-    for (Shot& shot : tower.shots) shot.active = 0;
+    landAllShots(tower);
 }
 
 void chooseTowerSlot() {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string>
 
@@ -28,12 +29,21 @@ struct Shot {
     Flag active;
 };
 
+// Which shots of a tower are in flight: bit i % 64 of word i / 64 is set
+// exactly when shots[i].active is 1.
+struct FlyingShots {
+    std::array<std::uint64_t, (kShotsPerTower + 63) / 64> words;
+};
+
 struct Tower {
     int row;
     int col;
     int power;
     std::string name;  // a copy of the catalogue name: what the tower does is chosen by it
     std::array<Shot, kShotsPerTower> shots;
+    // The shots in flight, kept with their flags wherever those change, so
+    // that moving and drawing visit only them.
+    FlyingShots flying;
     int nextShot;
     int reloadTicks;
     int reloadCounter;
@@ -95,9 +105,30 @@ struct GameState {
 // The game. Zero-filled before main runs, apart from the catalogue texts.
 extern GameState game;
 
+// Puts shot `index` of the tower in flight (1) or takes it out (0): its flag
+// and the tower's set of shots in flight together.
+inline void setShotActive(Tower& tower, int index, Flag active) {
+    tower.shots[index].active = active;
+    const std::uint64_t bit = std::uint64_t{1} << (index % 64);
+    std::uint64_t& word = tower.flying.words[index / 64];
+    word = active ? word | bit : word & ~bit;
+}
+
+// Calls visit(index) for every shot of the tower that is in flight when the
+// call begins, in increasing index order. A visit may take its own shot out
+// of flight.
+template <class Visit>
+void forEachFlyingShot(const Tower& tower, Visit visit) {
+    for (int w = 0; w < static_cast<int>(tower.flying.words.size()); ++w) {
+        for (std::uint64_t bits = tower.flying.words[w]; bits != 0; bits &= bits - 1)
+            visit(w * 64 + std::countr_zero(bits));
+    }
+}
+
 // Every cell of the effect grid to 0.
 void clearEffectGrid();
-// All 200 shots of the tower inactive, then the slot free; nothing else changes.
+// All 200 shots of the tower out of flight, then the slot free; nothing else
+// changes.
 void clearTowerSlot(Tower& tower);
 void resetTowerStats(Tower& tower, int power, int reloadTicks);
 void occupyTowerSlot(Tower& tower, int row, int col, char symbol);

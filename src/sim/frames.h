@@ -8,20 +8,26 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
+#include <vector>
 
 namespace sim {
 
 class FramePrinter {
 public:
     explicit FramePrinter(std::FILE* out);
-    // Prints the headless screen as it is now, as the next frame.
+    // Adds the headless screen as it is now, as the next frame.
     void print(std::int64_t tick, long read);
+    // Writes out the frames added so far; call before anything else is
+    // written to the same file.
+    void flush();
 
 private:
     std::FILE* out_;
     std::uint64_t frames_ = 0;
-    std::string text_;
+    // Frames gather here, written straight from the screen, and go out many
+    // at a time.
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
 };
 
 }  // namespace sim

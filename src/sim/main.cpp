@@ -88,10 +88,8 @@ int main(int argc, char** argv) {
     }
     const std::uint32_t seed = options.seed.value_or(script.seed.value_or(sim::kDefaultSeed));
 
-    // Frames come by the thousand: let stdio gather them into large writes.
-    static char outputBuffer[1 << 20];
-    std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
-
+    // Frames come by the thousand: the printer gathers them into large blocks,
+    // which stdio writes straight out.
     std::int64_t ticksDone = 0;
     sim::FramePrinter frames(stdout);
     headless::reset();
@@ -140,6 +138,7 @@ int main(int argc, char** argv) {
                      cli::quoteForMessage(shownPath).c_str(), static_cast<long long>(tick), outOfStep.c_str());
         return kOutOfStep;
     }
+    frames.flush();
 
     if (options.state) {
         const std::string state = sim::stateJson(ticksDone, headless::readClock());

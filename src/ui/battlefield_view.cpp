@@ -1,5 +1,9 @@
 #include "ui/battlefield_view.h"
 
+#include <array>
+#include <span>
+#include <vector>
+
 #include "platform/terminal.h"
 #include "record/state.h"
 #include "ui/colours.h"
@@ -22,15 +26,43 @@ platform::Cell terrainCell(char ch) {
     }
 }
 
+// The terrain's cells, worked out once: every run of drawn cells of a row
+// (the NULs of the template are not drawn), written with one call each.
+struct TerrainRun {
+    int row;
+    int col;
+    int length;
+};
+struct TerrainPicture {
+    std::array<std::array<platform::Cell, kMapCols>, kMapRows> cells;
+    std::vector<TerrainRun> runs;
+};
+
+const TerrainPicture& terrainPicture() {
+    static const TerrainPicture picture = [] {
+        TerrainPicture p{};
+        for (int row = 0; row < kMapRows; ++row) {
+            for (int col = 0; col < kMapCols; ++col) {
+                const char ch = TerrainMap[row][col];
+                if (ch == '\0') continue;
+                p.cells[row][col] = terrainCell(ch);
+                if (col > 0 && TerrainMap[row][col - 1] != '\0')
+                    ++p.runs.back().length;
+                else
+                    p.runs.push_back({row, col, 1});
+            }
+        }
+        return p;
+    }();
+    return picture;
+}
+
 }  // namespace
 
 void drawTerrain() {
-    for (int row = 0; row < kMapRows; ++row) {
-        for (int col = 0; col < kMapCols; ++col) {
-            char ch = TerrainMap[row][col];
-            if (ch != '\0') platform::putCell(row, col, terrainCell(ch));
-        }
-    }
+    const TerrainPicture& picture = terrainPicture();
+    for (const TerrainRun& run : picture.runs)
+        platform::putCells(run.row, run.col, std::span(picture.cells[run.row]).subspan(run.col, run.length));
     platform::putText(24, 0, "    Cursors to pick a unit. < > B to build");
 }
 
@@ -56,8 +88,9 @@ void drawTower(const Tower& tower) { platform::putCell(tower.row, tower.col, cel
 
 void drawShots(const Tower& tower) {
     // Always on the tower's own row.
-    for (const Shot& shot : tower.shots)
-        if (shot.active) platform::putCell(tower.row, shot.col, cell(tower.shotGlyph));
+    const platform::Cell glyph = cell(tower.shotGlyph);
+    forEachFlyingShot(tower,
+                      [&tower, glyph](int index) { platform::putCell(tower.row, tower.shots[index].col, glyph); });
 }
 
 void drawCursor() {

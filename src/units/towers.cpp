@@ -35,13 +35,10 @@ void placeStartingTowers() {
     }
 }
 
-void towerDeathCheck(Tower& tower) {
-    if (tower.hp <= 0) tower.alive = 0;
-}
-
 void towersAct() {
     // Lower slots act first, each one firing, producing and moving its shots
-    // before the next.
+    // before the next. No enemy moves meanwhile.
+    const EnemiesStandStill enemiesStandStill;
     for (Tower& t : game.towers) {
         towerDeathCheck(t);
         if (!t.alive) continue;
@@ -62,7 +59,7 @@ void towerFire(Tower& t) {
     Shot& shot = t.shots[t.nextShot];
     shot.row = t.row;
     shot.col = t.col + 1;
-    shot.active = 1;
+    setShotActive(t, t.nextShot, 1);
     if (++t.nextShot > kShotsPerTower - 1) t.nextShot = 0;
     t.reloadCounter = 0;
 }

@@ -3,8 +3,7 @@
 #pragma once
 
 #include "record/catalogue.h"
-
-struct Tower;
+#include "record/state.h"
 
 // Fills towers[towerSlot] from the catalogue; occupyTowerSlot comes first.
 void createTower(UnitType type);
@@ -15,4 +14,6 @@ void towersAct();
 void towerFire(Tower& tower);
 void towerProduce(Tower& tower);
 // A tower whose hit points are gone has fallen.
-void towerDeathCheck(Tower& tower);
+inline void towerDeathCheck(Tower& tower) {
+    if (tower.hp <= 0) tower.alive = 0;
+}

@@ -16,11 +16,16 @@ struct ScreenCell {
     bool bold;
 };
 
-const ScreenCell& cellAt(int row, int col);
+// A cell as written; a blank, never-written or NUL character reads as a space.
+ScreenCell cellAt(int row, int col);
 // The 80 characters of a row, a blank or never-written cell as a space.
 std::string rowText(int row);
 // The 80 attribute codes of a row: '0'..'6' for pair 0..6, 'a'..'g' with bold.
 std::string rowAttributes(int row);
+// The same 80 characters or codes written to out[0..79], for printers that
+// gather whole pictures in a buffer of their own.
+void writeRowText(int row, char* out);
+void writeRowAttributes(int row, char* out);
 
 // A scripted key: `code` arrives just before read number `read`.
 struct KeyEvent {

@@ -1,12 +1,18 @@
 // The headless backend: a 25 x 80 screen of cells in memory, keys from a
 // queue and a script, and sleeps that return at once.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <utility>
 
 #include "platform/headless/headless.h"
 #include "platform/terminal.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform {
 namespace {
@@ -15,7 +21,9 @@ using headless::KeyEvent;
 using headless::ScreenCell;
 
 struct HeadlessTerminal {
-    ScreenCell cells[kScreenRows][kScreenCols];
+    // Each cell as the game wrote it: one store for a cell, one copy for a
+    // run of them. Printing turns them into characters and attribute codes.
+    Cell cells[kScreenRows][kScreenCols];
     std::deque<int> waiting;
     std::vector<KeyEvent> script;
     std::size_t nextEvent = 0;
@@ -30,9 +38,65 @@ struct HeadlessTerminal {
 
 HeadlessTerminal term;
 
-void blankScreen() {
-    for (auto& row : term.cells)
-        for (auto& c : row) c = ScreenCell{' ', 0, false};
+// A blank is the all-zero cell: a NUL in pair 0, which shows as a space. So
+// clearing is one memset.
+void blankScreen() { std::memset(term.cells, 0, sizeof term.cells); }
+
+// A row's characters (a NUL shows as a blank) and attribute codes ('0' + pair,
+// or 'a' + pair in bold), 16 cells at a time where the machine has SSE2. The
+// plain loops say the same one cell at a time.
+constexpr int kBlock = 16;
+static_assert(kScreenCols % kBlock == 0);
+
+#if defined(__SSE2__)
+// Four vectors of four cells each, cut to their low bytes, as 16 bytes.
+__m128i lowBytes(__m128i a, __m128i b, __m128i c, __m128i d) {
+    const __m128i low = _mm_set1_epi32(0xff);
+    return _mm_packus_epi16(_mm_packs_epi32(_mm_and_si128(a, low), _mm_and_si128(b, low)),
+                            _mm_packs_epi32(_mm_and_si128(c, low), _mm_and_si128(d, low)));
+}
+
+// Eight cells' pair and bold bit (bits 8..16) as 16-bit numbers.
+__m128i looksOf(__m128i a, __m128i b) {
+    const __m128i look = _mm_set1_epi32(0x1ff);
+    return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(a, 8), look), _mm_and_si128(_mm_srli_epi32(b, 8), look));
+}
+
+// Their codes: '0' + pair + ('a' - '0') * bold, kept to a byte.
+__m128i codesOf(__m128i looks) {
+    const __m128i pair = _mm_and_si128(looks, _mm_set1_epi16(0xff));
+    const __m128i bold = _mm_mullo_epi16(_mm_srli_epi16(looks, 8), _mm_set1_epi16('a' - '0'));
+    return _mm_and_si128(_mm_add_epi16(_mm_add_epi16(pair, bold), _mm_set1_epi16('0')), _mm_set1_epi16(0xff));
+}
+#endif
+
+void textOfRow(const Cell* cells, char* out) {
+#if defined(__SSE2__)
+    for (int c = 0; c < kScreenCols; c += kBlock) {
+        const auto* in = reinterpret_cast<const __m128i*>(cells + c);
+        const __m128i text = lowBytes(_mm_loadu_si128(in), _mm_loadu_si128(in + 1), _mm_loadu_si128(in + 2),
+                                      _mm_loadu_si128(in + 3));
+        const __m128i nul = _mm_cmpeq_epi8(text, _mm_setzero_si128());
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c),
+                         _mm_or_si128(text, _mm_and_si128(nul, _mm_set1_epi8(' '))));
+    }
+#else
+    for (int c = 0; c < kScreenCols; ++c) out[c] = cellChar(cells[c]) == '\0' ? ' ' : cellChar(cells[c]);
+#endif
+}
+
+void codesOfRow(const Cell* cells, char* out) {
+#if defined(__SSE2__)
+    for (int c = 0; c < kScreenCols; c += kBlock) {
+        const auto* in = reinterpret_cast<const __m128i*>(cells + c);
+        const __m128i first = codesOf(looksOf(_mm_loadu_si128(in), _mm_loadu_si128(in + 1)));
+        const __m128i second = codesOf(looksOf(_mm_loadu_si128(in + 2), _mm_loadu_si128(in + 3)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), _mm_packus_epi16(first, second));
+    }
+#else
+    for (int c = 0; c < kScreenCols; ++c)
+        out[c] = static_cast<char>((cellBold(cells[c]) ? 'a' : '0') + cellPair(cells[c]));
+#endif
 }
 
 // Queues the keys of every event due at or before read number `read`.
@@ -117,14 +181,26 @@ void clearScreen() { blankScreen(); }
 
 void putCell(int row, int col, Cell c) {
     if (row < 0 || row >= kScreenRows || col < 0 || col >= kScreenCols) return;
-    term.cells[row][col] = ScreenCell{cellChar(c), static_cast<std::uint8_t>(cellPair(c)), cellBold(c)};
+    term.cells[row][col] = c;
+}
+
+void putCells(int row, int col, std::span<const Cell> cells) {
+    if (row < 0 || row >= kScreenRows) return;
+    const int first = std::max(col, 0);
+    const int end = static_cast<int>(std::min<long>(kScreenCols, long{col} + static_cast<long>(cells.size())));
+    if (first < end) std::copy(cells.begin() + (first - col), cells.begin() + (end - col), &term.cells[row][first]);
 }
 
 void putText(int row, int col, std::string_view text) {
     if (row < 0 || row >= kScreenRows || col < 0 || col >= kScreenCols) return;
-    for (char ch : text) {
-        term.cells[row][col] = ScreenCell{ch, 0, false};
-        if (++col == kScreenCols) {
+    // As much of the text as the row holds, then on at the start of the next.
+    while (!text.empty()) {
+        const std::size_t n = std::min(text.size(), static_cast<std::size_t>(kScreenCols - col));
+        Cell* out = &term.cells[row][col];
+        for (std::size_t i = 0; i < n; ++i) out[i] = cell(text[i]);
+        text.remove_prefix(n);
+        col += static_cast<int>(n);
+        if (col == kScreenCols) {
             col = 0;
             if (++row == kScreenRows) return;
         }
@@ -137,23 +213,24 @@ void sleepMs(int ms) { term.lastSleep = ms; }
 
 namespace headless {
 
-const ScreenCell& cellAt(int row, int col) { return term.cells[row][col]; }
+ScreenCell cellAt(int row, int col) {
+    const Cell c = term.cells[row][col];
+    return ScreenCell{cellChar(c) == '\0' ? ' ' : cellChar(c), static_cast<std::uint8_t>(cellPair(c)), cellBold(c)};
+}
+
+void writeRowText(int row, char* out) { textOfRow(term.cells[row], out); }
+
+void writeRowAttributes(int row, char* out) { codesOfRow(term.cells[row], out); }
 
 std::string rowText(int row) {
     std::string out(kScreenCols, ' ');
-    for (int c = 0; c < kScreenCols; ++c) {
-        char ch = term.cells[row][c].ch;
-        out[c] = ch == '\0' ? ' ' : ch;
-    }
+    writeRowText(row, out.data());
     return out;
 }
 
 std::string rowAttributes(int row) {
     std::string out(kScreenCols, '0');
-    for (int c = 0; c < kScreenCols; ++c) {
-        const ScreenCell& cell = term.cells[row][c];
-        out[c] = static_cast<char>((cell.bold ? 'a' : '0') + cell.pair);
-    }
+    writeRowAttributes(row, out.data());
     return out;
 }
 

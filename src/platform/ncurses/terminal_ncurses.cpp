@@ -116,6 +116,11 @@ void putCell(int row, int col, Cell c) {
     mvwaddch(stdscr, row, col, ch);
 }
 
+void putCells(int row, int col, std::span<const Cell> cells) {
+    // One call per cell, so that each is placed where putCell would put it.
+    for (std::size_t i = 0; i < cells.size(); ++i) putCell(row, col + static_cast<int>(i), cells[i]);
+}
+
 void putText(int row, int col, std::string_view text) {
     // Written as it is: never read as a format.
     mvwaddnstr(stdscr, row, col, text.data(), static_cast<int>(text.size()));

@@ -1,0 +1,5 @@
+#include "record/random.h"
+
+constinit RandomGenerator gameRandom = seededRandom(1);
+
+void seedRandom(unsigned seed) { gameRandom = seededRandom(seed); }

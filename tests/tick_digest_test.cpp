@@ -1,0 +1,198 @@
+// Whole ticks in states a new game rarely reaches: crowds of enemies and
+// towers, blasts of every radius overlapping at the edges, hundreds of shots
+// in flight, a late wave with a restless player. After every tick the picture
+// and the record go into a 64-bit FNV-1a digest, which must equal the digest
+// the game has always produced for that state: faster code must play the
+// very same game.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "enemies/waves.h"
+#include "platform/terminal.h"
+#include "test_support.h"
+
+namespace {
+
+struct Digest {
+    std::uint64_t value = 14695981039346656037ull;
+    void bytes(const void* data, std::size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) value = (value ^ p[i]) * 1099511628211ull;
+    }
+    void number(std::int64_t n) { bytes(&n, sizeof n); }
+    void real(float f) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        number(bits);
+    }
+    void text(const std::string& s) {
+        number(static_cast<std::int64_t>(s.size()));
+        bytes(s.data(), s.size());
+    }
+};
+
+// The picture and every field of the record that the rules use. A tower's
+// shots count only while they fly, except in the final digest.
+void addTick(Digest& d, bool everyShot) {
+    for (int r = 0; r < platform::kScreenRows; ++r) {
+        d.text(platform::headless::rowText(r));
+        d.text(platform::headless::rowAttributes(r));
+    }
+    for (int n : {int{game.waveStarted}, int{game.quitRequested}, game.selectedType, game.towerSlot,
+                  game.cursorRow, game.cursorCol, game.lives, game.waveCountdown, game.gold, game.wave,
+                  game.wood, game.rosterSize, game.maxActive, game.delayMs, game.hpBonus})
+        d.number(n);
+    for (const Enemy& e : game.enemies) {
+        for (int n : {e.col, e.row, int{e.inWave}, int{e.onField}, int{e.frozen}, e.hp, e.attack, int{e.glyph}})
+            d.number(n);
+        d.real(e.pace);
+        d.real(e.progress);
+    }
+    for (const Tower& t : game.towers) {
+        for (int n : {t.row, t.col, t.power, t.nextShot, t.reloadTicks, t.reloadCounter, int{t.alive}, t.hp,
+                      int{t.symbol}, int{t.shotGlyph}})
+            d.number(n);
+        d.text(t.name);
+        for (int i = 0; i < kShotsPerTower; ++i) {
+            const Shot& s = t.shots[i];
+            if (!s.active && !everyShot) continue;
+            for (int n : {i, s.row, s.col, int{s.active}}) d.number(n);
+        }
+    }
+    for (const auto& row : game.effectGrid)
+        for (int code : row) d.number(code);
+}
+
+std::uint64_t play(int ticks) {
+    Digest d;
+    for (int n = 0; n < ticks; ++n) {
+        test::tick();
+        addTick(d, false);
+    }
+    addTick(d, true);
+    return d.value;
+}
+
+int laneRow(std::mt19937& pick) { return 1 + 2 * static_cast<int>(pick() % 10); }
+
+// Fighters of every kind at random lane cells, some of them sharing a cell
+// (placement never allows that, but hand-made states may), ready at random.
+void randomTowers(std::mt19937& pick, int count, int firstType) {
+    for (int slot = 0; slot < count; ++slot) {
+        const UnitType type = firstType + static_cast<int>(pick() % (kUnitTypes - firstType));
+        // One draw after another, in an order of our choosing (the order in
+        // which a call's arguments are worked out is the compiler's).
+        const int col = 3 + static_cast<int>(pick() % 36);
+        const int row = laneRow(pick);
+        Tower& t = test::putTower(slot, type, row, col);
+        t.reloadCounter = static_cast<int>(pick() % (t.reloadTicks + 1));
+    }
+}
+
+// Every slot of the table filled: mostly on the field, some waiting, some
+// empty; lanes crowded so that enemies share cells.
+void randomEnemies(std::mt19937& pick, int hpRange) {
+    game.rosterSize = kEnemySlots;
+    game.maxActive = kEnemySlots;
+    for (int slot = 0; slot < kEnemySlots; ++slot) {
+        const int hp = 1 + static_cast<int>(pick() % hpRange);
+        const int col = static_cast<int>(pick() % 40);
+        const int row = laneRow(pick);
+        Enemy& e = test::putEnemy(slot, row, col, hp);
+        e.pace = static_cast<float>(1 + pick() % 10);
+        e.progress = static_cast<float>(pick() % 100) / 10.0f;
+        e.frozen = pick() % 5 == 0;
+        e.attack = static_cast<int>(pick() % 13) - 2;
+        e.glyph = "mnildser"[pick() % 8];
+        const unsigned state = pick() % 10;
+        if (state == 0) e.onField = 0;
+        if (state == 1) e.inWave = e.onField = 0;
+    }
+}
+
+// Blasts of radius 1..7 and flashes anywhere on the effect grid, row 20 and
+// column 40 included.
+void randomEffects(std::mt19937& pick, int count) {
+    for (int n = 0; n < count; ++n)
+        game.effectGrid[pick() % kEffectRows][pick() % kEffectCols] = 1 + static_cast<int>(pick() % 9);
+}
+
+// A player who presses a key of the table at one read in three.
+void restlessPlayer(std::mt19937& pick, long reads) {
+    const int codes[] = {0, 2, 4, 6, 6, 9, 10, 11, 13, 13, 13, 42};
+    std::vector<platform::headless::KeyEvent> script;
+    for (long read = 1; read <= reads; ++read)
+        if (pick() % 3 == 0) script.push_back({read, codes[pick() % std::size(codes)]});
+    platform::headless::setScript(script);
+}
+
+struct Scenario {
+    const char* what;
+    void (*setUp)();
+    int ticks;
+    std::uint64_t digest;
+};
+
+const Scenario kScenarios[] = {
+    {"a full field under blasts of every radius",
+     [] {
+         test::startGame(3);
+         std::mt19937 pick(3);
+         resetAllTowerSlots();
+         randomTowers(pick, kTowerSlots, kArrowTower);
+         randomEnemies(pick, 20000);
+         randomEffects(pick, 300);
+         game.lives = 1 << 20;
+         game.waveCountdown = -1;
+     },
+     60, 0x19c7f4f39e53ff6dull},
+    {"shots in flight in every lane, enemies beyond the roster on the field",
+     [] {
+         test::startGame(4);
+         std::mt19937 pick(4);
+         resetAllTowerSlots();
+         randomTowers(pick, 120, kArrowTower);
+         for (int slot = 0; slot < 120; ++slot) {
+             Tower& t = game.towers[slot];
+             for (int i = 0; i < kShotsPerTower; i += 1 + static_cast<int>(pick() % 3))
+                 test::putShot(t, i, t.row, t.col + 1 + static_cast<int>(pick() % (40 - t.col)));
+             t.nextShot = static_cast<int>(pick() % kShotsPerTower);
+         }
+         randomEnemies(pick, 60);
+         game.rosterSize = 600;  // slots above it are found by shots and blasts, never moved or drawn
+         game.lives = 1 << 20;
+         game.waveCountdown = 20;
+     },
+     120, 0x3043c92b1f79e26aull},
+    {"wave 30 with a restless player and producers",
+     [] {
+         test::startGame(5);
+         std::mt19937 pick(5);
+         restlessPlayer(pick, 20000);
+         randomTowers(pick, 25, kWoodField);
+         game.wave = 30;
+         game.rosterSize = 40 + 20 * 29;
+         game.maxActive = 20 + 5 * 29;
+         game.hpBonus = 2 * 29;
+         game.gold = game.wood = 5000;
+         buildRoster();
+         game.waveCountdown = 5;
+     },
+     2000, 0xe86b96c468b3f464ull},
+};
+
+TEST(TickDigest, CrowdedAndLateStatesPlayAsTheyAlwaysHave) {
+    for (const Scenario& s : kScenarios) {
+        SCOPED_TRACE(s.what);
+        s.setUp();
+        const std::uint64_t digest = play(s.ticks);
+        EXPECT_EQ(digest, s.digest) << std::hex << "0x" << digest;
+    }
+}
+
+}  // namespace
