@@ -16,7 +16,7 @@ struct ScreenCell {
     bool bold;
 };
 
-const ScreenCell& cellAt(int row, int col);
+ScreenCell cellAt(int row, int col);
 // The 80 characters of a row, a blank or never-written cell as a space.
 std::string rowText(int row);
 // The 80 attribute codes of a row: '0'..'6' for pair 0..6, 'a'..'g' with bold.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/headless/headless.h"
+#include "platform/screen_cells.h"
 #include "platform/terminal.h"
 
 namespace platform {
@@ -15,7 +16,7 @@ using headless::KeyEvent;
 using headless::ScreenCell;
 
 struct HeadlessTerminal {
-    ScreenCell cells[kScreenRows][kScreenCols];
+    ScreenCells screen;
     std::deque<int> waiting;
     std::vector<KeyEvent> script;
     std::size_t nextEvent = 0;
@@ -29,10 +30,7 @@ struct HeadlessTerminal {
 
 HeadlessTerminal term;
 
-void blankScreen() {
-    for (auto& row : term.cells)
-        for (auto& c : row) c = ScreenCell{' ', 0, false};
-}
+void blankScreen() { blankCells(term.screen); }
 
 // Queues the keys of every event due at or before read number `read`.
 void queueEventsUpTo(long read) {
@@ -106,21 +104,9 @@ void flushInput() { term.waiting.clear(); }
 
 void clearScreen() { blankScreen(); }
 
-void putCell(int row, int col, Cell c) {
-    if (row < 0 || row >= kScreenRows || col < 0 || col >= kScreenCols) return;
-    term.cells[row][col] = ScreenCell{cellChar(c), static_cast<std::uint8_t>(cellPair(c)), cellBold(c)};
-}
+void putCell(int row, int col, Cell c) { putCellAt(term.screen, row, col, c); }
 
-void putText(int row, int col, std::string_view text) {
-    if (row < 0 || row >= kScreenRows || col < 0 || col >= kScreenCols) return;
-    for (char ch : text) {
-        term.cells[row][col] = ScreenCell{ch, 0, false};
-        if (++col == kScreenCols) {
-            col = 0;
-            if (++row == kScreenRows) return;
-        }
-    }
-}
+void putText(int row, int col, std::string_view text) { putTextAt(term.screen, row, col, text); }
 
 void refreshScreen() { showFrame(); }
 
@@ -128,12 +114,15 @@ void sleepMs(int ms) { term.lastSleep = ms; }
 
 namespace headless {
 
-const ScreenCell& cellAt(int row, int col) { return term.cells[row][col]; }
+ScreenCell cellAt(int row, int col) {
+    const Cell c = term.screen.cells[row][col];
+    return ScreenCell{cellChar(c), static_cast<std::uint8_t>(cellPair(c)), cellBold(c)};
+}
 
 std::string rowText(int row) {
     std::string out(kScreenCols, ' ');
     for (int c = 0; c < kScreenCols; ++c) {
-        char ch = term.cells[row][c].ch;
+        char ch = cellChar(term.screen.cells[row][c]);
         out[c] = ch == '\0' ? ' ' : ch;
     }
     return out;
@@ -142,7 +131,7 @@ std::string rowText(int row) {
 std::string rowAttributes(int row) {
     std::string out(kScreenCols, '0');
     for (int c = 0; c < kScreenCols; ++c) {
-        const ScreenCell& cell = term.cells[row][c];
+        const ScreenCell cell = cellAt(row, c);
         out[c] = static_cast<char>((cell.bold ? 'a' : '0') + cell.pair);
     }
     return out;

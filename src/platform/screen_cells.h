@@ -1,0 +1,24 @@
+// A 25 x 80 picture of cells in memory, written with the rules of a curses
+// screen: writes outside it are skipped, and text runs on to the next row
+// after the last column and stops at the end of the screen. Both backends
+// draw into one: the headless one shows it to tests, the terminal one copies
+// it to the terminal, so nothing of the picture is lost when a window shrinks.
+#pragma once
+
+#include <string_view>
+
+#include "platform/terminal.h"
+
+namespace platform {
+
+struct ScreenCells {
+    Cell cells[kScreenRows][kScreenCols];
+};
+
+// Every cell a blank in colour pair 0.
+void blankCells(ScreenCells& screen);
+void putCellAt(ScreenCells& screen, int row, int col, Cell c);
+// Each character in colour pair 0, without bold.
+void putTextAt(ScreenCells& screen, int row, int col, std::string_view text);
+
+}  // namespace platform
