@@ -24,6 +24,11 @@ constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr int kGuardedSignals = std::size(kEndingSignals) + std::size(kCrashSignals);
 
+bool isEndingSignal(int sig) {
+    return std::find(std::begin(kEndingSignals), std::end(kEndingSignals), sig) !=
+           std::end(kEndingSignals);
+}
+
 volatile std::sig_atomic_t pending = 0;
 
 int terminalFd = -1;
@@ -149,7 +154,14 @@ void setRestoreBytes(std::string_view bytes) {
 void remove() {
     while (savedCount > 0) {
         --savedCount;
-        sigaction(saved[savedCount].signal, &saved[savedCount].action, nullptr);
+        struct sigaction action = saved[savedCount].action;
+        // On the way out because of one signal: another (a hang-up brings
+        // more than one) must not change how the process ends.
+        if (pending != 0 && isEndingSignal(saved[savedCount].signal)) {
+            action = {};
+            action.sa_handler = SIG_IGN;
+        }
+        sigaction(saved[savedCount].signal, &action, nullptr);
     }
     haveModes = 0;
     restoreLength = 0;
