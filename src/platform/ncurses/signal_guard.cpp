@@ -35,7 +35,8 @@ int terminalFd = -1;
 termios shellModes{};
 volatile std::sig_atomic_t haveModes = 0;
 
-// Set before the length, so a handler never sees a half-written buffer.
+// The bytes are stored before their length, so a handler never sees half of
+// them.
 char restoreBytes[512];
 volatile std::sig_atomic_t restoreLength = 0;
 
