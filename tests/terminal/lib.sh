@@ -8,7 +8,9 @@ set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 socket="tenlanes-$(basename "$0" .sh)-$$"
 work=$(mktemp -d)
-trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+# tmux may leave its socket file behind when its server is killed.
+socket_file="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
+trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"; rm -f "$socket_file"' EXIT
 
 tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
 
