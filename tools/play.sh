@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Builds Ten Lanes and starts it in this terminal (25 x 80 or larger).
+# Builds Ten Lanes and starts it in this terminal (80 x 25 or larger).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/setup-debian.sh"
-cmake -S "$top" -B "$top/build/play" -DCMAKE_BUILD_TYPE=Release \
+build="$top/build/play"
+if [ ! -x "$build/src/app/tenlanes" ]; then
+    echo "Building Ten Lanes in $build (the first build takes a minute or two) ..."
+fi
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release \
     -DTENLANES_TESTS=OFF -DTENLANES_BENCH=OFF >/dev/null
-cmake --build "$top/build/play" --target tenlanes -j "$(nproc)" >/dev/null
-exec "$top/build/play/src/app/tenlanes"
+# The build's own progress stays on the screen; a build that has nothing to
+# do says so in a line or two.
+cmake --build "$build" --target tenlanes -j "$(nproc)"
+exec "$build/src/app/tenlanes"

@@ -26,8 +26,11 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
+    # Only the package step as root: a build run as root would leave a
+    # build/ folder that the next run as yourself cannot write.
     echo "Ten Lanes needs these Debian packages: ${missing[*]}" >&2
-    echo "Install them (sudo apt-get install ${missing[*]}) or run this again as root." >&2
+    echo "Install them with: sudo $(printf '%q' "$0")${1:+ $1}" >&2
+    echo "(or sudo apt-get install ${missing[*]}), then run the same command again as yourself." >&2
     exit 1
 fi
 echo "Installing ${missing[*]} ..."

@@ -1,5 +1,11 @@
 // tenlanes: Ten Lanes in a terminal. The program on top of the game library
 // and the ncurses backend: its command line, then the game.
+//
+// Exit status: 0 after the quit key; 2 for a bad command line, or when the
+// terminal cannot be used (one line on standard error says why, and the
+// terminal is left untouched); 128 + N after signal N (SIGHUP 129, SIGINT
+// 130, SIGQUIT 131, SIGTERM 143), and 129 when the terminal goes away. A
+// crash dies by its own signal.
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -9,6 +15,8 @@
 #include "app/scores.h"
 #include "app/state_dir.h"
 #include "game/main_loop.h"
+#include "platform/ncurses/session.h"
+#include "platform/terminal.h"
 #include "tenlanes_version.h"
 
 namespace {
@@ -31,6 +39,7 @@ int printScores() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    namespace session = platform::session;
     const app::OptionsResult parsed = app::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "tenlanes: %s (see tenlanes --help)\n", parsed.error.c_str());
@@ -43,6 +52,18 @@ int main(int argc, char** argv) {
         case app::Mode::Scores: return printScores();
         default: break;
     }
-    runGame(options.seed.value_or(static_cast<unsigned>(std::time(nullptr))));
+    if (const auto problem = session::terminalProblem()) {
+        std::fprintf(stderr, "tenlanes: %s\n", problem->c_str());
+        return kBadUsage;
+    }
+    try {
+        runGame(options.seed.value_or(static_cast<unsigned>(std::time(nullptr))));
+    } catch (const session::RunEnded& end) {
+        // Thrown out of a key read or a sleep deep in the game: the screen is
+        // still open.
+        platform::closeScreen();
+        if (end.reason == session::EndReason::NoTerminal) std::fprintf(stderr, "tenlanes: %s\n", end.what());
+        return end.exitStatus();
+    }
     return 0;
 }

@@ -48,7 +48,9 @@ void closeScreen();                // endwin
 
 // Input. readKey gives one key code of the game's table, or kNoKey; with
 // no-delay off it waits for a key and shows what was drawn since the last
-// refresh first.
+// refresh first. A backend may end the run inside readKey or sleepMs by
+// throwing an exception of its own (the terminal backend does on a signal or
+// a lost terminal); the game lets it pass to the program.
 int readKey();                     // getch
 void flushInput();                 // flushinp: drop every waiting key
 

@@ -185,6 +185,20 @@ TEST_F(Gamepad, StartLeavesCtrlCToTheTerminal) {
     EXPECT_EQ(action.sa_handler, SIG_DFL);
 }
 
+// The environment asks SDL for its signal handlers; the game's own (or the
+// default) must keep SIGINT and SIGTERM all the same.
+TEST(GamepadStart, EnvironmentCannotGiveSdlTheSignals) {
+    ASSERT_EQ(setenv("SDL_NO_SIGNAL_HANDLERS", "0", 1), 0);
+    ASSERT_TRUE(gamepad::start());
+    for (int sig : {SIGINT, SIGTERM}) {
+        struct sigaction action {};
+        ASSERT_EQ(sigaction(sig, nullptr, &action), 0);
+        EXPECT_EQ(action.sa_handler, SIG_DFL) << "signal " << sig;
+    }
+    gamepad::stop();
+    unsetenv("SDL_NO_SIGNAL_HANDLERS");
+}
+
 TEST(GamepadStart, OpensDeviceZero) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
     SDL_VirtualJoystickDesc desc{};

@@ -2,12 +2,12 @@
 // queue and a script, and sleeps that return at once.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <deque>
 #include <string>
 #include <utility>
 
 #include "platform/headless/headless.h"
+#include "platform/screen_cells.h"
 #include "platform/terminal.h"
 
 #if defined(__SSE2__)
@@ -21,9 +21,9 @@ using headless::KeyEvent;
 using headless::ScreenCell;
 
 struct HeadlessTerminal {
-    // Each cell as the game wrote it: one store for a cell, one copy for a
-    // run of them. Printing turns them into characters and attribute codes.
-    Cell cells[kScreenRows][kScreenCols];
+    // Each cell as the game wrote it; printing turns them into characters
+    // and attribute codes.
+    ScreenCells screen;
     std::deque<int> waiting;
     std::vector<KeyEvent> script;
     std::size_t nextEvent = 0;
@@ -38,9 +38,7 @@ struct HeadlessTerminal {
 
 HeadlessTerminal term;
 
-// A blank is the all-zero cell: a NUL in pair 0, which shows as a space. So
-// clearing is one memset.
-void blankScreen() { std::memset(term.cells, 0, sizeof term.cells); }
+void blankScreen() { blankCells(term.screen); }
 
 // A row's characters (a NUL shows as a blank) and attribute codes ('0' + pair,
 // or 'a' + pair in bold), 16 cells at a time where the machine has SSE2. The
@@ -81,7 +79,7 @@ void textOfRow(const Cell* cells, char* out) {
                          _mm_or_si128(text, _mm_and_si128(nul, _mm_set1_epi8(' '))));
     }
 #else
-    for (int c = 0; c < kScreenCols; ++c) out[c] = cellChar(cells[c]) == '\0' ? ' ' : cellChar(cells[c]);
+    for (int c = 0; c < kScreenCols; ++c) out[c] = shownChar(cells[c]);
 #endif
 }
 
@@ -179,33 +177,11 @@ void flushInput() { term.waiting.clear(); }
 
 void clearScreen() { blankScreen(); }
 
-void putCell(int row, int col, Cell c) {
-    if (row < 0 || row >= kScreenRows || col < 0 || col >= kScreenCols) return;
-    term.cells[row][col] = c;
-}
+void putCell(int row, int col, Cell c) { putCellAt(term.screen, row, col, c); }
 
-void putCells(int row, int col, std::span<const Cell> cells) {
-    if (row < 0 || row >= kScreenRows) return;
-    const int first = std::max(col, 0);
-    const int end = static_cast<int>(std::min<long>(kScreenCols, long{col} + static_cast<long>(cells.size())));
-    if (first < end) std::copy(cells.begin() + (first - col), cells.begin() + (end - col), &term.cells[row][first]);
-}
+void putCells(int row, int col, std::span<const Cell> cells) { putCellsAt(term.screen, row, col, cells); }
 
-void putText(int row, int col, std::string_view text) {
-    if (row < 0 || row >= kScreenRows || col < 0 || col >= kScreenCols) return;
-    // As much of the text as the row holds, then on at the start of the next.
-    while (!text.empty()) {
-        const std::size_t n = std::min(text.size(), static_cast<std::size_t>(kScreenCols - col));
-        Cell* out = &term.cells[row][col];
-        for (std::size_t i = 0; i < n; ++i) out[i] = cell(text[i]);
-        text.remove_prefix(n);
-        col += static_cast<int>(n);
-        if (col == kScreenCols) {
-            col = 0;
-            if (++row == kScreenRows) return;
-        }
-    }
-}
+void putText(int row, int col, std::string_view text) { putTextAt(term.screen, row, col, text); }
 
 void refreshScreen() { showFrame(); }
 
@@ -214,13 +190,13 @@ void sleepMs(int ms) { term.lastSleep = ms; }
 namespace headless {
 
 ScreenCell cellAt(int row, int col) {
-    const Cell c = term.cells[row][col];
-    return ScreenCell{cellChar(c) == '\0' ? ' ' : cellChar(c), static_cast<std::uint8_t>(cellPair(c)), cellBold(c)};
+    const Cell c = term.screen.cells[row][col];
+    return ScreenCell{shownChar(c), static_cast<std::uint8_t>(cellPair(c)), cellBold(c)};
 }
 
-void writeRowText(int row, char* out) { textOfRow(term.cells[row], out); }
+void writeRowText(int row, char* out) { textOfRow(term.screen.cells[row], out); }
 
-void writeRowAttributes(int row, char* out) { codesOfRow(term.cells[row], out); }
+void writeRowAttributes(int row, char* out) { codesOfRow(term.screen.cells[row], out); }
 
 std::string rowText(int row) {
     std::string out(kScreenCols, ' ');

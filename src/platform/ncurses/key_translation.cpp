@@ -15,14 +15,16 @@ int translateKey(int k) {
         case KEY_DOWN: case 's': case 'j': return 4;
         case KEY_RIGHT: case 'd': case 'l': return 6;
         case 'q': case 'Q': return 8;
-        case 27: case KEY_BACKSPACE: case 127: return 9;
+        // Backspace sends Ctrl-H (8) on many terminals: it cancels like the
+        // others and never quits, which only q does.
+        case 27: case 8: case KEY_BACKSPACE: case 127: case KEY_DC: return 9;
         case '+': case '=': return 10;
         case '-': case '_': return 11;
         case 13: case KEY_ENTER: case ' ': case 'b': case 'B': return 13;
         default: break;
     }
-    // The terminal's own small codes (Tab 9, Ctrl-H 8, ...) pass through; any
-    // other key keeps its curses value, which lies above the game's table.
+    // The terminal's other small codes (Tab 9, Ctrl-J 10, ...) pass through;
+    // any other key keeps its curses value, which lies above the game's table.
     return k;
 }
 

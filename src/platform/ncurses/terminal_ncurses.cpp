@@ -1,9 +1,28 @@
 // The terminal backend: ncurses for the screen and the keyboard, and, when
 // built in, SDL2 gamepad buttons read alongside the keyboard.
+//
+// The game draws into a 25 x 80 picture in memory; refreshScreen copies what
+// fits of it to curses, which sends the terminal only the cells that changed.
+// So a window that shrinks and grows again loses nothing: the whole picture,
+// with any message on it, is repainted from memory. While the terminal is
+// too small for the picture, a notice stands in its place and the game is
+// held inside its next key read.
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "platform/ncurses/key_translation.h"
+#include "platform/ncurses/session.h"
+#include "signal_guard.h"  // the backend's own, not published
+#include "platform/screen_cells.h"
 #include "platform/terminal.h"
 #ifdef TENLANES_GAMEPAD
 #include "platform/sdl/gamepad.h"
@@ -13,16 +32,23 @@
 // which would rewrite ordinary C++ names.
 #define NCURSES_NOMACROS
 #include <curses.h>
+#include <term.h>  // tputs
 
 namespace platform {
 namespace {
 
+using session::EndReason;
+using session::RunEnded;
+
+bool screenOpen = false;
 bool noDelayOn = false;
+ScreenCells picture;
 
 // Esc cancels a placement at once instead of after curses' usual second.
 constexpr int kEscapeDelayMs = 25;
-// How often a waiting read looks at the pad while it waits for the keyboard.
-constexpr int kPadPollMs = 50;
+// How often every wait looks at the signals, the terminal and the pad.
+constexpr int kWakeMs = 50;
+constexpr int kQuitKey = 8;
 
 short cursesColour(Colour c) {
     switch (c) {
@@ -46,36 +72,223 @@ int padKey() {
 #endif
 }
 
-int waitingRead() {
-    // Keys from the pad and from the keyboard both end the wait; a resize
-    // does not. wgetch shows what was drawn since the last refresh first.
-#ifdef TENLANES_GAMEPAD
-    wtimeout(stdscr, kPadPollMs);
-#endif
-    for (;;) {
-        int key = padKey();
-        if (key != kNoKey) return key;
-        key = translateKey(wgetch(stdscr));
-        if (key != kNoKey) return key;
+std::string restoreBytes;
+int appendRestoreByte(int ch) {
+    restoreBytes.push_back(static_cast<char>(ch));
+    return ch;
+}
+
+// What endwin would send, made once while curses is at hand: attributes and
+// colours off, keypad back to normal, cursor shown, the main screen back.
+std::string makeRestoreBytes() {
+    restoreBytes.clear();
+    for (const char* capability : {"sgr0", "op", "rmkx", "cnorm", "rmcup"}) {
+        const char* s = tigetstr(capability);
+        if (s != nullptr && s != reinterpret_cast<const char*>(-1)) tputs(s, 1, appendRestoreByte);
     }
+    return restoreBytes;
+}
+
+// The terminal has hung up, or its descriptor has gone bad: every read would
+// give nothing at once, for ever.
+bool terminalGone() {
+    pollfd fds[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}};
+    if (poll(fds, 2, 0) <= 0) return false;
+    return std::any_of(std::begin(fds), std::end(fds), [](const pollfd& f) {
+        return (f.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    });
+}
+
+void throwIfEnded() {
+    if (int sig = guard::pendingSignal(); sig != 0) throw RunEnded(EndReason::Signal, sig);
+    if (terminalGone()) throw RunEnded(EndReason::HangUp);
+}
+
+bool largeEnough() { return LINES >= kScreenRows && COLS >= kScreenCols; }
+
+chtype toChtype(Cell c) {
+    // A null chtype would end addchnstr's copy; a never-written cell is blank.
+    const char ch = cellChar(c) == '\0' ? ' ' : cellChar(c);
+    chtype out = static_cast<unsigned char>(ch) | COLOR_PAIR(cellPair(c));
+    if (cellBold(c)) out |= A_BOLD;
+    return out;
+}
+
+// Copies as much of the picture as the terminal shows into curses' screen.
+void copyPicture() {
+    const int rows = std::min(LINES, kScreenRows);
+    const int cols = std::min(COLS, kScreenCols);
+    chtype line[kScreenCols];
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) line[c] = toChtype(picture.cells[r][c]);
+        mvwaddchnstr(stdscr, r, 0, line, cols);
+    }
+}
+
+void showPicture() {
+    copyPicture();
+    wrefresh(stdscr);
+}
+
+// Every cell sent again, whatever the terminal shows now.
+void repaintAll() {
+    werase(stdscr);
+    copyPicture();
+    clearok(curscr, TRUE);
+    wrefresh(stdscr);
+}
+
+// Writes the text from the start of `row`, breaking lines between words
+// where it can; gives the row after the last one written.
+int putWrapped(int row, std::string_view text) {
+    int col = 0;
+    for (std::size_t start = 0; start < text.size() && row < LINES;) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string_view::npos) end = text.size();
+        const int length = static_cast<int>(end - start);
+        if (col > 0 && col + 1 + length > COLS) {
+            ++row;
+            col = 0;
+        } else if (col > 0) {
+            ++col;  // the blank between two words
+        }
+        // A word longer than a line runs on over the next rows.
+        mvwaddnstr(stdscr, row, col, text.data() + start, length);
+        getyx(stdscr, row, col);
+        start = end + 1;
+    }
+    return col == 0 ? row : row + 1;
+}
+
+void showSizeNotice() {
+    const std::string size = "Ten Lanes needs " + std::to_string(kScreenCols) + " x " +
+                             std::to_string(kScreenRows) + "; this terminal is " +
+                             std::to_string(COLS) + " x " + std::to_string(LINES) + ".";
+    werase(stdscr);
+    putWrapped(putWrapped(0, size), "Make the window larger, or press q to quit.");
+    clearok(curscr, TRUE);
+    wrefresh(stdscr);
+}
+
+// Curses learns of a new size only inside its own reads and refreshes; a
+// long sleep asks the terminal directly, so a resize is answered at once.
+bool followSizeChange() {
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0)
+        return false;
+    if (ws.ws_row == LINES && ws.ws_col == COLS) return false;
+    resizeterm(ws.ws_row, ws.ws_col);
+    return true;
+}
+
+void restoreReadMode() { wtimeout(stdscr, noDelayOn ? 0 : -1); }
+
+// While the terminal is too small the notice stands instead of the picture
+// and the game waits here: no tick runs and no key reaches it. q (or the
+// pad's quit button) quits from the notice; other keys are dropped.
+void holdWhileTooSmall() {
+    if (largeEnough()) return;
+    showSizeNotice();
+    while (!largeEnough()) {
+        throwIfEnded();
+        if (padKey() == kQuitKey) throw RunEnded(EndReason::Quit);
+        wtimeout(stdscr, kWakeMs);
+        const int k = wgetch(stdscr);
+        if (translateKey(k) == kQuitKey) throw RunEnded(EndReason::Quit);
+        if ((k == KEY_RESIZE || followSizeChange()) && !largeEnough()) showSizeNotice();
+    }
+    restoreReadMode();
+    repaintAll();
+}
+
+void afterResize() {
+    if (largeEnough())
+        repaintAll();
+    else
+        holdWhileTooSmall();
+}
+
+// What a key from curses gives the game; a resize is answered here and
+// gives no key.
+int keyboardKey(int cursesKey) {
+    if (cursesKey == KEY_RESIZE) {
+        afterResize();
+        return kNoKey;
+    }
+    return translateKey(cursesKey);
+}
+
+int waitingRead() {
+    // The game drew its message and reads without a refresh: show it first.
+    showPicture();
+    int key = kNoKey;
+    while (key == kNoKey) {
+        throwIfEnded();
+        key = padKey();
+        if (key != kNoKey) break;
+        // Keys from the pad and from the keyboard both end the wait; a
+        // resize does not.
+        wtimeout(stdscr, kWakeMs);
+        key = keyboardKey(wgetch(stdscr));
+    }
+    restoreReadMode();
+    return key;
+}
+
+// Under tmux and screen, whose descriptions lack kent, the keypad's Enter
+// arrives as Esc O M once the keypad is in application mode.
+void teachKeypadEnter() {
+    if (key_defined("\033OM") == 0) define_key("\033OM", KEY_ENTER);
+}
+
+timespec plusMs(timespec t, long ms) {
+    t.tv_sec += ms / 1000;
+    t.tv_nsec += (ms % 1000) * 1000000L;
+    if (t.tv_nsec >= 1000000000L) {
+        t.tv_nsec -= 1000000000L;
+        ++t.tv_sec;
+    }
+    return t;
+}
+
+bool before(const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
 }  // namespace
 
 void initScreen() {
+    termios modes{};
+    if (tcgetattr(STDOUT_FILENO, &modes) == 0) guard::install(STDOUT_FILENO, modes);
 #ifdef TENLANES_GAMEPAD
     // Before curses owns the terminal, so nothing SDL says lands on the screen.
     gamepad::start();
 #endif
-    initscr();
+    // newterm, unlike initscr, hands a failure back instead of printing and
+    // exiting.
+    SCREEN* screen = newterm(nullptr, stdout, stdin);
+    if (screen == nullptr) {
+        guard::remove();
+#ifdef TENLANES_GAMEPAD
+        gamepad::stop();
+#endif
+        throw RunEnded(EndReason::NoTerminal);
+    }
+    set_term(screen);
+    screenOpen = true;
+    guard::setRestoreBytes(makeRestoreBytes());
     if (std::getenv("ESCDELAY") == nullptr) set_escdelay(kEscapeDelayMs);
+    blankCells(picture);
 }
 
 void setNoDelay(bool on) {
     noDelayOn = on;
     nodelay(stdscr, on ? TRUE : FALSE);
 }
-void setKeypad(bool on) { keypad(stdscr, on ? TRUE : FALSE); }
+void setKeypad(bool on) {
+    keypad(stdscr, on ? TRUE : FALSE);
+    if (on) teachKeypadEnter();
+}
 void noEcho() { noecho(); }
 void noNewlineTranslation() { nonl(); }
 void setCursorVisibility(int v) { curs_set(v); }
@@ -84,18 +297,25 @@ void initPair(int pair, Colour fg, Colour bg) {
     init_pair(static_cast<short>(pair), cursesColour(fg), cursesColour(bg));
 }
 
+// Safe to call twice: the program calls it again after a run that ended by
+// an exception.
 void closeScreen() {
+    if (!screenOpen) return;
+    screenOpen = false;
     endwin();
+    guard::remove();
 #ifdef TENLANES_GAMEPAD
     gamepad::stop();
 #endif
 }
 
 int readKey() {
+    throwIfEnded();
+    holdWhileTooSmall();
     if (!noDelayOn) return waitingRead();
     int key = padKey();
     if (key != kNoKey) return key;
-    return translateKey(wgetch(stdscr));
+    return keyboardKey(wgetch(stdscr));
 }
 
 void flushInput() {
@@ -105,28 +325,38 @@ void flushInput() {
 #endif
 }
 
-// Every picture is rebuilt from a blank screen, but refresh then sends the
-// terminal only the cells that changed: the same picture, for about a sixtieth
-// of the bytes of repainting all 2000 cells every tick.
-void clearScreen() { werase(stdscr); }
+void clearScreen() { blankCells(picture); }
+void putCell(int row, int col, Cell c) { putCellAt(picture, row, col, c); }
+void putCells(int row, int col, std::span<const Cell> cells) { putCellsAt(picture, row, col, cells); }
+void putText(int row, int col, std::string_view text) { putTextAt(picture, row, col, text); }
 
-void putCell(int row, int col, Cell c) {
-    chtype ch = static_cast<unsigned char>(cellChar(c)) | COLOR_PAIR(cellPair(c));
-    if (cellBold(c)) ch |= A_BOLD;
-    mvwaddch(stdscr, row, col, ch);
+// Only while the picture fits: otherwise the notice stays until the next
+// read holds the game.
+void refreshScreen() {
+    if (largeEnough()) showPicture();
 }
 
-void putCells(int row, int col, std::span<const Cell> cells) {
-    // One call per cell, so that each is placed where putCell would put it.
-    for (std::size_t i = 0; i < cells.size(); ++i) putCell(row, col + static_cast<int>(i), cells[i]);
+// Sleeps in steps of at most kWakeMs, so that a signal or a resize is
+// answered within one step.
+void sleepMs(int ms) {
+    throwIfEnded();
+    if (ms <= 0) return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const timespec deadline = plusMs(now, ms);
+    while (before(now, deadline)) {
+        timespec wake = plusMs(now, kWakeMs);
+        if (before(deadline, wake)) wake = deadline;
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
+        throwIfEnded();
+        if (followSizeChange()) {
+            if (largeEnough())
+                repaintAll();
+            else
+                showSizeNotice();
+        }
+        clock_gettime(CLOCK_MONOTONIC, &now);
+    }
 }
-
-void putText(int row, int col, std::string_view text) {
-    // Written as it is: never read as a format.
-    mvwaddnstr(stdscr, row, col, text.data(), static_cast<int>(text.size()));
-}
-
-void refreshScreen() { wrefresh(stdscr); }
-void sleepMs(int ms) { napms(ms); }
 
 }  // namespace platform

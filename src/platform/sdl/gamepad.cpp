@@ -113,8 +113,9 @@ bool start() {
     if (started) return true;
     // SDL would otherwise catch SIGINT and SIGTERM and turn them into a quit
     // event nobody reads; Ctrl-C must still end the game and restore the
-    // terminal the usual way.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // terminal the usual way. At override priority, so that
+    // SDL_NO_SIGNAL_HANDLERS=0 in the environment cannot undo it.
+    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
     if (SDL_Init(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) return false;
     SDL_JoystickEventState(SDL_ENABLE);
     SDL_GameControllerEventState(SDL_ENABLE);

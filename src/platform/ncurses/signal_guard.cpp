@@ -1,0 +1,181 @@
+// Signal handlers that keep the terminal usable whatever ends the process.
+// Everything a handler touches is prepared before it can run, and it calls
+// only async-signal-safe functions: write, tcsetattr, signal, raise, _exit.
+#include "signal_guard.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "platform/ncurses/session.h"
+
+namespace platform {
+namespace {
+
+// Signals that end a run cleanly: the handler only notes them, and the next
+// read or sleep throws.
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+// Signals of a program that cannot go on.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+constexpr int kGuardedSignals = std::size(kEndingSignals) + std::size(kCrashSignals);
+
+bool isEndingSignal(int sig) {
+    return std::find(std::begin(kEndingSignals), std::end(kEndingSignals), sig) !=
+           std::end(kEndingSignals);
+}
+
+volatile std::sig_atomic_t pending = 0;
+
+int terminalFd = -1;
+termios shellModes{};
+volatile std::sig_atomic_t haveModes = 0;
+
+// The bytes are stored before their length, so a handler never sees half of
+// them.
+char restoreBytes[512];
+volatile std::sig_atomic_t restoreLength = 0;
+
+std::atomic<session::CrashHook> crashHook{nullptr};
+static_assert(std::atomic<session::CrashHook>::is_always_lock_free);
+
+struct Saved {
+    int signal;
+    struct sigaction action;
+};
+Saved saved[kGuardedSignals];
+int savedCount = 0;
+
+// A stack of its own for the crash handler, so that a stack overflow can
+// still restore the terminal.
+alignas(16) char alternateStack[64 * 1024];
+
+void writeAll(int fd, const char* bytes, std::size_t length) {
+    while (length > 0) {
+        ssize_t n = write(fd, bytes, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes += n;
+        length -= static_cast<std::size_t>(n);
+    }
+}
+
+// The terminal as it was found: out of the full-screen picture, cursor back,
+// modes back. Safe inside a signal handler.
+void restoreTerminalNow() {
+    if (terminalFd < 0) return;
+    writeAll(terminalFd, restoreBytes, static_cast<std::size_t>(restoreLength));
+    if (haveModes) tcsetattr(terminalFd, TCSANOW, &shellModes);
+}
+
+void callCrashHook(int sig) {
+    if (session::CrashHook hook = crashHook.load(std::memory_order_relaxed)) hook(sig);
+}
+
+void onEndingSignal(int sig) {
+    const int savedErrno = errno;
+    if (pending != 0) {
+        // Still waiting from the first time: the program is stuck, so end it
+        // here rather than leave the player without a way out.
+        restoreTerminalNow();
+        callCrashHook(sig);
+        _exit(128 + sig);
+    }
+    pending = sig;
+    errno = savedErrno;
+}
+
+void onCrashSignal(int sig) {
+    restoreTerminalNow();
+    callCrashHook(sig);
+    // Die by the same signal with its default action, so that shells and
+    // core dumps still see the crash. The signal is blocked in here: it
+    // strikes when the handler returns (a fault strikes again on return).
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+sigset_t guardedSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kEndingSignals) sigaddset(&set, s);
+    for (int s : kCrashSignals) sigaddset(&set, s);
+    return set;
+}
+
+void take(int sig, void (*handler)(int), int flags) {
+    struct sigaction old {};
+    sigaction(sig, nullptr, &old);
+    // Started with the signal ignored (nohup, a wrapper): it stays ignored.
+    if (old.sa_handler == SIG_IGN && (old.sa_flags & SA_SIGINFO) == 0) return;
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_mask = guardedSet();
+    // Reads and writes inside curses carry on after a handler; the game's own
+    // waits wake on their own every 50 ms.
+    action.sa_flags = SA_RESTART | flags;
+    if (sigaction(sig, &action, nullptr) == 0) saved[savedCount++] = Saved{sig, old};
+}
+
+void useAlternateStack() {
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) return;
+    stack_t ours{};
+    ours.ss_sp = alternateStack;
+    ours.ss_size = sizeof alternateStack;
+    sigaltstack(&ours, nullptr);
+}
+
+}  // namespace
+
+namespace guard {
+
+void install(int fd, const termios& modes) {
+    remove();
+    terminalFd = fd;
+    shellModes = modes;
+    haveModes = 1;
+    pending = 0;
+    useAlternateStack();
+    for (int s : kEndingSignals) take(s, onEndingSignal, 0);
+    for (int s : kCrashSignals) take(s, onCrashSignal, SA_ONSTACK);
+}
+
+void setRestoreBytes(std::string_view bytes) {
+    restoreLength = 0;
+    const std::size_t n = std::min(bytes.size(), sizeof restoreBytes);
+    std::memcpy(restoreBytes, bytes.data(), n);
+    restoreLength = static_cast<std::sig_atomic_t>(n);
+}
+
+void remove() {
+    while (savedCount > 0) {
+        --savedCount;
+        struct sigaction action = saved[savedCount].action;
+        // On the way out because of one signal: another (a hang-up brings
+        // more than one) must not change how the process ends.
+        if (pending != 0 && isEndingSignal(saved[savedCount].signal)) {
+            action = {};
+            action.sa_handler = SIG_IGN;
+        }
+        sigaction(saved[savedCount].signal, &action, nullptr);
+    }
+    haveModes = 0;
+    restoreLength = 0;
+    terminalFd = -1;
+}
+
+int pendingSignal() { return pending; }
+
+}  // namespace guard
+
+namespace session {
+
+void setCrashHook(CrashHook hook) { crashHook.store(hook, std::memory_order_relaxed); }
+
+}  // namespace session
+}  // namespace platform

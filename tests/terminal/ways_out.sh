@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Every way out of the game leaves the terminal as it was found (stty -g read
+# in the pane before and after, the main screen back, the cursor shown) and
+# ends with the status that says how it ended.
+#   ways_out.sh TENLANES RUN_AND_REPORT
+game=$1
+reporter=$2
+source "$(dirname "$0")/lib.sh"
+
+# Each case: its name, what ends the game, how the game must end, and any
+# more environment for the game.
+#   keys:K...  tmux keys typed into the terminal
+#   kill:SIG   a signal sent to the game alone
+#   stuck:A,B  the game stopped, signals A and B sent, the game continued:
+#              the second comes while the first still waits
+#   small:K    the terminal made too small, then K typed on the notice
+cases=(
+    "quit-key       keys:q           exit 0"
+    "quit-key-upper keys:Q           exit 0"
+    "ctrl-c         keys:C-c         exit 130"
+    "ctrl-backslash keys:C-\\        exit 131"
+    "sigint         kill:INT         exit 130"
+    "sigint-sdl-env kill:INT         exit 130   SDL_NO_SIGNAL_HANDLERS=0"
+    "sigterm        kill:TERM        exit 143"
+    "sigterm-sdl-env kill:TERM       exit 143   SDL_NO_SIGNAL_HANDLERS=0"
+    "sighup         kill:HUP         exit 129"
+    "sigquit        kill:QUIT        exit 131"
+    "sigsegv        kill:SEGV        signal 11"
+    "sigabrt        kill:ABRT        signal 6"
+    "sigbus         kill:BUS         signal 7"
+    "sigfpe         kill:FPE         signal 8"
+    "sigill         kill:ILL         signal 4"
+    "stuck          stuck:INT,TERM   exit 143"
+    "notice-quit    small:q          exit 0"
+)
+
+for entry in "${cases[@]}"; do
+    read -r name way how code environment <<<"$entry"
+    expected="$how $code"
+    start_case "$name" 80 25 -- env TERM=xterm-256color $environment "$game"
+    wait_for "$name" "Lives : 30" || continue
+    case $way in
+        keys:*) tmux_ send-keys -t "$name" "${way#keys:}" ;;
+        kill:*) kill -s "${way#kill:}" "$(pid_of "$name")" ;;
+        stuck:*)
+            pid=$(pid_of "$name")
+            signals=${way#stuck:}
+            kill -s STOP "$pid"
+            kill -s "${signals%,*}" "$pid"
+            kill -s "${signals#*,}" "$pid"
+            kill -s CONT "$pid"
+            ;;
+        small:*)
+            tmux_ resize-window -t "$name" -x 80 -y 24
+            wait_for "$name" "this terminal is 80 x 24." || continue
+            tmux_ send-keys -t "$name" "${way#small:}"
+            ;;
+    esac
+    wait_ended "$name" || continue
+    check_status "$name" "$expected"
+    check_restored "$name"
+done
+
+# Ctrl-Z gives the terminal back; fg draws the whole picture again. Job
+# control needs an interactive shell: the case types its commands into one.
+name=suspend
+dir="$work/$name"
+mkdir -p "$dir"
+tmux_ new-session -d -s "$name" -x 80 -y 25 "env HISTFILE= PS1='$ ' bash --norc --noprofile -i"
+# type CASE TEXT: types a command line into the case's shell.
+type_line() { tmux_ send-keys -t "$1" -l "$2" && tmux_ send-keys -t "$1" Enter; }
+wait_for "$name" '$' &&
+    type_line "$name" "stty -g >$dir/stty-before" &&
+    type_line "$name" "TERM=xterm-256color $(printf %q "$game")" &&
+    wait_for "$name" "Lives : 30" &&
+    tmux_ send-keys -t "$name" C-z &&
+    wait_for "$name" "Stopped" &&
+    {
+        [ "$(pane_flag "$name" '#{alternate_on}')" = 0 ] || fail "$name" "suspended on the alternate screen"
+        [ "$(pane_flag "$name" '#{cursor_flag}')" = 1 ] || fail "$name" "the cursor is hidden while suspended"
+        type_line "$name" "fg"
+    } &&
+    wait_for "$name" "Cursors to pick a unit." && wait_for "$name" "Lives : 30" &&
+    wait_row "$name" 0 "########################################" &&
+    tmux_ send-keys -t "$name" q && wait_gone "$name" "Lives : 30" &&
+    # fg's status is the game's.
+    type_line "$name" "echo \$? >$dir/exit; stty -g >$dir/stty-after.tmp; mv $dir/stty-after.tmp $dir/stty-after" &&
+    { poll 60 test -s "$dir/stty-after" || fail "$name" "the game never ended"; } &&
+    { [ "$(cat "$dir/exit")" = 0 ] || fail "$name" "ended with status $(cat "$dir/exit")"; } &&
+    check_restored "$name"
+
+# The terminal closed under the game: SIGHUP ends it, and so does the hang-up
+# itself when SIGHUP is ignored (the game must not play on, or spin, without
+# a terminal).
+for variant in "hangup" "hangup-ignored --ignore-hup"; do
+    read -r name option <<<"$variant"
+    start_case "$name" 80 25 ${option:+"$option"} -- env TERM=xterm-256color "$game"
+    wait_for "$name" "Lives : 30" || continue
+    tmux_ kill-session -t "$name"
+    poll 60 test -s "$work/$name/status" || { fail "$name" "the game outlived its terminal"; continue; }
+    check_status "$name" "exit 129"
+done
+
+finish
