@@ -15,7 +15,7 @@ std::string whatItDoes(UnitType type) {
         case kWoodField: return "adds " + std::to_string(u.power) + " wood every " + every + " ticks";
         case kMineDeposit: return "adds " + std::to_string(u.power) + " gold every " + every + " ticks";
         case kArrowTower: return "cheap wall, shoots arrows";
-        case kCannonTower: return "shots burst on the cells around";
+        case kCannonTower: return "its shots burst around";
         case kSlowGun: return "its hits freeze enemies";
         case kAxeThrowingTroll: return "sturdy, hits hard";
         case kElfArcher: return "quick and strong, but frail";

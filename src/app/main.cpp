@@ -1,27 +1,43 @@
 // tenlanes: Ten Lanes in a terminal. The program on top of the game library
-// and the ncurses backend: its command line, then the game.
+// and the ncurses backend: its command line, the run's recording and score,
+// then the game.
 //
-// Exit status: 0 after the quit key; 2 for a bad command line, or when the
-// terminal cannot be used (one line on standard error says why, and the
-// terminal is left untouched); 128 + N after signal N (SIGHUP 129, SIGINT
-// 130, SIGQUIT 131, SIGTERM 143), and 129 when the terminal goes away. A
-// crash dies by its own signal.
+// Exit status: 0 after the quit key (or the end of a watched recording); 2
+// for a bad command line, a bad recording, nothing to resume, or a terminal
+// that cannot be used (one line on standard error says why, and the terminal
+// is left untouched); 3 when a recording played back goes out of step;
+// 128 + N after signal N (SIGHUP 129, SIGINT 130, SIGQUIT 131, SIGTERM 143),
+// and 129 when the terminal goes away. A crash dies by its own signal.
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "app/crash_note.h"
+#include "app/game_run.h"
+#include "app/help_text.h"
 #include "app/options.h"
+#include "app/recorder.h"
+#include "app/run_plan.h"
+#include "app/score_keeper.h"
 #include "app/scores.h"
 #include "app/state_dir.h"
-#include "game/main_loop.h"
+#include "cli/message_text.h"
 #include "platform/ncurses/session.h"
 #include "platform/terminal.h"
 #include "tenlanes_version.h"
 
 namespace {
 
+namespace session = platform::session;
+using app::Mode;
+using app::RunOutcome;
+
 constexpr int kBadUsage = 2;
+constexpr int kOutOfStep = 3;
 
 int printScores() {
     const auto folder = app::stateDir();
@@ -36,10 +52,30 @@ int printScores() {
     return 0;
 }
 
+// Every run is recorded unless it is told not to be, or only watches one.
+void startRecording(const app::Options& options, const app::RunPlan& plan, app::Recorder& recorder) {
+    if (options.mode == Mode::Replay || options.noRecord) return;
+    if (options.recordPath) {
+        recorder.openFile(*options.recordPath);
+    } else if (const auto state = app::stateDir()) {
+        recorder.openInFolder(*state + "/recordings");
+    }
+    recorder.header(kTenLanesVersion, plan.seed);
+}
+
+int exitStatus(const RunOutcome& outcome) {
+    switch (outcome.ended) {
+        case RunOutcome::Ended::Quit: return 0;
+        case RunOutcome::Ended::HangUp: return 128 + SIGHUP;
+        case RunOutcome::Ended::Signal: return 128 + outcome.signal;
+        case RunOutcome::Ended::OutOfStep: return kOutOfStep;
+    }
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    namespace session = platform::session;
     const app::OptionsResult parsed = app::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "tenlanes: %s (see tenlanes --help)\n", parsed.error.c_str());
@@ -47,23 +83,58 @@ int main(int argc, char** argv) {
     }
     const app::Options& options = parsed.options;
     switch (options.mode) {
-        case app::Mode::Help: std::fputs(app::usageText().c_str(), stdout); return 0;
-        case app::Mode::Version: std::printf("tenlanes %s\n", kTenLanesVersion); return 0;
-        case app::Mode::Scores: return printScores();
+        case Mode::Help: std::fputs(app::usageText().c_str(), stdout); return 0;
+        case Mode::Version: std::printf("tenlanes %s\n", kTenLanesVersion); return 0;
+        case Mode::Scores: return printScores();
         default: break;
     }
+    const app::PlanResult planned = app::planRun(options, static_cast<std::uint32_t>(std::time(nullptr)));
+    if (!planned.error.empty()) {
+        std::fprintf(stderr, "tenlanes: %s\n", planned.error.c_str());
+        return kBadUsage;
+    }
+    const app::RunPlan& plan = planned.plan;
     if (const auto problem = session::terminalProblem()) {
         std::fprintf(stderr, "tenlanes: %s\n", problem->c_str());
         return kBadUsage;
     }
+
+    app::Recorder recorder;
+    startRecording(options, plan, recorder);
+    app::writeEndLineOnCrash(recorder.fd());
+    if (recorder.recording()) session::setKeyObserver([&](long read, int code) { recorder.key(read, code); });
+    session::setHelpLines(app::helpLines());
+    if (options.mode == Mode::Replay) session::watchRecording(plan.script.events, plan.lastRead);
+    if (options.mode == Mode::Resume) session::catchUpWithRecording(plan.script.events, plan.lastRead);
+    app::ScoreKeeper scores(app::stateDir(), plan.seed, recorder.path());
+
+    RunOutcome outcome;
     try {
-        runGame(options.seed.value_or(static_cast<unsigned>(std::time(nullptr))));
-    } catch (const session::RunEnded& end) {
-        // Thrown out of a key read or a sleep deep in the game: the screen is
-        // still open.
+        outcome = app::playRun(plan, options.mode, recorder, scores);
+    } catch (const session::RunEnded& end) {  // curses could not open the checked terminal
         platform::closeScreen();
-        if (end.reason == session::EndReason::NoTerminal) std::fprintf(stderr, "tenlanes: %s\n", end.what());
+        std::fprintf(stderr, "tenlanes: %s\n", end.what());
         return end.exitStatus();
     }
-    return 0;
+    platform::closeScreen();
+    app::writeEndLineOnCrash(-1);
+
+    if (outcome.ended == RunOutcome::Ended::OutOfStep) {
+        // A resumed run that goes out of step never reached the player: its
+        // recording holds nothing new.
+        if (options.mode == Mode::Resume && recorder.recording()) unlink(recorder.path().c_str());
+        std::fprintf(stderr, "tenlanes: %s%s: out of step at tick %lld: %s\n",
+                     options.mode == Mode::Resume ? "cannot resume " : "",
+                     cli::quoteForMessage(plan.recordingPath).c_str(), static_cast<long long>(outcome.outOfStepTick),
+                     outcome.outOfStep.c_str());
+        return kOutOfStep;
+    }
+    if (recorder.recording()) recorder.end(session::readsMadeSoFar(), app::howItEnded(outcome));
+    if (options.mode != Mode::Replay && outcome.gameBegan) scores.score(outcome.wavesAtEnd);
+
+    for (const std::string& w : recorder.warnings()) std::fprintf(stderr, "%s\n", w.c_str());
+    for (const std::string& w : scores.warnings()) std::fprintf(stderr, "%s\n", w.c_str());
+    if (options.mode != Mode::Replay)
+        if (const auto line = scores.summary()) std::printf("%s\n", line->c_str());
+    return exitStatus(outcome);
 }

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/headless/headless.h"
+#include "platform/key_script_queue.h"
 
 namespace recording {
 
@@ -46,7 +46,7 @@ struct End {
 };
 
 struct KeyScript {
-    std::vector<platform::headless::KeyEvent> events;  // in file order
+    std::vector<platform::KeyEvent> events;  // in file order
     std::optional<std::uint32_t> seed;
     std::vector<Check> checks;  // in increasing tick order
     std::optional<End> end;

@@ -164,7 +164,8 @@ TEST_F(Gamepad, ControllerButtonsGiveKeysByMeaningOncePerPress) {
         {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 10}, {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 11},
         {SDL_CONTROLLER_BUTTON_A, 13},             {SDL_CONTROLLER_BUTTON_X, none},
         {SDL_CONTROLLER_BUTTON_Y, none},           {SDL_CONTROLLER_BUTTON_GUIDE, none},
-        {SDL_CONTROLLER_BUTTON_START, none},       {SDL_CONTROLLER_BUTTON_LEFTSTICK, none},
+        {SDL_CONTROLLER_BUTTON_START, platform::gamepad::kStartButton},  // the pause
+        {SDL_CONTROLLER_BUTTON_LEFTSTICK, none},
         {SDL_CONTROLLER_BUTTON_RIGHTSTICK, none},  {SDL_CONTROLLER_BUTTON_MISC1, none},
     };
     for (const auto& c : cases) {

@@ -49,4 +49,16 @@ TEST(KeyTranslation, OnlyQQuits) {
     }
 }
 
+TEST(KeyTranslation, PauseAndHelpKeys) {
+    using platform::PauseKey;
+    using platform::pauseKey;
+    EXPECT_EQ(pauseKey('p'), PauseKey::Pause);
+    EXPECT_EQ(pauseKey('P'), PauseKey::Pause);
+    EXPECT_EQ(pauseKey('?'), PauseKey::Help);
+    EXPECT_EQ(pauseKey(KEY_F(1)), PauseKey::Help);
+    // No key of the game's table pauses.
+    for (int key : {int{'q'}, int{' '}, 13, 27, KEY_UP, int{'b'}, int{'+'}, ERR, KEY_RESIZE, KEY_F(2)})
+        EXPECT_EQ(pauseKey(key), PauseKey::None) << "key " << key;
+}
+
 }  // namespace

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_script_queue.h"
+
 namespace platform::headless {
 
 struct ScreenCell {
@@ -28,10 +30,7 @@ void writeRowText(int row, char* out);
 void writeRowAttributes(int row, char* out);
 
 // A scripted key: `code` arrives just before read number `read`.
-struct KeyEvent {
-    long read;
-    int code;
-};
+using KeyEvent = platform::KeyEvent;
 
 // Back to a fresh screen and input: no keys, no script, clock 0, no hook,
 // no-delay off, empty call log.

@@ -28,4 +28,10 @@ int translateKey(int k) {
     return k;
 }
 
+PauseKey pauseKey(int k) {
+    if (k == 'p' || k == 'P') return PauseKey::Pause;
+    if (k == '?' || k == KEY_F(1)) return PauseKey::Help;
+    return PauseKey::None;
+}
+
 }  // namespace platform

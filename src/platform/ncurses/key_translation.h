@@ -14,4 +14,10 @@ namespace platform {
 // for no key at all (nothing waiting, or a window resize).
 int translateKey(int cursesKey);
 
+// Keys the terminal keeps for itself: they pause the game and never reach it.
+//   p P      pause
+//   ? F1     pause and show the help
+enum class PauseKey { None, Pause, Help };
+PauseKey pauseKey(int cursesKey);
+
 }  // namespace platform

@@ -18,8 +18,12 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/key_script_queue.h"
 
 namespace platform::session {
 
@@ -53,5 +57,35 @@ std::optional<std::string> terminalProblem();
 // locks; write(2) is fine. Null (the default) calls nothing.
 using CrashHook = void (*)(int signal);
 void setCrashHook(CrashHook hook);
+
+// Called with every key a read gives the game, and the read's number (reads
+// are numbered 1, 2, 3, ... as the headless backend numbers them): what a
+// recording writes down. The keys that pause (p, ?, F1, Start) never reach
+// the game: the read that found one gives no key once play goes on, or, if
+// the game waits for a key, goes on waiting.
+using KeyObserver = std::function<void(long read, int code)>;
+void setKeyObserver(KeyObserver observer);
+// The number of the last read made; safe to call from a signal handler.
+long readsMadeSoFar();
+
+// The help over the game (? or F1): at most 23 lines of at most 78
+// characters, framed on the whole screen.
+void setHelpLines(std::vector<std::string> lines);
+
+// The game's keys come from a recording instead of the player. `lastRead`
+// is the recording's last read, or -1 when it does not say.
+//
+// Watching: each tick at the game's own pace, times what the viewer sets;
+// the viewer's keys only steer the playback (Space pauses and goes on, + and
+// - double and halve the pace, q stops). After the last read, the last
+// picture stands with a notice until a key (showEndOfRecording).
+void watchRecording(std::vector<KeyEvent> events, long lastRead);
+// Catching up: the recording's keys at full speed with no picture shown and
+// no sleep, up to its last read (without one, the last key's read); then
+// the player takes over, and sees the picture of that moment.
+void catchUpWithRecording(std::vector<KeyEvent> events, long lastRead);
+// The last picture with "End of the recording" over its bottom line until a
+// key; then the run ends as if quit.
+[[noreturn]] void showEndOfRecording();
 
 }  // namespace platform::session

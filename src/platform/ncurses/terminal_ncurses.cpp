@@ -1,5 +1,7 @@
 // The terminal backend: ncurses for the screen and the keyboard, and, when
-// built in, SDL2 gamepad buttons read alongside the keyboard.
+// built in, SDL2 gamepad buttons read alongside the keyboard. This file holds
+// the screen; key_reads.cpp the key reads and sleeps, pause_panels.cpp the
+// pause and help panels.
 //
 // The game draws into a 25 x 80 picture in memory; refreshScreen copies what
 // fits of it to curses, which sends the terminal only the cells that changed.
@@ -19,11 +21,12 @@
 #include <string>
 #include <string_view>
 
+#include "backend.h"  // the backend's own, not published
 #include "platform/ncurses/key_translation.h"
 #include "platform/ncurses/session.h"
-#include "signal_guard.h"  // the backend's own, not published
 #include "platform/screen_cells.h"
 #include "platform/terminal.h"
+#include "signal_guard.h"
 #ifdef TENLANES_GAMEPAD
 #include "platform/sdl/gamepad.h"
 #endif
@@ -35,20 +38,23 @@
 #include <term.h>  // tputs
 
 namespace platform {
+
+namespace backend {
+ScreenCells picture;
+}  // namespace backend
+
 namespace {
 
+using namespace backend;
 using session::EndReason;
 using session::RunEnded;
 
 bool screenOpen = false;
 bool noDelayOn = false;
-ScreenCells picture;
+std::function<void()> overlay;
 
 // Esc cancels a placement at once instead of after curses' usual second.
 constexpr int kEscapeDelayMs = 25;
-// How often every wait looks at the signals, the terminal and the pad.
-constexpr int kWakeMs = 50;
-constexpr int kQuitKey = 8;
 
 short cursesColour(Colour c) {
     switch (c) {
@@ -99,12 +105,6 @@ bool terminalGone() {
     });
 }
 
-void throwIfEnded() {
-    if (int sig = guard::pendingSignal(); sig != 0) throw RunEnded(EndReason::Signal, sig);
-    if (terminalGone()) throw RunEnded(EndReason::HangUp);
-}
-
-bool largeEnough() { return LINES >= kScreenRows && COLS >= kScreenCols; }
 
 chtype toChtype(Cell c) {
     // A null chtype would end addchnstr's copy; a never-written cell is blank.
@@ -125,17 +125,8 @@ void copyPicture() {
     }
 }
 
-void showPicture() {
-    copyPicture();
-    wrefresh(stdscr);
-}
-
-// Every cell sent again, whatever the terminal shows now.
-void repaintAll() {
-    werase(stdscr);
-    copyPicture();
-    clearok(curscr, TRUE);
-    wrefresh(stdscr);
+void drawOverlay() {
+    if (overlay) overlay();
 }
 
 // Writes the text from the start of `row`, breaking lines between words
@@ -181,58 +172,11 @@ bool followSizeChange() {
     return true;
 }
 
-void restoreReadMode() { wtimeout(stdscr, noDelayOn ? 0 : -1); }
-
-// While the terminal is too small the notice stands instead of the picture
-// and the game waits here: no tick runs and no key reaches it. q (or the
-// pad's quit button) quits from the notice; other keys are dropped.
-void holdWhileTooSmall() {
-    if (largeEnough()) return;
-    showSizeNotice();
-    while (!largeEnough()) {
-        throwIfEnded();
-        if (padKey() == kQuitKey) throw RunEnded(EndReason::Quit);
-        wtimeout(stdscr, kWakeMs);
-        const int k = wgetch(stdscr);
-        if (translateKey(k) == kQuitKey) throw RunEnded(EndReason::Quit);
-        if ((k == KEY_RESIZE || followSizeChange()) && !largeEnough()) showSizeNotice();
-    }
-    restoreReadMode();
-    repaintAll();
-}
-
 void afterResize() {
     if (largeEnough())
         repaintAll();
     else
         holdWhileTooSmall();
-}
-
-// What a key from curses gives the game; a resize is answered here and
-// gives no key.
-int keyboardKey(int cursesKey) {
-    if (cursesKey == KEY_RESIZE) {
-        afterResize();
-        return kNoKey;
-    }
-    return translateKey(cursesKey);
-}
-
-int waitingRead() {
-    // The game drew its message and reads without a refresh: show it first.
-    showPicture();
-    int key = kNoKey;
-    while (key == kNoKey) {
-        throwIfEnded();
-        key = padKey();
-        if (key != kNoKey) break;
-        // Keys from the pad and from the keyboard both end the wait; a
-        // resize does not.
-        wtimeout(stdscr, kWakeMs);
-        key = keyboardKey(wgetch(stdscr));
-    }
-    restoreReadMode();
-    return key;
 }
 
 // Under tmux and screen, whose descriptions lack kent, the keypad's Enter
@@ -256,6 +200,111 @@ bool before(const timespec& a, const timespec& b) {
 }
 
 }  // namespace
+
+namespace backend {
+
+void throwIfEnded() {
+    if (int sig = guard::pendingSignal(); sig != 0) throw RunEnded(EndReason::Signal, sig);
+    if (terminalGone()) throw RunEnded(EndReason::HangUp);
+}
+
+bool largeEnough() { return LINES >= kScreenRows && COLS >= kScreenCols; }
+
+void showPicture() {
+    copyPicture();
+    drawOverlay();
+    wrefresh(stdscr);
+}
+
+void repaintAll() {
+    werase(stdscr);
+    copyPicture();
+    drawOverlay();
+    clearok(curscr, TRUE);
+    wrefresh(stdscr);
+}
+
+void setOverlay(std::function<void()> draw) { overlay = std::move(draw); }
+
+void restoreReadMode() { wtimeout(stdscr, noDelayOn ? 0 : -1); }
+
+bool readsDoNotWait() { return noDelayOn; }
+
+// No tick runs and no key reaches the game while the notice stands. q (or
+// the pad's quit button) quits from it; other keys are dropped.
+void holdWhileTooSmall() {
+    if (largeEnough()) return;
+    showSizeNotice();
+    while (!largeEnough()) {
+        throwIfEnded();
+        if (padKey() == kQuitKey) throw RunEnded(EndReason::Quit);
+        wtimeout(stdscr, kWakeMs);
+        const int k = wgetch(stdscr);
+        if (translateKey(k) == kQuitKey) throw RunEnded(EndReason::Quit);
+        if ((k == KEY_RESIZE || followSizeChange()) && !largeEnough()) showSizeNotice();
+    }
+    restoreReadMode();
+    repaintAll();
+}
+
+PlayerKey nextPlayerKey(int waitMs) {
+    PlayerKey key;
+    const int pad = padKey();
+    if (pad != kNoKey) {
+#ifdef TENLANES_GAMEPAD
+        if (pad == gamepad::kStartButton) {
+            key.pause = PauseKey::Pause;
+            return key;
+        }
+#endif
+        key.code = pad;
+        return key;
+    }
+    wtimeout(stdscr, waitMs);
+    key.raw = wgetch(stdscr);
+    restoreReadMode();
+    if (key.raw == KEY_RESIZE) {
+        afterResize();
+        return key;
+    }
+    key.pause = pauseKey(key.raw);
+    if (key.pause == PauseKey::None) key.code = translateKey(key.raw);
+    return key;
+}
+
+void sleepInSteps(int ms, const std::function<void()>& eachStep) {
+    throwIfEnded();
+    if (ms <= 0) return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const timespec deadline = plusMs(now, ms);
+    while (before(now, deadline)) {
+        timespec wake = plusMs(now, kWakeMs);
+        if (before(deadline, wake)) wake = deadline;
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
+        throwIfEnded();
+        if (followSizeChange()) afterResize();
+        if (eachStep) eachStep();
+        clock_gettime(CLOCK_MONOTONIC, &now);
+    }
+}
+
+void putOverlayText(int row, int col, const char* text, int pair, bool bold) {
+    const attr_t attributes = COLOR_PAIR(pair) | (bold ? A_BOLD : A_NORMAL);
+    wattron(stdscr, attributes);
+    mvwaddstr(stdscr, row, col, text);
+    wattroff(stdscr, attributes);
+}
+
+void drawOverlayBox(int top, int left, int height, int width) {
+    for (int r = top; r < top + height; ++r)
+        for (int c = left; c < left + width; ++c) {
+            const bool edge = r == top || r == top + height - 1 || c == left || c == left + width - 1;
+            mvwaddch(stdscr, r, c, static_cast<chtype>(edge ? '#' : ' ') | COLOR_PAIR(4));
+        }
+}
+
+}  // namespace backend
 
 void initScreen() {
     termios modes{};
@@ -309,54 +358,15 @@ void closeScreen() {
 #endif
 }
 
-int readKey() {
-    throwIfEnded();
-    holdWhileTooSmall();
-    if (!noDelayOn) return waitingRead();
-    int key = padKey();
-    if (key != kNoKey) return key;
-    return keyboardKey(wgetch(stdscr));
-}
-
-void flushInput() {
-    flushinp();
-#ifdef TENLANES_GAMEPAD
-    gamepad::flush();
-#endif
-}
-
 void clearScreen() { blankCells(picture); }
 void putCell(int row, int col, Cell c) { putCellAt(picture, row, col, c); }
 void putCells(int row, int col, std::span<const Cell> cells) { putCellsAt(picture, row, col, cells); }
 void putText(int row, int col, std::string_view text) { putTextAt(picture, row, col, text); }
 
 // Only while the picture fits: otherwise the notice stays until the next
-// read holds the game.
+// read holds the game. While a recording catches up, nothing is shown.
 void refreshScreen() {
-    if (largeEnough()) showPicture();
-}
-
-// Sleeps in steps of at most kWakeMs, so that a signal or a resize is
-// answered within one step.
-void sleepMs(int ms) {
-    throwIfEnded();
-    if (ms <= 0) return;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const timespec deadline = plusMs(now, ms);
-    while (before(now, deadline)) {
-        timespec wake = plusMs(now, kWakeMs);
-        if (before(deadline, wake)) wake = deadline;
-        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
-        throwIfEnded();
-        if (followSizeChange()) {
-            if (largeEnough())
-                repaintAll();
-            else
-                showSizeNotice();
-        }
-        clock_gettime(CLOCK_MONOTONIC, &now);
-    }
+    if (backend::largeEnough() && !backend::catchingUp()) backend::showPicture();
 }
 
 }  // namespace platform

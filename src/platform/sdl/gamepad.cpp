@@ -63,6 +63,7 @@ int controllerButtonKey(int button) {
         case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return 4;
         case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return 6;
         case SDL_CONTROLLER_BUTTON_BACK: return 8;        // quit, or cancel a purchase
+        case SDL_CONTROLLER_BUTTON_START: return kStartButton;  // pause
         case SDL_CONTROLLER_BUTTON_B: return 9;           // cancel a purchase
         case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return 10;  // faster
         case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return 11;   // slower

@@ -21,6 +21,10 @@ bool start();
 // gives a key.
 int readKey();
 
+// What readKey gives for a game controller's Start button: not a key of the
+// game, but the terminal's pause.
+inline constexpr int kStartButton = -2;
+
 // Discards every waiting SDL event.
 void flush();
 

@@ -1,0 +1,50 @@
+#include "app/crash_note.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+
+#include "platform/ncurses/session.h"
+#include "recording/key_script.h"
+
+namespace app {
+namespace {
+
+std::atomic<int> recordingFd{-1};
+
+// Fixed texts: nothing is made in the handler but the line itself.
+const char* howItDied(int sig) {
+    switch (sig) {
+        case SIGSEGV: return "crash SIGSEGV";
+        case SIGABRT: return "crash SIGABRT";
+        case SIGBUS: return "crash SIGBUS";
+        case SIGFPE: return "crash SIGFPE";
+        case SIGILL: return "crash SIGILL";
+        case SIGHUP: return "hangup";
+        case SIGINT: return "signal SIGINT";
+        case SIGQUIT: return "signal SIGQUIT";
+        case SIGTERM: return "signal SIGTERM";
+        default: return "crash UNKNOWN";
+    }
+}
+
+void onDeath(int sig) {
+    const int fd = recordingFd.exchange(-1);
+    if (fd < 0) return;
+    char line[96];
+    const std::size_t n =
+        recording::writeEndLine(line, sizeof line, platform::session::readsMadeSoFar(), howItDied(sig));
+    if (n > 0) {
+        [[maybe_unused]] const ssize_t written = write(fd, line, n);
+    }
+}
+
+}  // namespace
+
+void writeEndLineOnCrash(int fd) {
+    recordingFd.store(fd);
+    platform::session::setCrashHook(fd >= 0 ? onDeath : nullptr);
+}
+
+}  // namespace app

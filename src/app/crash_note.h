@@ -1,0 +1,13 @@
+// The recording's last line when the process dies where the program cannot
+// write it itself: a crash, or a signal repeated while the first waits. It
+// is written from inside the signal handler, with bytes made in a buffer
+// there and one write(2).
+#pragma once
+
+namespace app {
+
+// From now on a dying process ends the recording open on `fd` with
+// "end READ crash SIGSEGV" (or "signal SIGTERM", "hangup"). -1: nothing.
+void writeEndLineOnCrash(int fd);
+
+}  // namespace app

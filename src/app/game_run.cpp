@@ -1,0 +1,103 @@
+#include "app/game_run.h"
+
+#include <csignal>
+
+#include "game/main_loop.h"
+#include "platform/ncurses/session.h"
+#include "record/digest.h"
+#include "record/state.h"
+
+namespace app {
+namespace {
+
+namespace session = platform::session;
+
+// The last read that belongs to the recording a resumed run catches up with.
+long recordingsLastRead(const RunPlan& plan) {
+    if (plan.lastRead >= 0) return plan.lastRead;
+    long last = 0;
+    for (const auto& e : plan.script.events) last = std::max(last, e.read);
+    return last;
+}
+
+}  // namespace
+
+RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeeper& scores) {
+    RunOutcome out;
+    const auto& checks = plan.script.checks;
+    std::size_t nextCheck = 0;
+    const long recordingEnds = mode == Mode::Play ? 0 : recordingsLastRead(plan);
+    const std::int64_t lastCheckTick = checks.empty() ? 0 : checks.back().tick;
+    try {
+        startUp(plan.seed);
+        while (!game.quitRequested) {
+            // A game lost in the ticks a resumed run catches up with was
+            // scored when it was first played.
+            const bool players = mode == Mode::Play || (mode == Mode::Resume &&
+                                                        session::readsMadeSoFar() + 1 > recordingEnds);
+            const bool losing = game.lives <= 0;  // the tick's defeat check will see it
+            const int wavesReached = game.wave;
+
+            runTick();
+            ++out.ticks;
+
+            if (losing) {
+                out.lostAGame = true;
+                out.gameBegan = false;
+                if (players) scores.score(wavesReached);
+            }
+            if (game.waveStarted) out.gameBegan = true;
+            // The quit tick's record differs from a resumed run's, which
+            // drops the quit key: no check line for it.
+            if (!game.quitRequested) recorder.tickDone(out.ticks, gameDigest);
+
+            if (nextCheck < checks.size() && checks[nextCheck].tick == out.ticks) {
+                const std::uint64_t digest = gameDigest();
+                if (digest != checks[nextCheck].digest) {
+                    out.ended = RunOutcome::Ended::OutOfStep;
+                    out.outOfStepTick = out.ticks;
+                    out.outOfStep = "the recording says " + digestText(checks[nextCheck].digest) +
+                                    ", this game gives " + digestText(digest);
+                    out.wavesAtEnd = game.wave;
+                    return out;
+                }
+                ++nextCheck;
+            }
+            // A watched recording that does not say where it ended ends after
+            // its last key and its last check.
+            if (mode == Mode::Replay && plan.lastRead < 0 && session::readsMadeSoFar() >= recordingEnds &&
+                out.ticks >= lastCheckTick)
+                session::showEndOfRecording();
+        }
+    } catch (const session::RunEnded& end) {
+        switch (end.reason) {
+            case session::EndReason::Quit: out.ended = RunOutcome::Ended::Quit; break;
+            case session::EndReason::HangUp: out.ended = RunOutcome::Ended::HangUp; break;
+            case session::EndReason::Signal:
+                out.ended = end.signal == SIGHUP ? RunOutcome::Ended::HangUp : RunOutcome::Ended::Signal;
+                out.signal = end.signal;
+                break;
+            case session::EndReason::NoTerminal: throw;
+        }
+    }
+    out.wavesAtEnd = game.wave;
+    return out;
+}
+
+std::string howItEnded(const RunOutcome& outcome) {
+    switch (outcome.ended) {
+        case RunOutcome::Ended::Quit: return !outcome.gameBegan && outcome.lostAGame ? "defeat-and-quit" : "quit";
+        case RunOutcome::Ended::HangUp: return "hangup";
+        case RunOutcome::Ended::Signal:
+            switch (outcome.signal) {
+                case SIGINT: return "signal SIGINT";
+                case SIGQUIT: return "signal SIGQUIT";
+                case SIGTERM: return "signal SIGTERM";
+                default: return "signal " + std::to_string(outcome.signal);
+            }
+        case RunOutcome::Ended::OutOfStep: return "quit";
+    }
+    return "quit";
+}
+
+}  // namespace app

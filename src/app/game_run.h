@@ -1,0 +1,37 @@
+// The game's ticks, one after another, with what the program keeps an eye
+// on between them: the recording's check lines, the digest every 1,000
+// ticks, lost games and how the run ends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/options.h"
+#include "app/recorder.h"
+#include "app/run_plan.h"
+#include "app/score_keeper.h"
+
+namespace app {
+
+struct RunOutcome {
+    enum class Ended { Quit, HangUp, Signal, OutOfStep };
+    Ended ended = Ended::Quit;
+    int signal = 0;                  // for Signal
+    std::int64_t ticks = 0;          // ticks completed
+    std::int64_t outOfStepTick = 0;  // for OutOfStep
+    std::string outOfStep;           // what differed
+    // The game in play at the end had started its first wave; if not, and a
+    // game was lost before it in this run, the run ended by defeat and quit.
+    bool gameBegan = false;
+    bool lostAGame = false;
+    int wavesAtEnd = 0;
+};
+
+// Plays the run to its end. The screen is open on return or not (the caller
+// closes it either way). Games lost while the player plays go to `scores`.
+RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeeper& scores);
+
+// The end line's HOW for a run that ended this way.
+std::string howItEnded(const RunOutcome& outcome);
+
+}  // namespace app

@@ -1,0 +1,77 @@
+#include "app/run_plan.h"
+
+#include <vector>
+
+#include "app/recorder.h"
+#include "app/state_dir.h"
+#include "cli/message_text.h"
+#include "recording/recording_file.h"
+
+namespace app {
+namespace {
+
+constexpr std::uint32_t kScriptSeed = 1;  // a key script without a seed line, as tenlanes-sim plays it
+
+// The recording at `path`, or why not.
+std::string load(const std::string& path, RunPlan& plan) {
+    std::string error;
+    std::optional<std::string> text = recording::readScriptFile(path, error);
+    if (!text) return "cannot read the recording " + cli::quoteForMessage(path) + ": " + error;
+    recording::KeyScript script = recording::parseKeyScript(*text);
+    if (script.badLine != 0)
+        return cli::quoteForMessage(path) + ":" + std::to_string(script.badLine) + ": bad line: " + script.error;
+    plan.recordingPath = path;
+    plan.seed = script.seed.value_or(kScriptSeed);
+    plan.lastRead = script.end ? script.end->read : -1;
+    plan.script = std::move(script);
+    return {};
+}
+
+// The run it ended with a quit key goes on: that key is dropped, so the
+// quit tick runs as a tick without a key and the player takes over after it.
+void dropQuitKey(RunPlan& plan) {
+    auto& events = plan.script.events;
+    const auto& end = plan.script.end;
+    if (!end || (end->how != "quit" && end->how != "defeat-and-quit") || events.empty()) return;
+    // The file order is the read order in a recording; the quit key is last.
+    if (events.back().read == end->read && events.back().code == 8) events.pop_back();
+}
+
+std::string newestResumable(RunPlan& plan) {
+    const std::optional<std::string> state = stateDir();
+    if (!state) return "nothing to resume: there is no home folder to look in";
+    const std::string folder = *state + "/recordings";
+    std::vector<std::string> names = recordingsIn(folder);
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        RunPlan candidate;
+        if (!load(folder + "/" + *it, candidate).empty() || !resumable(candidate.script)) continue;
+        plan = std::move(candidate);
+        return {};
+    }
+    return "nothing to resume: no recording in " + cli::quoteForMessage(folder) +
+           " ended by quitting, a hang-up or a signal (a crashed one: --resume FILE)";
+}
+
+}  // namespace
+
+bool resumable(const recording::KeyScript& script) {
+    if (!script.end) return false;
+    const std::string& how = script.end->how;
+    return how == "quit" || how == "defeat-and-quit" || how == "hangup" || how.rfind("signal ", 0) == 0;
+}
+
+PlanResult planRun(const Options& options, std::uint32_t clockSeed) {
+    PlanResult result;
+    RunPlan& plan = result.plan;
+    switch (options.mode) {
+        case Mode::Replay: result.error = load(*options.recordingPath, plan); break;
+        case Mode::Resume:
+            result.error = options.recordingPath ? load(*options.recordingPath, plan) : newestResumable(plan);
+            if (result.error.empty()) dropQuitKey(plan);
+            break;
+        default: plan.seed = options.seed.value_or(clockSeed); break;
+    }
+    return result;
+}
+
+}  // namespace app

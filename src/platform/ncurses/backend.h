@@ -1,0 +1,68 @@
+// What the terminal backend's own files share: the picture and how it
+// reaches the terminal, the keys of the player, and the watches every wait
+// keeps. Inside the backend only; the game sees the seam, the program
+// session.h.
+#pragma once
+
+#include <functional>
+
+#include "platform/ncurses/key_translation.h"
+#include "platform/screen_cells.h"
+
+namespace platform::backend {
+
+// How often every wait looks at the signals, the terminal and the pad.
+inline constexpr int kWakeMs = 50;
+inline constexpr int kQuitKey = 8;
+
+// The game's picture, as drawn; the terminal shows what fits of it.
+extern ScreenCells picture;
+
+bool largeEnough();
+// What fits of the picture, with the overlay on it, to the terminal; curses
+// sends only the cells that changed.
+void showPicture();
+// The same, every cell sent again whatever the terminal shows now.
+void repaintAll();
+// Something drawn over the picture on the terminal only (a panel, a notice),
+// drawn again whenever the picture is; none when empty.
+void setOverlay(std::function<void()> draw);
+
+// Ends the run (throws session::RunEnded) on a signal or a terminal that
+// has gone away.
+void throwIfEnded();
+// While the terminal is too small the size notice stands instead of the
+// picture and this waits; q quits from it.
+void holdWhileTooSmall();
+
+// One key of the player, from the pad or the keyboard, waiting up to
+// `waitMs` milliseconds (0: not at all). A resize is answered on the way and
+// gives no key.
+struct PlayerKey {
+    int code = -1;                        // the game's code; kNoKey for none
+    PauseKey pause = PauseKey::None;      // p, ?, F1 or the pad's Start
+    int raw = -1;                         // what curses gave (ERR for the pad)
+};
+PlayerKey nextPlayerKey(int waitMs);
+// Back to the key read's mode: waiting or not, as the game set it.
+void restoreReadMode();
+// True while the game's key reads do not wait.
+bool readsDoNotWait();
+// True while a recording catches up to where it ended: nothing is shown.
+bool catchingUp();
+
+// Holds the game with the pause panel over the picture until the player
+// goes on (p, P or Start) or quits (q: throws session::RunEnded). With
+// `help`, the help stands first; any key goes back to the panel.
+void pauseGame(bool help);
+
+// Sleeps `ms` milliseconds in steps of kWakeMs, answering signals and resizes
+// within one step; `eachStep` runs after every step.
+void sleepInSteps(int ms, const std::function<void()>& eachStep = {});
+
+// Writes `text` at (row, col) in the given colour pair and attributes.
+void putOverlayText(int row, int col, const char* text, int pair, bool bold);
+// A box of '#' in the panels' green with a blank inside, as the game draws its own.
+void drawOverlayBox(int top, int left, int height, int width);
+
+}  // namespace platform::backend
