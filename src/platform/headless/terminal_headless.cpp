@@ -2,7 +2,6 @@
 // queue and a script, and sleeps that return at once.
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <utility>
 
@@ -24,10 +23,7 @@ struct HeadlessTerminal {
     // Each cell as the game wrote it; printing turns them into characters
     // and attribute codes.
     ScreenCells screen;
-    std::deque<int> waiting;
-    std::vector<KeyEvent> script;
-    std::size_t nextEvent = 0;
-    long clock = 0;
+    KeyScriptQueue keys;
     long lastRead = -1;  // none
     bool tickReadPending = false;
     bool noDelay = false;
@@ -97,20 +93,6 @@ void codesOfRow(const Cell* cells, char* out) {
 #endif
 }
 
-// Queues the keys of every event due at or before read number `read`.
-void queueEventsUpTo(long read) {
-    while (term.nextEvent < term.script.size() && term.script[term.nextEvent].read <= read)
-        term.waiting.push_back(term.script[term.nextEvent++].code);
-}
-
-bool scriptSpent() { return term.nextEvent >= term.script.size(); }
-
-int takeOldest() {
-    int key = term.waiting.front();
-    term.waiting.pop_front();
-    return key;
-}
-
 void showFrame() {
     if (term.frameHook) term.frameHook();
 }
@@ -122,30 +104,32 @@ void checkNotPastEnd(long read) {
 
 int waitingRead() {
     showFrame();
-    long read = term.clock + 1;
+    KeyScriptQueue& keys = term.keys;
+    long read = keys.clock() + 1;
     checkNotPastEnd(read);
-    queueEventsUpTo(read);
-    if (term.waiting.empty()) {
-        if (scriptSpent()) throw headless::InputExhausted{};
-        read = term.script[term.nextEvent].read;  // nothing happens until the next key
+    keys.arriveUpTo(read);
+    if (keys.waiting() == 0) {
+        if (keys.spent()) throw headless::InputExhausted{};
+        read = keys.nextEventRead();  // nothing happens until the next key
         checkNotPastEnd(read);
-        queueEventsUpTo(read);
+        keys.arriveUpTo(read);
     }
-    term.clock = read;
-    return takeOldest();
+    keys.advanceTo(read);
+    return keys.take();
 }
 
 int noDelayRead() {
     bool placementRead = !term.tickReadPending;
     term.tickReadPending = false;
-    long read = term.clock + 1;
+    KeyScriptQueue& keys = term.keys;
+    long read = keys.clock() + 1;
     checkNotPastEnd(read);
-    queueEventsUpTo(read);
+    keys.arriveUpTo(read);
     // A placement pass only ends on a key: with none left to come it would
     // spin for ever.
-    if (placementRead && term.waiting.empty() && scriptSpent()) throw headless::InputExhausted{};
-    term.clock = read;
-    return term.waiting.empty() ? kNoKey : takeOldest();
+    if (placementRead && keys.waiting() == 0 && keys.spent()) throw headless::InputExhausted{};
+    keys.advanceTo(read);
+    return keys.take();
 }
 
 void logCall(std::string call) { term.log.push_back(std::move(call)); }
@@ -173,7 +157,7 @@ void closeScreen() { logCall("endwin"); }
 
 int readKey() { return term.noDelay ? noDelayRead() : waitingRead(); }
 
-void flushInput() { term.waiting.clear(); }
+void flushInput() { term.keys.flush(); }
 
 void clearScreen() { blankScreen(); }
 
@@ -213,16 +197,16 @@ std::string rowAttributes(int row) {
 void reset() { term = HeadlessTerminal{}; blankScreen(); }
 
 void setScript(std::vector<KeyEvent> events) {
-    std::stable_sort(events.begin(), events.end(),
-                     [](const KeyEvent& a, const KeyEvent& b) { return a.read < b.read; });
-    term.script = std::move(events);
-    term.nextEvent = 0;
+    // The clock goes on from where it stands.
+    const long clock = term.keys.clock();
+    term.keys.setScript(std::move(events));
+    term.keys.advanceTo(clock);
 }
 
 void setLastRead(long read) { term.lastRead = read; }
-void pushKey(int code) { term.waiting.push_back(code); }
-int waitingKeys() { return static_cast<int>(term.waiting.size()); }
-long readClock() { return term.clock; }
+void pushKey(int code) { term.keys.push(code); }
+int waitingKeys() { return term.keys.waiting(); }
+long readClock() { return term.keys.clock(); }
 void beginTick() { term.tickReadPending = true; }
 void setFrameHook(std::function<void()> hook) { term.frameHook = std::move(hook); }
 bool noDelay() { return term.noDelay; }
