@@ -20,4 +20,6 @@ int enemyIndexAt(int row, int col);  // the lowest slot at the cell, or -1
 
 // Lookups over the standing towers.
 int towerAt(int row, int col);
+// Deals `damage` to every standing tower at the cell. A negative damage heals,
+// up to the largest int.
 void hitTowersAt(int row, int col, int damage);
