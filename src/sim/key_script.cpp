@@ -18,6 +18,7 @@ std::string_view nextField(std::string_view line, std::size_t& pos) {
 
 // Empty when the line is good; otherwise the reason it is bad.
 std::string parseLine(std::string_view line, std::vector<platform::headless::KeyEvent>& events) {
+    if (line.size() > kMaxScriptLine) return "longer than " + std::to_string(kMaxScriptLine) + " characters";
     std::size_t pos = 0;
     std::string_view readText = nextField(line, pos);
     if (readText.empty() || readText[0] == '#') return {};

@@ -7,9 +7,11 @@
 //
 // READ is 1..999999999 and CODE 0..2147483647, both in decimal digits with
 // leading zeros allowed, separated by spaces or tabs, with blanks allowed
-// around them; lines end in LF or CR LF. Anything else on a line is an error.
+// around them; lines end in LF or CR LF. Anything else on a line is an error,
+// and so is a line longer than 4096 characters (its line end not counted).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,7 @@ namespace sim {
 
 inline constexpr long kMaxScriptRead = 999999999;
 inline constexpr int kMaxScriptCode = 2147483647;
+inline constexpr std::size_t kMaxScriptLine = 4096;
 
 struct KeyScript {
     std::vector<platform::headless::KeyEvent> events;  // in file order

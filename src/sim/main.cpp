@@ -29,6 +29,10 @@ int fail(const std::string& message) {
     return kBadUsage;
 }
 
+// A key script is a few bytes per key; anything near this size is not one,
+// and /dev/zero or an endless pipe must not fill the memory.
+constexpr std::size_t kMaxKeyFileBytes = std::size_t{64} << 20;
+
 // The whole file, or nothing with the reason in `error`.
 std::optional<std::string> readWhole(const std::string& path, std::string& error) {
     const bool standardInput = path == "-";
@@ -40,7 +44,13 @@ std::optional<std::string> readWhole(const std::string& path, std::string& error
     std::string text;
     char block[1 << 16];
     std::size_t got;
-    while ((got = std::fread(block, 1, sizeof block, in)) > 0) text.append(block, got);
+    while (text.size() <= kMaxKeyFileBytes && (got = std::fread(block, 1, sizeof block, in)) > 0)
+        text.append(block, got);
+    if (text.size() > kMaxKeyFileBytes) {
+        if (!standardInput) std::fclose(in);
+        error = "larger than 64 MiB (" + std::to_string(kMaxKeyFileBytes) + " bytes)";
+        return std::nullopt;
+    }
     const bool failed = std::ferror(in) != 0;
     const int readErrno = errno;
     if (!standardInput) std::fclose(in);
@@ -67,7 +77,8 @@ int main(int argc, char** argv) {
         if (!text) return fail("cannot read key file " + sim::quoteForMessage(shownPath) + ": " + error);
         sim::KeyScript script = sim::parseKeyScript(*text);
         if (script.badLine != 0)
-            return fail(shownPath + ":" + std::to_string(script.badLine) + ": bad line: " + script.error);
+            return fail(sim::escapeForMessage(shownPath) + ":" + std::to_string(script.badLine) +
+                        ": bad line: " + script.error);
         events = std::move(script.events);
     }
 
@@ -93,6 +104,12 @@ int main(int argc, char** argv) {
     } catch (const headless::InputExhausted&) {
         // The game waits for a key that can never come: the run ends here,
         // and the tick it ended in is not counted.
+    } catch (const headless::PlacementIdle&) {
+        // The same for a key that comes only after longer than any player waits.
+        std::fprintf(stderr,
+                     "tenlanes-sim: placement found no key in %ld passes in a row, up to read %ld; "
+                     "the run ends there\n",
+                     headless::kMaxIdlePlacementPasses, headless::readClock());
     }
 
     if (options.state) {

@@ -45,7 +45,9 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-SimResult runSim(const std::vector<std::string>& args, const std::string& input = "") {
+// `timeLimit` seconds, when given, end the run with SIGALRM: a run that
+// hangs fails instead of holding up the tests.
+SimResult runSim(const std::vector<std::string>& args, const std::string& input = "", unsigned timeLimit = 0) {
     const TempFile in("stdin", input), out("stdout", ""), err("stderr", "");
     std::vector<char*> argv;
     std::string program = TENLANES_SIM;
@@ -63,6 +65,7 @@ SimResult runSim(const std::vector<std::string>& args, const std::string& input 
         dup2(inFd, 0);
         dup2(outFd, 1);
         dup2(errFd, 2);
+        if (timeLimit > 0) alarm(timeLimit);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -272,8 +275,17 @@ TEST(SimRun, BadInputStopsBeforeAnythingRuns) {
         std::string input;
         std::string message;
     };
+    // A file name that would clear the screen if printed as it is.
+    const std::string escapeName = "bad\x1b[2J.keys";
+    const TempFile escapeNameFile(escapeName, "x\n");
+    const std::string escapedName =
+        escapeNameFile.path.substr(0, escapeNameFile.path.size() - escapeName.size()) + "bad\\x1b[2J.keys";
     const Case cases[] = {
         {{"--seed", "x"}, "", "tenlanes-sim: --seed: not a whole number from 0 to 4294967295: \"x\""},
+        {{"--keys", escapeNameFile.path}, "", "tenlanes-sim: " + escapedName + ":1: bad line"},
+        {{"--keys", "/nonexistent/\x1b[2J"}, "", "tenlanes-sim: cannot read key file \"/nonexistent/\\x1b[2J\""},
+        {{"--keys", "-"}, "1 1\n" + std::string(4097, ' ') + "\n",
+         "tenlanes-sim: standard input:2: bad line: longer than 4096 characters"},
         {{"--ticks", "-1"}, "", "tenlanes-sim: --ticks: not a whole number"},
         {{"--ticks"}, "", "tenlanes-sim: --ticks: missing value"},
         {{"--bogus"}, "", "tenlanes-sim: unknown option \"--bogus\""},
@@ -292,7 +304,45 @@ TEST(SimRun, BadInputStopsBeforeAnythingRuns) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+        EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
     }
+}
+
+// A key file is read up to 64 MiB; anything longer, /dev/zero or an endless
+// pipe included, is refused before it fills the memory.
+TEST(SimRun, KeyFilesAreReadUpTo64MiB) {
+    const std::size_t kLimit = std::size_t{64} << 20;
+    std::string comments(kLimit, '#');
+    for (std::size_t i = 4000; i < kLimit; i += 4000) comments[i] = '\n';
+    const std::string refused = "tenlanes-sim: cannot read key file \"standard input\": larger than 64 MiB (67108864 bytes)\n";
+
+    SimResult atLimit = runSim({"--keys", "-", "--ticks", "0"}, comments, 300);
+    EXPECT_EQ(atLimit.status, 0);
+    EXPECT_EQ(atLimit.err, "");
+
+    SimResult overLimit = runSim({"--keys", "-", "--ticks", "0", "--state"}, comments + "\n", 300);
+    EXPECT_EQ(overLimit.status, 2);
+    EXPECT_EQ(overLimit.out, "");
+    EXPECT_EQ(overLimit.err, refused);
+
+    SimResult zero = runSim({"--keys", "/dev/zero", "--state"}, "", 300);
+    EXPECT_EQ(zero.status, 2);
+    EXPECT_EQ(zero.out, "");
+    EXPECT_EQ(zero.err, "tenlanes-sim: cannot read key file \"/dev/zero\": larger than 64 MiB (67108864 bytes)\n");
+}
+
+// A placement that waits for a key far ahead used to spin for hours: after a
+// million passes without a key the run ends, with a note and the state.
+TEST(SimRun, PlacementWithoutKeysEndsTheRunAfterAMillionPasses) {
+    SimResult run = runSim({"--keys", "-", "--ticks", "100", "--state"}, "5 13\n200000000 9\n", 400);
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.err,
+              "tenlanes-sim: placement found no key in 1000000 passes in a row, up to read 1000005; "
+              "the run ends there\n");
+    JsonValue s = simtest::parseJson(run.out);
+    EXPECT_EQ(s["tick"].integer(), 4);
+    EXPECT_EQ(s["reads"].integer(), 1000005);
+    EXPECT_EQ(s["gold"].integer(), 500) << "paid for the Wood Field being placed";
 }
 
 }  // namespace

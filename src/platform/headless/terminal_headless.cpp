@@ -20,6 +20,7 @@ struct HeadlessTerminal {
     std::vector<KeyEvent> script;
     std::size_t nextEvent = 0;
     long clock = 0;
+    long idlePlacementPasses = 0;  // placement passes in a row without a key
     bool tickReadPending = false;
     bool noDelay = false;
     int lastSleep = 0;
@@ -71,8 +72,14 @@ int noDelayRead() {
     long read = term.clock + 1;
     queueEventsUpTo(read);
     // A placement pass only ends on a key: with none left to come it would
-    // spin for ever.
-    if (placementRead && term.waiting.empty() && scriptSpent()) throw headless::InputExhausted{};
+    // spin for ever, and with the next one far ahead for hours.
+    if (placementRead && term.waiting.empty()) {
+        if (scriptSpent()) throw headless::InputExhausted{};
+        if (term.idlePlacementPasses == headless::kMaxIdlePlacementPasses) throw headless::PlacementIdle{};
+        ++term.idlePlacementPasses;
+    } else if (placementRead) {
+        term.idlePlacementPasses = 0;
+    }
     term.clock = read;
     return term.waiting.empty() ? kNoKey : takeOldest();
 }
