@@ -8,7 +8,8 @@ set -euo pipefail
 
 packages=(g++ cmake make libncurses-dev libsdl2-dev)
 if [ "${1:-}" = "--tests" ]; then
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux)
+    # clang and its runtime libraries for the fuzz targets (libFuzzer).
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux clang-14 libclang-rt-14-dev)
 fi
 
 missing=()

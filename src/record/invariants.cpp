@@ -229,9 +229,16 @@ void checkStandingTower(const GameState& g, int i, Report& r) {
     // tower and the gate. Producers never fire, and a slot taken again
     // starts with no shot in flight.
     const bool producer = type == kWoodField || type == kMineDeposit;
+    // Run after every tick over 40000 shots, so a quick look comes first.
+    bool allSound = true;
+    for (const Shot& shot : t.shots)
+        allSound &= shot.row == t.row && (shot.active == 0 || (shot.active == 1 && !producer && shot.col > t.col &&
+                                                               shot.col <= kGateCol));
+    if (allSound) return;
     for (int s = 0; s < kShotsPerTower && !r.full(); ++s) {
         const Shot& shot = t.shots[s];
-        if (shot.row != t.row) r.add(shotField(i, s, "row"), std::to_string(shot.row), "the tower's row " + std::to_string(t.row));
+        if (shot.row != t.row)
+            r.add(shotField(i, s, "row"), std::to_string(shot.row), "the tower's row " + std::to_string(t.row));
         if (!shot.active) continue;
         if (producer) r.add(shotField(i, s, "active"), "1", "0 for a producer");
         r.within(shot.col, Wide{t.col} + 1, kGateCol, [&] { return shotField(i, s, "col"); });
@@ -259,6 +266,9 @@ void checkTowers(const GameState& g, Report& r) {
             continue;
         }
         // The shots a fallen tower left in flight stay where they were.
+        bool noneInFlight = true;
+        for (const Shot& shot : t.shots) noneInFlight &= shot.active == 0;
+        if (noneInFlight) continue;
         for (int s = 0; s < kShotsPerTower && !r.full(); ++s) {
             const Shot& shot = t.shots[s];
             r.flag(shot.active, [&] { return shotField(i, s, "active"); });
