@@ -58,6 +58,8 @@ TEST(Invariants, CountdownBreakagesAreNamed) {
         {"waiting frozen", [](GameState& g) { g.enemies[7].frozen = 1; }, "enemies[7].frozen is 1, not 0"},
         {"lane", [](GameState& g) { g.enemies[7].row = 4; }, "enemies[7].row is 4, not an odd row 1..19"},
         {"glyph", [](GameState& g) { g.enemies[7].glyph = 'x'; }, "enemies[7].glyph is 'x', not one of"},
+        {"glyph that would reach the terminal", [](GameState& g) { g.enemies[7].glyph = '\x1b'; },
+         "enemies[7].glyph is '\\x1b', not one of"},
         {"attack", [](GameState& g) { g.enemies[7].attack = 99; }, "enemies[7].attack is 99, not "},
         {"hit points", [](GameState& g) { g.enemies[7].hp = 1000; }, "enemies[7].hp is 1000, not "},
         {"pace", [](GameState& g) { g.enemies[7].pace = 2.5f; }, "enemies[7].pace is 2.5, not a whole number "},

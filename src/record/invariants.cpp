@@ -46,9 +46,27 @@ std::string floatText(float value) {
     return text;
 }
 
+// Text from the record as a report shows it: a damaged record may hold any
+// byte, and the report goes to a terminal.
+std::string shown(std::string_view text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte >= 0x20 && byte <= 0x7e && byte != '\\') {
+            out += ch;
+        } else {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xf];
+        }
+    }
+    return out;
+}
+
 std::string charText(char ch) {
     if (ch == '\0') return "NUL";
-    return std::string("'") + ch + "'";
+    return "'" + shown(std::string_view(&ch, 1)) + "'";
 }
 
 class Report {
@@ -214,7 +232,7 @@ void checkStandingTower(const GameState& g, int i, Report& r) {
 
     const int type = typeOf(t);
     if (type < 0) {
-        r.add(slot("towers", i, "name"), "\"" + t.name + "\"", "the name of a unit");
+        r.add(slot("towers", i, "name"), "\"" + shown(t.name) + "\"", "the name of a unit");
         return;
     }
     const UnitStats& stats = kUnitStats[type];
