@@ -2,6 +2,7 @@
 // tower that blocks them, the kill pass, breaches, and the position lookups.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "enemies/movement.h"
@@ -123,6 +124,30 @@ TEST(EnemySteps, BlockedEnemyStrikesTheTowerOncePerCycleAndStays) {
         // Once the tower has fallen, the next step attempt enters its cell.
         for (int t = 0; t < 11; ++t) moveEnemies();
         EXPECT_EQ(e.col, fell ? 11 : 12);
+    }
+}
+
+TEST(EnemySteps, HealingStopsAtTheLargestInt) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    struct Case {
+        int hp, attack, hpAfter;
+    };
+    const Case cases[] = {
+        {20, -500, 520},
+        {kMax - 500, -500, kMax},
+        {kMax - 499, -500, kMax},
+        {kMax - 10, -2147483647, kMax},
+        {kMax, -1, kMax},
+        {kMax, 1, kMax - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("hp " + std::to_string(c.hp) + ", attack " + std::to_string(c.attack));
+        test::resetWorld();
+        Tower& tower = test::putTower(0, kArrowTower, 9, 11);
+        tower.hp = c.hp;
+        hitTowersAt(9, 11, c.attack);
+        EXPECT_EQ(tower.hp, c.hpAfter);
+        EXPECT_EQ(tower.alive, 1);
     }
 }
 

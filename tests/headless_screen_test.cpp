@@ -119,4 +119,35 @@ TEST(HeadlessInput, AWaitingReadJumpsTheClockToTheNextScriptedKey) {
     EXPECT_EQ(headless::readClock(), 7);
 }
 
+TEST(HeadlessInput, PlacementGivesUpAfterAMillionPassesInARowWithoutAKey) {
+    const long kLimit = headless::kMaxIdlePlacementPasses;
+    struct Case {
+        const char* what;
+        std::vector<headless::KeyEvent> script;
+        long lastRead;  // the clock when the pass that finds no key gives up
+    };
+    const Case cases[] = {
+        {"a key far ahead", {{kLimit * 3, 9}}, kLimit},
+        {"a key just in time", {{kLimit + 1, 9}, {kLimit * 3, 9}}, 2 * kLimit + 1},
+        {"a key restarts the count", {{kLimit / 2, 4}, {kLimit * 3, 9}}, kLimit / 2 + kLimit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::resetWorld();
+        headless::setScript(c.script);
+        setNoDelay(true);
+        long read = 0;
+        try {
+            while (true) {  // placement passes: no tick begins
+                readKey();
+                ++read;
+                ASSERT_LE(read, 3 * kLimit);
+            }
+        } catch (const headless::PlacementIdle&) {
+        }
+        EXPECT_EQ(read, c.lastRead);
+        EXPECT_EQ(headless::readClock(), c.lastRead) << "the pass that gives up makes no read";
+    }
+}
+
 }  // namespace

@@ -4,51 +4,16 @@
 // with each other and with the tables.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <random>
 #include <vector>
 
+#include "record/invariants.h"
 #include "test_support.h"
 
 namespace {
 
 void expectConsistent(int tickNumber) {
-    SCOPED_TRACE("tick " + std::to_string(tickNumber));
-    const int w = game.wave;
-    ASSERT_GE(w, 1);
-    ASSERT_EQ(game.rosterSize, std::min(40 + 20 * (w - 1), kEnemySlots));
-    ASSERT_EQ(game.maxActive, 20 + 5 * (w - 1));
-    ASSERT_EQ(game.hpBonus, 2 * (w - 1));
-    ASSERT_GE(game.selectedType, 0);
-    ASSERT_LE(game.selectedType, 8);
-    ASSERT_GE(game.delayMs, 0);
-    ASSERT_LE(game.delayMs, 5000);
-    ASSERT_TRUE(game.cursorRow >= 0 && game.cursorRow <= 20 && game.cursorCol >= 0 && game.cursorCol <= 39);
-    ASSERT_GE(game.gold, 0);
-    ASSERT_GE(game.wood, 0);
-    int onField = 0;
-    for (int i = 0; i < kEnemySlots; ++i) {
-        const Enemy& e = game.enemies[i];
-        ASSERT_FALSE(e.onField && !e.inWave) << "slot " << i;
-        if (!e.onField) continue;
-        ASSERT_LT(i, game.rosterSize) << "an enemy outside the roster is on the field";
-        ASSERT_TRUE(e.row % 2 == 1 && e.col >= 0 && e.col <= 39) << "slot " << i;
-        ++onField;
-    }
-    ASSERT_LE(onField, game.maxActive);
-    for (const Tower& t : game.towers) {
-        // The set of shots in flight holds exactly the shots flagged active,
-        // of fallen towers too (looked at now and then: it is 40,000 flags).
-        for (int i = 0; i < kShotsPerTower && tickNumber % 50 == 0; ++i)
-            ASSERT_EQ((t.flying.words[i / 64] >> (i % 64)) & 1, t.shots[i].active) << "shot " << i;
-        if (!t.alive) continue;
-        ASSERT_EQ(t.row % 2, 1);
-        ASSERT_TRUE(t.col >= 3 && t.col <= 38);
-        for (const Shot& s : t.shots) {
-            if (!s.active) continue;
-            ASSERT_TRUE(s.row == t.row && s.col >= t.col + 1 && s.col <= 39);
-        }
-    }
+    ASSERT_EQ(firstInvariantViolation(game), "") << "after tick " << tickNumber;
 }
 
 TEST(LongGame, CountersAndTablesStayConsistentThroughManyWavesAndDefeats) {
@@ -60,6 +25,7 @@ TEST(LongGame, CountersAndTablesStayConsistentThroughManyWavesAndDefeats) {
     test::resetWorld();
     platform::headless::setScript(script);
     startUp(99);
+    expectConsistent(0);
     int wavesSeen = 1, restarts = 0;
     for (int n = 1; n <= 30000; ++n) {
         const int livesBefore = game.lives;

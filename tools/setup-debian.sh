@@ -14,7 +14,9 @@ packages=(g++ cmake make libncurses-dev libsdl2-dev)
 package=(dpkg-dev file)
 case "${1:-}" in
     --package) packages+=("${package[@]}") ;;
-    --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux "${package[@]}" lintian groff man-db) ;;
+    # clang and its runtime libraries for the fuzz targets (libFuzzer).
+    --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux clang-14 libclang-rt-14-dev
+                        "${package[@]}" lintian groff man-db) ;;
 esac
 
 missing=()

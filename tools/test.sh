@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds Ten Lanes and runs every test twice: in a normal build, and in a
 # build with AddressSanitizer and UndefinedBehaviorSanitizer, where any
-# report fails the run. Warnings are errors in both. Then it checks the
-# install, the manual pages and the Debian package (tools/package-test.sh).
+# report fails the run. Warnings are errors in both. Then each fuzz target
+# runs for a minute (tools/fuzz.sh), and any finding fails the run too; and
+# last it checks the install, the manual pages and the Debian package
+# (tools/package-test.sh).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/setup-debian.sh" --tests
@@ -24,6 +26,9 @@ export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$top/tests/sanitizer/lsan.supp:print_suppressions=0"
 run_suite "$top/build/asan" -DCMAKE_BUILD_TYPE=Debug -DTENLANES_SANITIZE=ON -DTENLANES_BENCH=OFF
+
+echo "== fuzzing, a minute per target =="
+"$top/tools/fuzz.sh" 60
 
 echo "== install, manual pages and Debian package =="
 "$top/tools/package-test.sh" "$top/build/test"

@@ -1,16 +1,15 @@
 #include "cli/message_text.h"
 
 namespace cli {
+namespace {
 
-std::string quoteForMessage(std::string_view text) {
-    constexpr std::size_t kShown = 60;
+void appendEscaped(std::string& out, std::string_view text, bool quoted) {
     static const char kHex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        if (byte == '"' || byte == '\\') {
+    for (char ch : text) {
+        auto byte = static_cast<unsigned char>(ch);
+        if (byte == '\\' || (quoted && byte == '"')) {
             out += '\\';
-            out += static_cast<char>(byte);
+            out += ch;
         } else if (byte == '\t') {
             out += "\\t";
         } else if (byte == '\r') {
@@ -20,9 +19,23 @@ std::string quoteForMessage(std::string_view text) {
             out += kHex[byte >> 4];
             out += kHex[byte & 0xf];
         } else {
-            out += static_cast<char>(byte);
+            out += ch;
         }
     }
+}
+
+}  // namespace
+
+std::string escapeForMessage(std::string_view text) {
+    std::string out;
+    appendEscaped(out, text, false);
+    return out;
+}
+
+std::string quoteForMessage(std::string_view text) {
+    constexpr std::size_t kShown = 60;
+    std::string out = "\"";
+    appendEscaped(out, text.substr(0, kShown), true);
     if (text.size() > kShown) out += "...";
     out += '"';
     return out;

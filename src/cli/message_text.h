@@ -1,4 +1,6 @@
-// Text quoted into a one-line error message.
+// Text put into a one-line error message or note. Paths and script text come
+// from outside: a control character in them must reach the terminal as an
+// escape, never as itself.
 #pragma once
 
 #include <string>
@@ -6,9 +8,12 @@
 
 namespace cli {
 
-// `text` in double quotes, with control characters, quotes, backslashes and
-// bytes above 126 written as escapes so that the message stays one line, and
-// cut short with "..." after 60 characters.
+// `text` with backslashes, control characters and bytes above 126 written as
+// escapes (\\, \t, \r, \x1b, ...), so that it prints as it is, on one line.
+std::string escapeForMessage(std::string_view text);
+
+// `text` in double quotes, escaped as above and with its quotes escaped too,
+// and cut short with "..." after 60 characters.
 std::string quoteForMessage(std::string_view text);
 
 }  // namespace cli

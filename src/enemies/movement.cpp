@@ -1,7 +1,9 @@
 #include "enemies/movement.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 
 #include "record/random.h"
 #include "record/state.h"
@@ -205,7 +207,10 @@ void hitTowersAt(int row, int col, int damage) {
         Tower& t = game.towers[slot];
         if (!t.alive || t.row != row || t.col != col) continue;
         // A negative attack heals; a tower at 0 or below stops blocking at once.
-        t.hp -= damage;
+        // Late waves heal by hundreds a strike, so the hit points stop at the
+        // largest int rather than run past it.
+        const std::int64_t hp = std::int64_t{t.hp} - damage;
+        t.hp = static_cast<int>(std::min<std::int64_t>(hp, std::numeric_limits<int>::max()));
         if (t.hp <= 0) t.alive = 0;
     }
 }

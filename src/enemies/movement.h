@@ -20,6 +20,8 @@ int enemyIndexAt(int row, int col);  // the lowest slot at the cell, or -1
 
 // Lookups over the standing towers.
 int towerAt(int row, int col);
+// Deals `damage` to every standing tower at the cell. A negative damage heals,
+// up to the largest int.
 void hitTowersAt(int row, int col, int damage);
 
 // While the towers take their turn no enemy moves, comes or goes. For as long

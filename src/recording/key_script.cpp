@@ -50,6 +50,7 @@ public:
     explicit LineReader(KeyScript& script) : script_(script) {}
 
     std::string read(std::string_view line) {
+        if (line.size() > kMaxScriptLine) return "longer than " + std::to_string(kMaxScriptLine) + " characters";
         std::size_t pos = 0;
         std::string_view first = nextField(line, pos);
         if (first.empty() || first[0] == '#') return {};

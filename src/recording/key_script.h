@@ -15,7 +15,8 @@
 // (events for the same read keep the file's order); check lines come in
 // increasing tick order; the end line, if any, is the last directive and no
 // key comes after its read. Its HOW is quit, defeat-and-quit, hangup,
-// "signal NAME" or "crash NAME". Anything else on a line is an error.
+// "signal NAME" or "crash NAME". Anything else on a line is an error, and so
+// is a line longer than 4096 characters (its line end not counted).
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,7 @@ namespace recording {
 inline constexpr long kMaxScriptRead = 999999999;
 inline constexpr int kMaxScriptCode = 2147483647;
 inline constexpr std::int64_t kMaxCheckTick = 2147483647;
+inline constexpr std::size_t kMaxScriptLine = 4096;
 
 // The record's digest at the end of a tick.
 struct Check {

@@ -15,6 +15,7 @@
 #include "record/digest.h"
 #include "record/state.h"
 #include "recording/key_script.h"
+#include "recording/recording_file.h"
 #include "sim/frames.h"
 #include "sim/options.h"
 #include "sim/state_json.h"
@@ -35,28 +36,6 @@ int fail(const std::string& message) {
 int failUsage(const std::string& message) {
     std::fprintf(stderr, "tenlanes-sim: %s (see tenlanes-sim --help)\n", message.c_str());
     return kBadUsage;
-}
-
-// The whole file, or nothing with the reason in `error`.
-std::optional<std::string> readWhole(const std::string& path, std::string& error) {
-    const bool standardInput = path == "-";
-    std::FILE* in = standardInput ? stdin : std::fopen(path.c_str(), "rb");
-    if (!in) {
-        error = std::strerror(errno);
-        return std::nullopt;
-    }
-    std::string text;
-    char block[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(block, 1, sizeof block, in)) > 0) text.append(block, got);
-    const bool failed = std::ferror(in) != 0;
-    const int readErrno = errno;
-    if (!standardInput) std::fclose(in);
-    if (failed) {
-        error = std::strerror(readErrno);
-        return std::nullopt;
-    }
-    return text;
 }
 
 }  // namespace
@@ -80,11 +59,12 @@ int main(int argc, char** argv) {
         const std::string& path = *options.keysPath;
         shownPath = path == "-" ? "standard input" : path;
         std::string error;
-        std::optional<std::string> text = readWhole(path, error);
+        std::optional<std::string> text = recording::readScriptFile(path, error);
         if (!text) return fail("cannot read key file " + cli::quoteForMessage(shownPath) + ": " + error);
         script = recording::parseKeyScript(*text);
         if (script.badLine != 0)
-            return fail(shownPath + ":" + std::to_string(script.badLine) + ": bad line: " + script.error);
+            return fail(cli::escapeForMessage(shownPath) + ":" + std::to_string(script.badLine) +
+                        ": bad line: " + script.error);
     }
     const std::uint32_t seed = options.seed.value_or(script.seed.value_or(sim::kDefaultSeed));
 
@@ -126,6 +106,12 @@ int main(int argc, char** argv) {
         // The game waits for a key that can never come, or the recording has
         // ended: the run ends here, and the tick it ended in is not counted.
         gameEnded = script.end.has_value();
+    } catch (const headless::PlacementIdle&) {
+        // The same for a key that comes only after longer than any player waits.
+        std::fprintf(stderr,
+                     "tenlanes-sim: placement found no key in %ld passes in a row, up to read %ld; "
+                     "the run ends there\n",
+                     headless::kMaxIdlePlacementPasses, headless::readClock());
     }
     if (outOfStep.empty() && gameEnded && nextCheck < script.checks.size())
         outOfStep = "the recording has a check at tick " + std::to_string(script.checks[nextCheck].tick) +

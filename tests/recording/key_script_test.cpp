@@ -24,6 +24,9 @@ TEST(KeyScript, GoodScripts) {
         {"# a comment 1 2\n\n   \n\t \r\n  #x\n7 8\n", {{7, 8}}},
         // File order is kept; the backend orders events by read.
         {"5 1\n3 2\n5 3\n", {{5, 1}, {3, 2}, {5, 3}}},
+        // Lines of up to 4096 characters, the line end not counted.
+        {std::string(4096, '#') + "\r\n5 6\n", {{5, 6}}},
+        {"5 6" + std::string(4093, ' '), {{5, 6}}},
     };
     for (const auto& [text, events] : cases) {
         SCOPED_TRACE(testing::PrintToString(text));
@@ -51,6 +54,8 @@ TEST(KeyScript, BadLinesAreNumbered) {
         {"1 2\r", 1},        // nor at the end of the file
         {"1 2\n\n# fine\n4 x\n5 5\n", 4},
         {"1 2\r\n3 4\r\n5 5 5\r\n", 3},
+        {"1 2\n" + std::string(4097, '#') + "\n", 2},
+        {"1 2\n5 6" + std::string(4094, ' ') + "\r\n", 2},
     };
     for (const auto& [text, line] : cases) {
         SCOPED_TRACE(testing::PrintToString(text));
@@ -145,6 +150,7 @@ TEST(KeyScript, WrittenLinesReadBack) {
 TEST(KeyScript, ReasonNamesTheField) {
     EXPECT_NE(recording::parseKeyScript("0 1").error.find("READ"), std::string::npos);
     EXPECT_NE(recording::parseKeyScript("1 2147483648").error.find("CODE"), std::string::npos);
+    EXPECT_EQ(recording::parseKeyScript(std::string(5000, '#')).error, "longer than 4096 characters");
 }
 
 }  // namespace

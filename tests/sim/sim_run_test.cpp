@@ -1,80 +1,21 @@
 // Runs the real tenlanes-sim and checks what it prints.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "json_value.h"
+#include "sim_process.h"
 
 namespace {
 
 using simtest::JsonValue;
-
-struct SimResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string tempPath(const std::string& name) {
-    return testing::TempDir() + "tenlanes_sim_" + std::to_string(getpid()) + "_" + name;
-}
-
-// A file in the test's temporary folder, removed again when done with.
-struct TempFile {
-    TempFile(const std::string& name, const std::string& text) : path(tempPath(name)) {
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    ~TempFile() { std::remove(path.c_str()); }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    const std::string path;
-};
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-SimResult runSim(const std::vector<std::string>& args, const std::string& input = "") {
-    const TempFile in("stdin", input), out("stdout", ""), err("stderr", "");
-    std::vector<char*> argv;
-    std::string program = TENLANES_SIM;
-    argv.push_back(program.data());
-    std::vector<std::string> words = args;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-
-    pid_t pid = fork();
-    if (pid == 0) {
-        int inFd = open(in.path.c_str(), O_RDONLY);
-        int outFd = open(out.path.c_str(), O_WRONLY | O_TRUNC);
-        int errFd = open(err.path.c_str(), O_WRONLY | O_TRUNC);
-        if (inFd < 0 || outFd < 0 || errFd < 0) _exit(127);
-        dup2(inFd, 0);
-        dup2(outFd, 1);
-        dup2(errFd, 2);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    SimResult run;
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    run.out = readFile(out.path);
-    run.err = readFile(err.path);
-    return run;
-}
+using simtest::readFile;
+using simtest::runSim;
+using simtest::SimResult;
+using simtest::TempFile;
 
 // --frames output split into frames, and the state that follows them.
 struct Printout {
@@ -372,8 +313,17 @@ TEST(SimRun, BadInputStopsBeforeAnythingRuns) {
         std::string input;
         std::string message;
     };
+    // A file name that would clear the screen if printed as it is.
+    const std::string escapeName = "bad\x1b[2J.keys";
+    const TempFile escapeNameFile(escapeName, "x\n");
+    const std::string escapedName =
+        escapeNameFile.path.substr(0, escapeNameFile.path.size() - escapeName.size()) + "bad\\x1b[2J.keys";
     const Case cases[] = {
         {{"--seed", "x"}, "", "tenlanes-sim: --seed: not a whole number from 0 to 4294967295: \"x\""},
+        {{"--keys", escapeNameFile.path}, "", "tenlanes-sim: " + escapedName + ":1: bad line"},
+        {{"--keys", "/nonexistent/\x1b[2J"}, "", "tenlanes-sim: cannot read key file \"/nonexistent/\\x1b[2J\""},
+        {{"--keys", "-"}, "1 1\n" + std::string(4097, ' ') + "\n",
+         "tenlanes-sim: standard input:2: bad line: longer than 4096 characters"},
         {{"--ticks", "-1"}, "", "tenlanes-sim: --ticks: not a whole number"},
         {{"--ticks"}, "", "tenlanes-sim: --ticks: missing value"},
         {{"--bogus"}, "", "tenlanes-sim: unknown option \"--bogus\" (see tenlanes-sim --help)"},
@@ -392,7 +342,45 @@ TEST(SimRun, BadInputStopsBeforeAnythingRuns) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+        EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
     }
+}
+
+// A key file is read up to 64 MiB; anything longer, /dev/zero or an endless
+// pipe included, is refused before it fills the memory.
+TEST(SimRun, KeyFilesAreReadUpTo64MiB) {
+    const std::size_t kLimit = std::size_t{64} << 20;
+    std::string comments(kLimit, '#');
+    for (std::size_t i = 4000; i < kLimit; i += 4000) comments[i] = '\n';
+    const std::string refused = "tenlanes-sim: cannot read key file \"standard input\": larger than 64 MiB (67108864 bytes)\n";
+
+    SimResult atLimit = runSim({"--keys", "-", "--ticks", "0"}, comments, 300);
+    EXPECT_EQ(atLimit.status, 0);
+    EXPECT_EQ(atLimit.err, "");
+
+    SimResult overLimit = runSim({"--keys", "-", "--ticks", "0", "--state"}, comments + "\n", 300);
+    EXPECT_EQ(overLimit.status, 2);
+    EXPECT_EQ(overLimit.out, "");
+    EXPECT_EQ(overLimit.err, refused);
+
+    SimResult zero = runSim({"--keys", "/dev/zero", "--state"}, "", 300);
+    EXPECT_EQ(zero.status, 2);
+    EXPECT_EQ(zero.out, "");
+    EXPECT_EQ(zero.err, "tenlanes-sim: cannot read key file \"/dev/zero\": larger than 64 MiB (67108864 bytes)\n");
+}
+
+// A placement that waits for a key far ahead used to spin for hours: after a
+// million passes without a key the run ends, with a note and the state.
+TEST(SimRun, PlacementWithoutKeysEndsTheRunAfterAMillionPasses) {
+    SimResult run = runSim({"--keys", "-", "--ticks", "100", "--state"}, "5 13\n200000000 9\n", 400);
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.err,
+              "tenlanes-sim: placement found no key in 1000000 passes in a row, up to read 1000005; "
+              "the run ends there\n");
+    JsonValue s = simtest::parseJson(run.out);
+    EXPECT_EQ(s["tick"].integer(), 4);
+    EXPECT_EQ(s["reads"].integer(), 1000005);
+    EXPECT_EQ(s["gold"].integer(), 500) << "paid for the Wood Field being placed";
 }
 
 }  // namespace

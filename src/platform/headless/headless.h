@@ -54,6 +54,13 @@ void beginTick();
 // read past the last one set with setLastRead.
 struct InputExhausted {};
 
+// Placement ends only on a key, so a script whose next key lies far ahead
+// would keep it passing for hours. After this many placement passes in a row
+// without a key, the next pass that finds none throws PlacementIdle before
+// its read: no player waits that long.
+inline constexpr long kMaxIdlePlacementPasses = 1000000;
+struct PlacementIdle {};
+
 // Called whenever the picture is made visible: at every refresh and at every
 // waiting read, before the read is made.
 void setFrameHook(std::function<void()> hook);

@@ -25,6 +25,7 @@ struct HeadlessTerminal {
     ScreenCells screen;
     KeyScriptQueue keys;
     long lastRead = -1;  // none
+    long idlePlacementPasses = 0;  // placement passes in a row without a key
     bool tickReadPending = false;
     bool noDelay = false;
     int lastSleep = 0;
@@ -126,8 +127,14 @@ int noDelayRead() {
     checkNotPastEnd(read);
     keys.arriveUpTo(read);
     // A placement pass only ends on a key: with none left to come it would
-    // spin for ever.
-    if (placementRead && keys.waiting() == 0 && keys.spent()) throw headless::InputExhausted{};
+    // spin for ever, and with the next one far ahead for hours.
+    if (placementRead && keys.waiting() == 0) {
+        if (keys.spent()) throw headless::InputExhausted{};
+        if (term.idlePlacementPasses == headless::kMaxIdlePlacementPasses) throw headless::PlacementIdle{};
+        ++term.idlePlacementPasses;
+    } else if (placementRead) {
+        term.idlePlacementPasses = 0;
+    }
     keys.advanceTo(read);
     return keys.take();
 }

@@ -1,0 +1,106 @@
+// Plays the game from the fuzzer's bytes through the headless backend and
+// checks the invariants of the record after every tick; a broken invariant
+// aborts with the tick and the field.
+//
+// The input is a key script as tenlanes-sim reads it ("READ CODE" lines), so
+// the tests' scripts seed the corpus; any other input is read as compact key
+// events: the first two bytes are the seed, then each byte is one key, its
+// low four bits choosing the code and its high four bits how many reads
+// after the previous key it arrives.
+//
+// Every input starts from a fresh record, a fresh screen and its own seed,
+// and ends after a few thousand ticks at most.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/main_loop.h"
+#include "platform/headless/headless.h"
+#include "record/invariants.h"
+#include "record/state.h"
+#include "recording/key_script.h"
+
+namespace {
+
+namespace headless = platform::headless;
+
+constexpr int kMaxTicks = 3000;
+// Keys later than this are dropped, so that no placement or message waits
+// for longer; and once the keys are spent the game plays on for a while.
+constexpr long kMaxReads = 6000;
+constexpr long kTicksAfterLastKey = 400;
+
+// The game's codes, with the buying and moving keys more often, and two that
+// mean nothing.
+constexpr int kCodes[16] = {0, 2, 4, 6, 8, 9, 10, 11, 13, 13, 13, 6, 2, 4, 1, 42};
+// Reads from one key to the next: mostly close together, sometimes far
+// enough for a wave to come.
+constexpr long kGaps[16] = {0, 1, 1, 1, 2, 2, 3, 4, 6, 8, 12, 20, 40, 80, 160, 320};
+
+struct Input {
+    unsigned seed = 1;
+    std::vector<headless::KeyEvent> events;
+};
+
+Input decode(const std::uint8_t* data, std::size_t size) {
+    Input in;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    recording::KeyScript script = recording::parseKeyScript(text);
+    if (script.badLine == 0 && !script.events.empty()) {
+        in.seed = script.seed.value_or(in.seed);
+        in.events = std::move(script.events);
+    } else if (size >= 2) {
+        in.seed = data[0] | (data[1] << 8);
+        long read = 1;
+        for (std::size_t i = 2; i < size; ++i) {
+            read += kGaps[data[i] >> 4];
+            in.events.push_back({read, kCodes[data[i] & 15]});
+        }
+    }
+    std::erase_if(in.events, [](const headless::KeyEvent& e) { return e.read > kMaxReads; });
+    return in;
+}
+
+long lastRead(const std::vector<headless::KeyEvent>& events) {
+    long last = 0;
+    for (const headless::KeyEvent& e : events) last = std::max(last, e.read);
+    return last;
+}
+
+void checkOrAbort(int tick) {
+    const std::string broken = firstInvariantViolation(game);
+    if (broken.empty()) return;
+    std::fprintf(stderr, "invariant broken after tick %d: %s\n", tick, broken.c_str());
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Input in = decode(data, size);
+    const long stopAt = lastRead(in.events) + kTicksAfterLastKey;
+
+    static const GameState fresh{};
+    game = fresh;
+    headless::reset();
+    headless::setScript(std::move(in.events));
+    try {
+        startUp(in.seed);
+        checkOrAbort(0);
+        for (int tick = 1; tick <= kMaxTicks && headless::readClock() < stopAt; ++tick) {
+            headless::beginTick();
+            runTick();
+            checkOrAbort(tick);
+            if (game.quitRequested) break;
+        }
+    } catch (const headless::InputExhausted&) {
+        // A message or a placement waits for a key that never comes.
+    } catch (const headless::PlacementIdle&) {
+    }
+    return 0;
+}

@@ -1,0 +1,50 @@
+// A player with keys alone: tests/scripts/wave_60.keys reaches wave 60
+// through the real tenlanes-sim. Played again in this process, the same
+// script keeps every invariant of the record after every tick and ends in
+// the very state the simulator printed.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "game/main_loop.h"
+#include "json_value.h"
+#include "platform/headless/headless.h"
+#include "record/invariants.h"
+#include "record/state.h"
+#include "recording/key_script.h"
+#include "sim_process.h"
+
+namespace {
+
+constexpr unsigned kSeed = 9;
+constexpr int kTicks = 37000;
+const std::string kScript = TENLANES_SCRIPTS "/wave_60.keys";
+
+TEST(ScriptedPlayer, ReachesWave60WithKeysAloneAndBreaksNothing) {
+    simtest::SimResult run = simtest::runSim(
+        {"--seed", std::to_string(kSeed), "--keys", kScript, "--ticks", std::to_string(kTicks), "--state"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const simtest::JsonValue state = simtest::parseJson(run.out);
+    EXPECT_EQ(state["tick"].integer(), kTicks) << "the game stopped before its last tick";
+    EXPECT_GE(state["wave"].integer(), 60);
+
+    const recording::KeyScript keys = recording::parseKeyScript(simtest::readFile(kScript));
+    ASSERT_EQ(keys.badLine, 0) << keys.error;
+    namespace headless = platform::headless;
+    headless::reset();
+    static const GameState fresh{};
+    game = fresh;
+    headless::setScript(keys.events);
+    startUp(kSeed);
+    for (int n = 1; n <= kTicks; ++n) {
+        headless::beginTick();
+        runTick();
+        ASSERT_EQ(firstInvariantViolation(game), "") << "after tick " << n;
+    }
+    EXPECT_EQ(game.wave, state["wave"].integer());
+    EXPECT_EQ(game.lives, state["lives"].integer());
+    EXPECT_EQ(game.gold, state["gold"].integer());
+    EXPECT_EQ(headless::readClock(), state["reads"].integer());
+}
+
+}  // namespace
