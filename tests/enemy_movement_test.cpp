@@ -2,10 +2,13 @@
 // tower that blocks them, the kill pass, breaches, and the position lookups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <limits>
 #include <string>
 
 #include "enemies/movement.h"
+#include "enemies/waves.h"
 #include "record/random.h"
 #include "test_support.h"
 
@@ -149,6 +152,45 @@ TEST(EnemySteps, HealingStopsAtTheLargestInt) {
         EXPECT_EQ(tower.hp, c.hpAfter);
         EXPECT_EQ(tower.alive, 1);
     }
+}
+
+// Gold and wood grow by kills, rewards and yields; in a wave that never ends
+// the producers fill them without end, and they stop at the largest int.
+TEST(Stocks, GrowUpToTheLargestIntAndNoFurther) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    const std::pair<const char*, std::function<void()>> earners[] = {
+        {"a kill", [] { test::putEnemy(0, 5, 20, 0); removeKilled(); }},
+        {"a cleared wave", [] {
+             test::emptyRoster();
+             checkWaveCleared();
+         }},
+        {"a Mine Deposit's yield", [] {
+             Tower& mine = test::putTower(5, kMineDeposit, 5, 10);
+             mine.reloadCounter = mine.reloadTicks;
+             towerProduce(mine);
+         }},
+        {"a Wood Field's yield", [] {
+             Tower& field = test::putTower(5, kWoodField, 5, 10);
+             field.reloadCounter = field.reloadTicks;
+             towerProduce(field);
+         }},
+    };
+    for (const auto& [what, earn] : earners) {
+        for (int start : {kMax - 1, kMax}) {
+            SCOPED_TRACE(std::string(what) + " from " + std::to_string(start));
+            test::startGame(4);
+            game.gold = start;
+            game.wood = start;
+            earn();
+            EXPECT_GE(game.gold, start);
+            EXPECT_GE(game.wood, start);
+            EXPECT_LE(std::max(game.gold, game.wood), kMax);
+            EXPECT_TRUE(game.gold == kMax || game.wood == kMax);
+        }
+    }
+    int stock = 5;
+    addToStock(stock, 80);
+    EXPECT_EQ(stock, 85);
 }
 
 TEST(Attrition, KillPassTakesOffEnemiesWithoutHitPointsForOneGoldAndOneWood) {

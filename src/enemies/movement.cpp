@@ -133,8 +133,8 @@ void removeKilled() {
         if (onField(e) && e.hp <= 0) {
             e.inWave = 0;
             e.onField = 0;
-            game.gold += 1;
-            game.wood += 1;
+            addToStock(game.gold, 1);
+            addToStock(game.wood, 1);
         }
     }
 }

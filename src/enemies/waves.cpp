@@ -82,8 +82,8 @@ void checkWaveCleared() {
     game.rosterSize = std::min(game.rosterSize + 20, kEnemySlots);
     game.maxActive += 5;
     game.hpBonus += 2;
-    game.gold += 80;
-    game.wood += 80;
+    addToStock(game.gold, 80);
+    addToStock(game.wood, 80);
     buildRoster();
     // Producers wear by one hit point a wave; the symbol tells them apart.
     for (Tower& t : game.towers)

@@ -1,5 +1,7 @@
 #include "record/state.h"
 
+#include <limits>
+
 GameState game;
 
 void clearEffectGrid() {
@@ -54,6 +56,10 @@ void resetAllTowerSlots() {
         clearTowerSlot(tower);
         resetTowerStats(tower, 1, 3);
     }
+}
+
+void addToStock(int& stock, int amount) {
+    stock = amount > std::numeric_limits<int>::max() - stock ? std::numeric_limits<int>::max() : stock + amount;
 }
 
 void setNewGameCounters(int delayMs) {

@@ -140,3 +140,8 @@ bool allTowerSlotsTaken();
 void resetAllTowerSlots();
 // The counters of a new game; a restart plays at another speed than start-up.
 void setNewGameCounters(int delayMs);
+// Adds a reward, a kill's pay or a yield to gold or wood. The stocks only
+// grow by such amounts, and a wave that never ends (an enemy healing the
+// producer that blocks it) lets producers fill them past the largest int in
+// a long enough run: they stop there instead.
+void addToStock(int& stock, int amount);

@@ -75,7 +75,7 @@ void towerProduce(Tower& t) {
     if (t.reloadCounter < t.reloadTicks) {
         ++t.reloadCounter;
     } else {
-        *stock += t.power;
+        addToStock(*stock, t.power);
         t.reloadCounter = 0;
     }
 }
