@@ -23,14 +23,22 @@ fail() {
     return 1
 }
 
-# start_case CASE COLS ROWS [run_and_report options] -- COMMAND [ARG...]
+# start_case CASE COLS ROWS [--type TEXT] [run_and_report options] -- COMMAND [ARG...]
 # Opens a COLS x ROWS session named CASE whose pane runs the command once the
-# pane's output is being recorded in $work/CASE/output.
+# pane's output is being recorded in $work/CASE/output. The command's state
+# folder (XDG_STATE_HOME) is $work/CASE/state, fresh for the case, unless the
+# command sets its own. --type TEXT types the text before the command starts:
+# it waits in the terminal for the command's first reads.
 start_case() {
     local name=$1 cols=$2 rows=$3
     shift 3
-    local options=()
+    local options=() typed=""
     while [ "$1" != "--" ]; do
+        if [ "$1" = --type ]; then
+            typed=$2
+            shift 2
+            continue
+        fi
         options+=("$1")
         shift
     done
@@ -38,8 +46,14 @@ start_case() {
     local dir="$work/$name"
     mkdir -p "$dir"
     tmux_ new-session -d -s "$name" -x "$cols" -y "$rows" \
-        "$(printf '%q ' "$here/in_pane.sh" "$dir" "go-$name" "$reporter" "${options[@]}" "$dir" "$@")"
+        "$(printf '%q ' env XDG_STATE_HOME="$dir/state" "$here/in_pane.sh" "$dir" "go-$name" "$reporter" \
+            "${options[@]}" "$dir" "$@")"
     tmux_ pipe-pane -t "$name" "cat >>'$dir/output'"
+    if [ -n "$typed" ]; then
+        # The terminal echoes the text while no program reads it yet.
+        tmux_ send-keys -t "$name" -l "$typed"
+        poll 60 shows "$name" "$typed" || fail "$name" "the typed text never reached the terminal: $typed"
+    fi
     tmux_ wait-for -S "go-$name"
 }
 
