@@ -74,6 +74,8 @@ poll() {
 
 shows() { screen "$1" | grep -qF -- "$2"; }
 hides() { ! shows "$1" "$2"; }
+# screen_is CASE PICTURE: the pane shows exactly the picture.
+screen_is() { [ "$(screen "$1")" = "$2" ]; }
 # row_is CASE ROW PREFIX: row ROW (from 0) of the pane starts with PREFIX.
 row_is() { [[ "$(screen "$1" | sed -n "$(($2 + 1))p")" == "$3"* ]]; }
 

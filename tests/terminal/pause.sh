@@ -24,8 +24,6 @@ still() {
     done
 }
 
-screen_is() { [ "$(screen "$1")" = "$2" ]; }
-
 # press CASE KEY...: tmux keys, one after another.
 press() {
     local name=$1
