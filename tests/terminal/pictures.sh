@@ -30,6 +30,16 @@ sim_screen_at() {
                       END { for (i = 0; i < n; i++) print shown[i] }' "$1"
 }
 
+# sim_screens_include FILE PICTURE [ROWS]: some frame of a sim_screens file
+# shows the picture: its first ROWS rows (all 25 when not given).
+sim_screens_include() {
+    SHOWN=$2 awk -v rows="${3:-25}" '
+        /^frame / { picture = ""; n = 0; next }
+        ++n <= rows { picture = picture $0 "\n" }
+        n == 25 && picture == ENVIRON["SHOWN"] "\n" { found = 1 }
+        END { exit !found }' "$1"
+}
+
 # outside_pause_panel: the picture on standard input with the cells of the
 # pause panel (rows 7 to 13, columns 8 to 31) left out.
 outside_pause_panel() {
@@ -47,15 +57,17 @@ $(diff <(echo "$3") <(echo "$4"))"
 title_is() { [ "$(pane_flag "$1" '#{pane_title}')" = "$2" ]; }
 
 # last_picture CASE: the last picture the game showed before it gave the
-# terminal back. Its output up to where curses began to close the screen (it
-# clears the bottom row in the default colours, then leaves the alternate
-# screen) is played into a fresh pane of the same size, which is then read;
-# a title set after it says that the pane has taken in every byte.
+# terminal back, or before it was killed. Its output up to where curses began
+# to close the screen (it clears the bottom row in the default colours, then
+# leaves the alternate screen), or else up to the pane's own PANE-DONE, is
+# played into a fresh pane of the same size, which is then read; a title set
+# after it says that the pane has taken in every byte.
 last_picture() {
     local name=$1 dir="$work/$1" offset
     offset=$(grep -abo $'\e\\[39;49m\e\\[K\e\\[25;1H' "$dir/output" | tail -n 1 | cut -d: -f1)
+    [ -n "$offset" ] || offset=$(grep -abo PANE-DONE "$dir/output" | tail -n 1 | cut -d: -f1)
     if [ -z "$offset" ]; then
-        fail "$name" "the game never closed the screen"
+        fail "$name" "the game has not ended"
         return 1
     fi
     head -c "$offset" "$dir/output" >"$dir/shown.bytes"
