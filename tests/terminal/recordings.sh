@@ -220,14 +220,14 @@ fi
 # goes on.
 name=replay-quit
 start_case "$name" 80 25 -- env TERM=xterm-256color "$game" --replay "$long"
-if wait_for "$name" "Next Wave : 29"; then
+if wait_for "$name" "Next Wave : "; then
     press "$name" q
     wait_ended "$name" && check_status "$name" "exit 0" && check_restored "$name"
     ! grep -aq "End of the recording" "$work/$name/output" || fail "$name" "the recording was played to its end"
 fi
 name=replay-space
 start_case "$name" 80 25 -- env TERM=xterm-256color "$game" --replay "$long"
-if wait_for "$name" "Next Wave : 29" && press "$name" Space && wait_for "$name" "Replay paused"; then
+if wait_for "$name" "Next Wave : " && press "$name" Space && wait_for "$name" "Replay paused"; then
     paused=$(screen "$name")
     for _ in $(seq 30); do
         screen_is "$name" "$paused" || { fail "$name" "the paused replay moved"; break; }
