@@ -12,12 +12,6 @@ reporter="$build/tests/terminal/run_and_report"
 folder=$(cd "$(dirname "$0")" && pwd)
 source "$folder/../terminal/lib.sh"
 
-press() {
-    local name=$1
-    shift
-    for key in "$@"; do tmux_ send-keys -t "$name" "$key"; done
-}
-
 # The placement cursor (X) as "ROW COL", from the battlefield on screen.
 cursor() {
     screen "$1" | head -n 21 |

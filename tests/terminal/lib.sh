@@ -57,6 +57,13 @@ start_case() {
     tmux_ wait-for -S "go-$name"
 }
 
+# press CASE KEY...: tmux keys typed into the case's terminal, in order.
+press() {
+    local name=$1
+    shift
+    for key in "$@"; do tmux_ send-keys -t "$name" "$key"; done
+}
+
 # screen CASE: the text the pane shows now.
 screen() { tmux_ capture-pane -p -t "$1" 2>/dev/null; }
 
@@ -78,6 +85,16 @@ hides() { ! shows "$1" "$2"; }
 screen_is() { [ "$(screen "$1")" = "$2" ]; }
 # row_is CASE ROW PREFIX: row ROW (from 0) of the pane starts with PREFIX.
 row_is() { [[ "$(screen "$1" | sed -n "$(($2 + 1))p")" == "$3"* ]]; }
+
+# still CASE PICTURE: the pane shows the picture at each look, every tenth
+# of a second for three seconds (some forty ticks at the starting speed): a
+# check that something stands still, not a wait.
+still() {
+    for _ in $(seq 30); do
+        screen_is "$1" "$2" || return 1
+        sleep 0.1
+    done
+}
 
 # wait_for CASE TEXT: the pane shows the text within 60 seconds.
 wait_for() { poll 60 shows "$1" "$2" || fail "$1" "never saw: $2"; }

@@ -15,22 +15,6 @@ source "$(dirname "$0")/pictures.sh"
 countdown() { screen "$1" | sed -n 's/.*#Next Wave : \([0-9]*\) .*/\1/p'; }
 countdown_is_not() { local n; n=$(countdown "$1"); [ -n "$n" ] && [ "$n" != "$2" ]; }
 
-# still CASE PICTURE: the screen shows the picture every tenth of a second
-# for three seconds (some forty ticks of the game at its starting speed).
-still() {
-    for _ in $(seq 30); do
-        [ "$(screen "$1")" = "$2" ] || return 1
-        sleep 0.1
-    done
-}
-
-# press CASE KEY...: tmux keys, one after another.
-press() {
-    local name=$1
-    shift
-    for key in "$@"; do tmux_ send-keys -t "$name" "$key"; done
-}
-
 # Each way to pause: its name, the keys that pause (the help closes on any
 # key and leaves the pause panel), and the keys that go on.
 ways=(

@@ -13,12 +13,6 @@ sim=$3
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/pictures.sh"
 
-press() {
-    local name=$1
-    shift
-    for key in "$@"; do tmux_ send-keys -t "$name" "$key"; done
-}
-
 # The key codes of a recording, in the order of its lines.
 key_codes() { awk '/^[0-9]/ { printf "%s ", $2 }' "$1"; }
 end_line() { grep '^end ' "$1"; }
@@ -229,10 +223,7 @@ name=replay-space
 start_case "$name" 80 25 -- env TERM=xterm-256color "$game" --replay "$long"
 if wait_for "$name" "Next Wave : " && press "$name" Space && wait_for "$name" "Replay paused"; then
     paused=$(screen "$name")
-    for _ in $(seq 30); do
-        screen_is "$name" "$paused" || { fail "$name" "the paused replay moved"; break; }
-        sleep 0.1
-    done
+    still "$name" "$paused" || fail "$name" "the paused replay moved"
     sim_screens_include "$work/long.frames" "$(head -n 24 <<<"$paused")" 24 ||
         fail "$name" "the paused picture is none of the recording's"
     number=$(sed -n 's/.*#Next Wave : \([0-9]*\) .*/\1/p' <<<"$paused")

@@ -16,11 +16,6 @@ shared="$work/shared-state"
 touch "$work/plain-file"
 unmakeable="$work/plain-file/state"
 
-press() {
-    local name=$1
-    shift
-    for key in "$@"; do tmux_ send-keys -t "$name" "$key"; done
-}
 # Speed 5: a wave every few seconds. Speed 0 is faster than the screen can
 # be read: a game is lost within a second.
 fast() { press "$1" + + + + + + + + + + + + + && wait_for "$1" "Speed: 5 "; }

@@ -9,7 +9,9 @@ socket="tenlanes-smoke-$$"
 status_file=$(mktemp)
 # The game's recordings and scores go to a folder of this test's own.
 state=$(mktemp -d)
-trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -f "$status_file"; rm -rf "$state"' EXIT
+# tmux may leave its socket file behind when its server is killed.
+socket_file="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
+trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -f "$status_file" "$socket_file"; rm -rf "$state"' EXIT
 
 tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
 
