@@ -118,4 +118,26 @@ ends=$(for f in "$shared/tenlanes/recordings/"*.keys; do
 done | sort)
 [ "$ends" = $'5 quit\n6 defeat-and-quit\n7 quit' ] || fail "$name" "the recordings ended: $ends"
 
+# A closed terminal: the game ends with 129 and its recording's end line, and
+# is still scored, even when a hang-up signal comes only on its way out (as
+# when the game sees the terminal gone before the signal comes, or the shell
+# that held the terminal goes after it). Here the game has a session of its
+# own, so the terminal going away sends it no signal; the table's lock is
+# held, so the game waits for it after the screen is closed, while SIGHUP is
+# sent.
+name=hangup-on-the-way-out
+state="$work/$name/state"
+start_case "$name" 80 25 -- setsid env TERM=xterm-256color "$game" --seed 9
+if wait_for "$name" "Lives : 30" && fast "$name" && wait_for "$name" "Wave Started!"; then
+    exec {lock}>"$state/tenlanes/scores.lock"
+    flock -x "$lock"
+    tmux_ kill-session -t "$name"
+    poll 60 grep -qs '^end [0-9]* hangup$' "$state"/tenlanes/recordings/*.keys || fail "$name" "no end line"
+    kill -s HUP "$(pid_of "$name")" 2>/dev/null
+    exec {lock}>&-
+    poll 60 test -s "$work/$name/status" || fail "$name" "the game never ended"
+    check_status "$name" "exit 129"
+    [ "$(XDG_STATE_HOME="$state" "$game" --scores | wc -l)" = 2 ] || fail "$name" "the game was not scored"
+fi
+
 finish
