@@ -22,14 +22,6 @@ sim_screens() {
 # last_sim_screen FILE: the last frame of a sim_screens file.
 last_sim_screen() { tail -n 25 "$1"; }
 
-# sim_screen_at FILE READ: the last frame of a sim_screens file whose header
-# says it was shown by read READ.
-sim_screen_at() {
-    awk -v read="$2" '/^frame / { keep = ($6 == read); if (keep) { n = 0 } ; next }
-                      keep { shown[n++] = $0 }
-                      END { for (i = 0; i < n; i++) print shown[i] }' "$1"
-}
-
 # sim_screens_include FILE PICTURE [ROWS]: some frame of a sim_screens file
 # shows the picture: its first ROWS rows (all 25 when not given).
 sim_screens_include() {
