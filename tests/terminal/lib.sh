@@ -23,14 +23,22 @@ fail() {
     return 1
 }
 
-# start_case CASE COLS ROWS [run_and_report options] -- COMMAND [ARG...]
+# start_case CASE COLS ROWS [--type TEXT] [run_and_report options] -- COMMAND [ARG...]
 # Opens a COLS x ROWS session named CASE whose pane runs the command once the
-# pane's output is being recorded in $work/CASE/output.
+# pane's output is being recorded in $work/CASE/output. The command's state
+# folder (XDG_STATE_HOME) is $work/CASE/state, fresh for the case, unless the
+# command sets its own. --type TEXT types the text before the command starts:
+# it waits in the terminal for the command's first reads.
 start_case() {
     local name=$1 cols=$2 rows=$3
     shift 3
-    local options=()
+    local options=() typed=""
     while [ "$1" != "--" ]; do
+        if [ "$1" = --type ]; then
+            typed=$2
+            shift 2
+            continue
+        fi
         options+=("$1")
         shift
     done
@@ -38,9 +46,22 @@ start_case() {
     local dir="$work/$name"
     mkdir -p "$dir"
     tmux_ new-session -d -s "$name" -x "$cols" -y "$rows" \
-        "$(printf '%q ' "$here/in_pane.sh" "$dir" "go-$name" "$reporter" "${options[@]}" "$dir" "$@")"
+        "$(printf '%q ' env XDG_STATE_HOME="$dir/state" "$here/in_pane.sh" "$dir" "go-$name" "$reporter" \
+            "${options[@]}" "$dir" "$@")"
     tmux_ pipe-pane -t "$name" "cat >>'$dir/output'"
+    if [ -n "$typed" ]; then
+        # The terminal echoes the text while no program reads it yet.
+        tmux_ send-keys -t "$name" -l "$typed"
+        poll 60 shows "$name" "$typed" || fail "$name" "the typed text never reached the terminal: $typed"
+    fi
     tmux_ wait-for -S "go-$name"
+}
+
+# press CASE KEY...: tmux keys typed into the case's terminal, in order.
+press() {
+    local name=$1
+    shift
+    for key in "$@"; do tmux_ send-keys -t "$name" "$key"; done
 }
 
 # screen CASE: the text the pane shows now.
@@ -60,8 +81,20 @@ poll() {
 
 shows() { screen "$1" | grep -qF -- "$2"; }
 hides() { ! shows "$1" "$2"; }
+# screen_is CASE PICTURE: the pane shows exactly the picture.
+screen_is() { [ "$(screen "$1")" = "$2" ]; }
 # row_is CASE ROW PREFIX: row ROW (from 0) of the pane starts with PREFIX.
 row_is() { [[ "$(screen "$1" | sed -n "$(($2 + 1))p")" == "$3"* ]]; }
+
+# still CASE PICTURE: the pane shows the picture at each look, every tenth
+# of a second for three seconds (some forty ticks at the starting speed): a
+# check that something stands still, not a wait.
+still() {
+    for _ in $(seq 30); do
+        screen_is "$1" "$2" || return 1
+        sleep 0.1
+    done
+}
 
 # wait_for CASE TEXT: the pane shows the text within 60 seconds.
 wait_for() { poll 60 shows "$1" "$2" || fail "$1" "never saw: $2"; }

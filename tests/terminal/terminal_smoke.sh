@@ -7,7 +7,11 @@ set -u
 game=$1
 socket="tenlanes-smoke-$$"
 status_file=$(mktemp)
-trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -f "$status_file"' EXIT
+# The game's recordings and scores go to a folder of this test's own.
+state=$(mktemp -d)
+# tmux may leave its socket file behind when its server is killed.
+socket_file="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
+trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -f "$status_file" "$socket_file"; rm -rf "$state"' EXIT
 
 tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
 
@@ -24,7 +28,7 @@ wait_for() {
 }
 
 tmux_ new-session -d -s smoke -x 80 -y 25 \
-    "env TERM=xterm-256color '$game'; echo \$? > '$status_file'; echo GAME-ENDED; sleep 600" || exit 1
+    "env TERM=xterm-256color XDG_STATE_HOME='$state' '$game'; echo \$? > '$status_file'; echo GAME-ENDED; sleep 600" || exit 1
 
 wait_for "Lives : 30" || exit 1
 wait_for "[W] #M#" || exit 1

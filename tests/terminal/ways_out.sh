@@ -66,7 +66,7 @@ done
 name=suspend
 dir="$work/$name"
 mkdir -p "$dir"
-tmux_ new-session -d -s "$name" -x 80 -y 25 "env HISTFILE= PS1='$ ' bash --norc --noprofile -i"
+tmux_ new-session -d -s "$name" -x 80 -y 25 "env HISTFILE= PS1='$ ' XDG_STATE_HOME='$dir/state' bash --norc --noprofile -i"
 # type CASE TEXT: types a command line into the case's shell.
 type_line() { tmux_ send-keys -t "$1" -l "$2" && tmux_ send-keys -t "$1" Enter; }
 wait_for "$name" '$' &&

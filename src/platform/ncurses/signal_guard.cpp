@@ -30,6 +30,9 @@ bool isEndingSignal(int sig) {
 }
 
 volatile std::sig_atomic_t pending = 0;
+// The run ends because its terminal went away, which no signal may have
+// said yet: the hang-up's SIGHUP can still be on its way.
+bool terminalWentAway = false;
 
 int terminalFd = -1;
 termios shellModes{};
@@ -140,6 +143,7 @@ void install(int fd, const termios& modes) {
     shellModes = modes;
     haveModes = 1;
     pending = 0;
+    terminalWentAway = false;
     useAlternateStack();
     for (int s : kEndingSignals) take(s, onEndingSignal, 0);
     for (int s : kCrashSignals) take(s, onCrashSignal, SA_ONSTACK);
@@ -156,9 +160,10 @@ void remove() {
     while (savedCount > 0) {
         --savedCount;
         struct sigaction action = saved[savedCount].action;
-        // On the way out because of one signal: another (a hang-up brings
-        // more than one) must not change how the process ends.
-        if (pending != 0 && isEndingSignal(saved[savedCount].signal)) {
+        // On the way out because of one signal, or of a terminal that went
+        // away: another (a hang-up brings more than one) must not change how
+        // the process ends.
+        if ((pending != 0 || terminalWentAway) && isEndingSignal(saved[savedCount].signal)) {
             action = {};
             action.sa_handler = SIG_IGN;
         }
@@ -170,6 +175,8 @@ void remove() {
 }
 
 int pendingSignal() { return pending; }
+
+void noteTerminalGone() { terminalWentAway = true; }
 
 }  // namespace guard
 

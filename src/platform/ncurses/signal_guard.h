@@ -20,5 +20,8 @@ void setRestoreBytes(std::string_view bytes);
 void remove();
 // The ending signal waiting to be acted on, or 0.
 int pendingSignal();
+// The run ends because the terminal went away: like a pending signal, it
+// leaves the ending signals ignored on the way out (remove).
+void noteTerminalGone();
 
 }  // namespace platform::guard

@@ -205,7 +205,10 @@ namespace backend {
 
 void throwIfEnded() {
     if (int sig = guard::pendingSignal(); sig != 0) throw RunEnded(EndReason::Signal, sig);
-    if (terminalGone()) throw RunEnded(EndReason::HangUp);
+    if (terminalGone()) {
+        guard::noteTerminalGone();
+        throw RunEnded(EndReason::HangUp);
+    }
 }
 
 bool largeEnough() { return LINES >= kScreenRows && COLS >= kScreenCols; }

@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# Scores from real games in a real terminal: a game that lasted waves and
+# was quit, or lost and then quit, says after the screen is restored how many
+# waves it lasted and the best so far, and tenlanes --scores lists it; a game
+# quit before its first wave is not scored; a state folder that cannot be
+# made leaves the game playable, with one warning line per failure after the
+# screen is restored. (Games ending at once and files that are not a table
+# are the score table's own tests.)
+#   scores.sh TENLANES RUN_AND_REPORT
+game=$1
+reporter=$2
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/pictures.sh"
+
+shared="$work/shared-state"
+touch "$work/plain-file"
+unmakeable="$work/plain-file/state"
+
+# Speed 5: a wave every few seconds. Speed 0 is faster than the screen can
+# be read: a game is lost within a second.
+fast() { press "$1" + + + + + + + + + + + + + && wait_for "$1" "Speed: 5 "; }
+fastest() { press "$1" + + + + + + + + + + + + + + && wait_for "$1" "Speed: 0 "; }
+
+# How each game is played; each sets `lasted` to the waves the game must be
+# scored with (empty: not scored).
+#
+# Quit in the first wave, or in the second: the waves are those of the last
+# picture.
+quit_in_wave() {
+    fast "$1" && wait_for "$1" "$2" || return 1
+    press "$1" q
+    wait_ended "$1" || return 1
+    lasted=$(last_picture "$1" | sed -n 's/.*#Wave : \([0-9]*\) .*/\1/p')
+}
+play_into_wave_one() { quit_in_wave "$1" "Wave Started!"; }
+play_into_wave_two() { quit_in_wave "$1" "Wave : 2 "; }
+# Lost at full speed: the message counts the waves; a key takes it away, the
+# next game has not begun when q quits it.
+play_lose_then_quit() {
+    fastest "$1" && wait_for "$1" "You Lost! You Lasted" || return 1
+    lasted=$(screen "$1" | sed -n 's/.*You Lost! You Lasted \([0-9]*\) .*/\1/p')
+    press "$1" x && wait_gone "$1" "You Lost!" && press "$1" q
+}
+play_quit_at_once() {
+    lasted=""
+    press "$1" q
+}
+
+# Each case: its name, its state folder, the seed, how it is played, and
+# the start of each warning line it must print (| between them).
+cases=(
+    "wave-two    $shared      5  play_into_wave_two"
+    "lost        $shared      6  play_lose_then_quit"
+    "not-begun   $shared      7  play_quit_at_once"
+    "unmakeable  $unmakeable  8  play_into_wave_one  tenlanes: this game is not recorded: cannot make the folder $work/plain-file|tenlanes: cannot keep the score in \"$unmakeable/tenlanes/scores\": cannot make the folder $work/plain-file"
+)
+
+best=0
+scored=()  # "waves seed" of each game in the shared table
+for entry in "${cases[@]}"; do
+    read -r name state seed play warnings <<<"$entry"
+    start_case "$name" 80 25 -- env TERM=xterm-256color XDG_STATE_HOME="$state" "$game" --seed "$seed"
+    wait_for "$name" "Lives : 30" || continue
+    lasted=""
+    $play "$name" || { fail "$name" "the game could not be played"; continue; }
+    wait_ended "$name" && check_status "$name" "exit 0" && check_restored "$name" || continue
+
+    expected=()
+    if [ -n "$warnings" ]; then
+        IFS='|' read -ra expected <<<"$warnings"
+    fi
+    if [ -n "$lasted" ]; then
+        if [ "$state" = "$shared" ]; then
+            scored+=("$lasted $seed")
+            [ "$lasted" -gt "$best" ] && best=$lasted
+            shown_best=$best
+        else
+            shown_best=$lasted
+        fi
+        unit=waves
+        [ "$lasted" = 1 ] && unit=wave
+        expected+=("You lasted $lasted $unit. Your best: $shown_best.")
+    fi
+    expected+=("PANE-DONE")
+    # What the game printed, after the screen was restored and nowhere else.
+    mapfile -t printed < <(after_screen_restored "$name" | sed '/^$/d')
+    if [ "${#printed[@]}" != "${#expected[@]}" ]; then
+        fail "$name" "after the screen was restored it printed:$(printf '\n  %s' "${printed[@]}")"
+        continue
+    fi
+    for i in "${!expected[@]}"; do
+        [[ "${printed[$i]}" == "${expected[$i]}"* ]] ||
+            fail "$name" "line $((i + 1)) after the screen was restored is '${printed[$i]}', expected '${expected[$i]}'"
+    done
+    head -c "$(grep -abo $'\e\\[?1049l' "$work/$name/output" | tail -n 1 | cut -d: -f1)" "$work/$name/output" |
+        grep -aq -e "You lasted" -e "tenlanes:" && fail "$name" "something was printed while the game had the screen"
+done
+
+# The shared table lists the scored games, best first, each with its seed and
+# its recording, which is there and holds that seed.
+name=table
+table=$(XDG_STATE_HOME="$shared" "$game" --scores) || fail "$name" "tenlanes --scores failed"
+mapfile -t rows < <(tail -n +2 <<<"$table")
+mapfile -t wanted < <(printf '%s\n' "${scored[@]}" | sort -k1,1nr -s)
+[ "${#rows[@]}" = "${#wanted[@]}" ] || fail "$name" "tenlanes --scores lists ${#rows[@]} games:
+$table"
+for i in "${!wanted[@]}"; do
+    read -r rank waves ended seedShown recording <<<"${rows[$i]}"
+    [ "$waves $seedShown" = "${wanted[$i]}" ] && [ "$rank" = "$((i + 1))" ] ||
+        fail "$name" "row $((i + 1)) is '${rows[$i]}', expected waves and seed ${wanted[$i]}"
+    [[ "$ended" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z$ ]] || fail "$name" "row $((i + 1)) ended '$ended'"
+    [[ "$recording" == "$shared/tenlanes/recordings/"* ]] && grep -qx "seed $seedShown" "$recording" ||
+        fail "$name" "row $((i + 1)) names the recording '$recording'"
+done
+# Each game's recording says how it ended.
+ends=$(for f in "$shared/tenlanes/recordings/"*.keys; do
+    echo "$(sed -n 's/^seed //p' "$f") $(sed -n 's/^end [0-9]* //p' "$f")"
+done | sort)
+[ "$ends" = $'5 quit\n6 defeat-and-quit\n7 quit' ] || fail "$name" "the recordings ended: $ends"
+
+# A closed terminal: the game ends with 129 and its recording's end line, and
+# is still scored, even when a hang-up signal comes only on its way out (as
+# when the game sees the terminal gone before the signal comes, or the shell
+# that held the terminal goes after it). Here the game has a session of its
+# own, so the terminal going away sends it no signal; the table's lock is
+# held, so the game waits for it after the screen is closed, while SIGHUP is
+# sent.
+name=hangup-on-the-way-out
+state="$work/$name/state"
+start_case "$name" 80 25 -- setsid env TERM=xterm-256color "$game" --seed 9
+if wait_for "$name" "Lives : 30" && fast "$name" && wait_for "$name" "Wave Started!"; then
+    exec {lock}>"$state/tenlanes/scores.lock"
+    flock -x "$lock"
+    tmux_ kill-session -t "$name"
+    poll 60 grep -qs '^end [0-9]* hangup$' "$state"/tenlanes/recordings/*.keys || fail "$name" "no end line"
+    kill -s HUP "$(pid_of "$name")" 2>/dev/null
+    exec {lock}>&-
+    poll 60 test -s "$work/$name/status" || fail "$name" "the game never ended"
+    check_status "$name" "exit 129"
+    [ "$(XDG_STATE_HOME="$state" "$game" --scores | wc -l)" = 2 ] || fail "$name" "the game was not scored"
+fi
+
+finish
