@@ -67,7 +67,8 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
             case kVersion: version = true; break;
         }
     }
-    // --help and --version answer whatever else is given.
+    // --help and --version answer whatever other options are given, as
+    // long as the whole line reads.
     if (help || version) {
         o.mode = help ? Mode::Help : Mode::Version;
         return result;

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cli/message_text.h"
+
 namespace app {
 
 std::optional<std::string> stateDir() {
@@ -26,11 +28,11 @@ std::string makeFolders(const std::string& path) {
     for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string part = path.substr(0, slash);
         if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return "cannot make the folder " + part + ": " + std::strerror(errno);
+            return "cannot make the folder " + cli::quoteForMessage(part) + ": " + std::strerror(errno);
         if (slash == std::string::npos) break;
     }
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return path + " is not a folder";
+    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return cli::quoteForMessage(path) + " is not a folder";
     return {};
 }
 

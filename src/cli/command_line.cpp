@@ -2,9 +2,29 @@
 
 #include <getopt.h>
 
+#include <string>
+#include <vector>
+
 #include "cli/message_text.h"
 
 namespace cli {
+namespace {
+
+// "--seed or --state" for "--s", when more than one long name starts with
+// what was given (before any "=value"); empty otherwise.
+std::string namesStartingWith(const std::string& word, std::span<const OptionSpec> specs) {
+    if (word.rfind("--", 0) != 0) return {};
+    const std::string prefix = word.substr(2, word.find('=') - 2);
+    std::vector<std::string> names;
+    for (const OptionSpec& s : specs)
+        if (std::string(s.name).rfind(prefix, 0) == 0) names.push_back(std::string("--") + s.name);
+    if (names.size() < 2) return {};
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i) out += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    return out;
+}
+
+}  // namespace
 
 CommandLine readCommandLine(const std::vector<std::string>& args, std::span<const OptionSpec> specs) {
     CommandLine result;
@@ -57,6 +77,8 @@ CommandLine readCommandLine(const std::vector<std::string>& args, std::span<cons
             const OptionSpec* s = optopt != 0 ? specById(optopt) : nullptr;
             if (s != nullptr && s->value == Value::None)
                 result.error = std::string("--") + s->name + " takes no value: " + quoteForMessage(word);
+            else if (const std::string names = namesStartingWith(word, specs); !names.empty())
+                result.error = "ambiguous option " + quoteForMessage(word) + ": " + names;
             else
                 result.error = "unknown option " + quoteForMessage(word);
             return result;

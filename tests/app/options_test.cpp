@@ -57,6 +57,7 @@ TEST(AppOptions, BadCommandLinesNameTheWord) {
         {{"--seed", "-3"}, "--seed: not a whole number from 0 to 4294967295: \"-3\""},
         {{"--seed", "4294967296"}, "--seed: not a whole number"},
         {{"--sed", "4"}, "unknown option \"--sed\""},
+        {{"--re=x.keys"}, "ambiguous option \"--re=x.keys\": --record, --replay or --resume"},
         {{"--replay"}, "--replay: missing value"},
         {{"--scores=1"}, "--scores takes no value"},
         {{"--seed", "1", "--resume"}, "--resume cannot be used with --seed"},

@@ -60,7 +60,7 @@ TEST(SimOptions, BadArgumentsAreNamed) {
         {{"--seed=x"}, "--seed: not a whole number from 0 to 4294967295: \"x\""},
         {{"--seeds", "5"}, "unknown option \"--seeds\""},
         {{"--frames=1"}, "--frames takes no value: \"--frames=1\""},
-        {{"--s", "5"}, "unknown option \"--s\""},  // --seed or --state
+        {{"--s", "5"}, "ambiguous option \"--s\": --seed or --state"},
         {{"-x"}, "unknown option \"-x\""},
         {{"--frames", "keys.txt", "--state"}, "unexpected argument \"keys.txt\""},
         {{"-"}, "unexpected argument \"-\""},

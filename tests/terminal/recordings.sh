@@ -249,7 +249,7 @@ done
 # Recordings that cannot be written: the game plays, and says so in one line
 # once the screen is restored.
 unwritable=(
-    "unmakeable-folder  env XDG_STATE_HOME=$work/plain-file/state  tenlanes: this game is not recorded: cannot make the folder $work/plain-file/state: Not a directory"
+    "unmakeable-folder  env XDG_STATE_HOME=$work/plain-file/state  tenlanes: this game is not recorded: cannot make the folder \"$work/plain-file/state\": Not a directory"
     "unwritable-file    --record=$work/plain-file/game.keys          tenlanes: this game is not recorded: cannot write \"$work/plain-file/game.keys\": Not a directory"
 )
 touch "$work/plain-file"

@@ -52,7 +52,7 @@ cases=(
     "wave-two    $shared      5  play_into_wave_two"
     "lost        $shared      6  play_lose_then_quit"
     "not-begun   $shared      7  play_quit_at_once"
-    "unmakeable  $unmakeable  8  play_into_wave_one  tenlanes: this game is not recorded: cannot make the folder $work/plain-file|tenlanes: cannot keep the score in \"$unmakeable/tenlanes/scores\": cannot make the folder $work/plain-file"
+    "unmakeable  $unmakeable  8  play_into_wave_one  tenlanes: this game is not recorded: cannot make the folder \"$work/plain-file|tenlanes: cannot keep the score in \"$unmakeable/tenlanes/scores\": cannot make the folder \"$work/plain-file"
 )
 
 best=0
