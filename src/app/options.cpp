@@ -1,8 +1,6 @@
 #include "app/options.h"
 
 #include "cli/command_line.h"
-#include "cli/message_text.h"
-#include "cli/whole_number.h"
 
 namespace app {
 namespace {
@@ -44,11 +42,8 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
         if (!seen) given.push_back(g.id);
         switch (g.id) {
             case kSeed: {
-                auto n = cli::parseWholeNumber(g.value, 4294967295u);
-                if (!n) {
-                    result.error = "--seed: not a whole number from 0 to 4294967295: " + cli::quoteForMessage(g.value);
-                    return result;
-                }
+                auto n = cli::wholeNumberValue("seed", g.value, 4294967295u, result.error);
+                if (!n) return result;
                 o.seed = static_cast<std::uint32_t>(*n);
                 break;
             }

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 
 #include "app/state_dir.h"
+#include "app/time_text.h"
 #include "cli/message_text.h"
 #include "recording/key_script.h"
 
@@ -18,11 +18,9 @@ namespace {
 
 // "2026-12-16T021952Z.keys", or "...Z-2.keys" for the second run that second.
 bool isRecordingName(const std::string& name) {
-    static const char kShape[] = "dddd-dd-ddTddddddZ";
-    const std::size_t n = sizeof kShape - 1;
+    const std::size_t n = sizeof "dddd-dd-ddTddddddZ" - 1;
     if (name.size() < n + 5 || name.compare(name.size() - 5, 5, ".keys") != 0) return false;
-    for (std::size_t i = 0; i < n; ++i)
-        if (kShape[i] == 'd' ? (name[i] < '0' || name[i] > '9') : name[i] != kShape[i]) return false;
+    if (!fitsShape(name.substr(0, n), "dddd-dd-ddTddddddZ")) return false;
     const std::string rest = name.substr(n, name.size() - 5 - n);
     if (rest.empty()) return true;
     if (rest.size() < 2 || rest[0] != '-') return false;
@@ -31,14 +29,6 @@ bool isRecordingName(const std::string& name) {
     return true;
 }
 
-std::string startName() {
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H%M%SZ", &utc);
-    return text;
-}
 
 // Numbered names sort after the plain one of the same second.
 bool olderName(const std::string& a, const std::string& b) {
@@ -59,7 +49,7 @@ bool Recorder::openInFolder(const std::string& folder) {
         warnings_.push_back("tenlanes: this game is not recorded: " + why);
         return false;
     }
-    const std::string stem = folder + "/" + startName();
+    const std::string stem = folder + "/" + utcNow("%Y-%m-%dT%H%M%SZ");
     for (int n = 1; n < 100; ++n) {
         const std::string path = stem + (n == 1 ? "" : "-" + std::to_string(n)) + ".keys";
         fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
@@ -93,12 +83,7 @@ bool Recorder::openFile(const std::string& path) {
 }
 
 void Recorder::header(const std::string& version, std::uint32_t seed) {
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char date[40];
-    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S UTC", &utc);
-    write("# Ten Lanes " + version + " recording, started " + date + "\n" +
+    write("# Ten Lanes " + version + " recording, started " + utcNow("%Y-%m-%d %H:%M:%S UTC") + "\n" +
           "# replay it with: tenlanes --replay FILE, or tenlanes-sim --keys FILE --frames\n" +
           recording::seedLine(seed));
 }

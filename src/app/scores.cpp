@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <ctime>
 #include <optional>
 
 #include "app/state_dir.h"
+#include "app/time_text.h"
 #include "cli/message_text.h"
 #include "cli/whole_number.h"
 
@@ -46,15 +46,7 @@ bool lockTable(const Fd& lock, int how) {
     return true;
 }
 
-bool isTimestamp(const std::string& t) {
-    // YYYY-MM-DDTHH:MM:SSZ
-    static const char kShape[] = "dddd-dd-ddTdd:dd:ddZ";
-    if (t.size() != sizeof kShape - 1) return false;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        if (kShape[i] == 'd' ? (t[i] < '0' || t[i] > '9') : t[i] != kShape[i]) return false;
-    }
-    return true;
-}
+constexpr const char* kTimestampShape = "dddd-dd-ddTdd:dd:ddZ";
 
 bool isPrintable(const std::string& s) {
     for (unsigned char c : s)
@@ -88,7 +80,7 @@ Parsed parseScores(const std::string& text) {
         }
         auto waves = fields.size() == 4 ? cli::parseWholeNumber(fields[0], INT_MAX) : std::nullopt;
         auto seed = fields.size() == 4 ? cli::parseWholeNumber(fields[2], 4294967295u) : std::nullopt;
-        if (!waves || *waves == 0 || !seed || !isTimestamp(fields[1]) || !isPrintable(fields[3])) {
+        if (!waves || *waves == 0 || !seed || !fitsShape(fields[1], kTimestampShape) || !isPrintable(fields[3])) {
             p.badLine = number;
             p.scores.clear();
             return p;
@@ -269,13 +261,6 @@ std::string formatScores(const std::vector<Score>& scores) {
     return out;
 }
 
-std::string timestampNow() {
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
+std::string timestampNow() { return utcNow("%Y-%m-%dT%H:%M:%SZ"); }
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/message_text.h"
+#include "cli/whole_number.h"
 
 namespace cli {
 namespace {
@@ -97,6 +98,15 @@ CommandLine readCommandLine(const std::vector<std::string>& args, std::span<cons
     }
     if (optind < argc) result.error = "unexpected argument " + quoteForMessage(words[static_cast<std::size_t>(optind)]);
     return result;
+}
+
+std::optional<std::uint64_t> wholeNumberValue(const char* name, const std::string& value, std::uint64_t max,
+                                              std::string& error) {
+    auto number = parseWholeNumber(value, max);
+    if (!number)
+        error = std::string("--") + name + ": not a whole number from 0 to " + std::to_string(max) + ": " +
+                quoteForMessage(value);
+    return number;
 }
 
 }  // namespace cli

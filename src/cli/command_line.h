@@ -4,6 +4,8 @@
 // is not an option, which is then an error unless the program takes it.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -36,5 +38,10 @@ struct CommandLine {
 
 // `args` are the words after the program's name.
 CommandLine readCommandLine(const std::vector<std::string>& args, std::span<const OptionSpec> specs);
+
+// The value of option --`name` when it is a whole number from 0 to `max`;
+// otherwise nothing, and `error` is the line that says so.
+std::optional<std::uint64_t> wholeNumberValue(const char* name, const std::string& value, std::uint64_t max,
+                                              std::string& error);
 
 }  // namespace cli

@@ -1,8 +1,6 @@
 #include "sim/options.h"
 
 #include "cli/command_line.h"
-#include "cli/message_text.h"
-#include "cli/whole_number.h"
 
 namespace sim {
 namespace {
@@ -33,20 +31,16 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
             case kHelp: options.help = true; break;
             case kVersion: options.version = true; break;
             case kKeys: options.keysPath = given.value; break;
-            case kSeed:
+            case kSeed: {
+                auto number = cli::wholeNumberValue("seed", given.value, kMaxSeed, result.error);
+                if (!number) return result;
+                options.seed = static_cast<std::uint32_t>(*number);
+                break;
+            }
             case kTicks: {
-                const bool seed = given.id == kSeed;
-                const std::uint64_t max = seed ? kMaxSeed : kMaxTicks;
-                auto number = cli::parseWholeNumber(given.value, max);
-                if (!number) {
-                    result.error = std::string(seed ? "--seed" : "--ticks") + ": not a whole number from 0 to " +
-                                   std::to_string(max) + ": " + cli::quoteForMessage(given.value);
-                    return result;
-                }
-                if (seed)
-                    options.seed = static_cast<std::uint32_t>(*number);
-                else
-                    options.ticks = static_cast<std::int64_t>(*number);
+                auto number = cli::wholeNumberValue("ticks", given.value, kMaxTicks, result.error);
+                if (!number) return result;
+                options.ticks = static_cast<std::int64_t>(*number);
                 break;
             }
         }

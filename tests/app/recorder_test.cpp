@@ -7,25 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_folder.h"
+
 #include "recording/key_script.h"
 
 namespace {
 
-struct Folder {
-    Folder() {
-        std::string pattern = testing::TempDir() + "tenlanes_recordings_XXXXXX";
-        path = mkdtemp(pattern.data());
-    }
-    ~Folder() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string path;
-};
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using Folder = apptest::TempFolder;
+using apptest::readFile;
 
 std::uint64_t fixedDigest() { return 0x1234abcdull; }
 

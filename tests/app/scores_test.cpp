@@ -9,25 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_folder.h"
+
 namespace {
 
-// A fresh folder for one test, removed with what it holds.
-struct Folder {
-    Folder() {
-        std::string pattern = testing::TempDir() + "tenlanes_scores_XXXXXX";
-        path = mkdtemp(pattern.data());
-    }
-    ~Folder() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string file(const std::string& name) const { return path + "/" + name; }
-    std::string path;
-};
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using Folder = apptest::TempFolder;
+using apptest::readFile;
 
 app::Score game(int waves, const std::string& ended = "2026-12-16T10:00:00Z") {
     return {waves, ended, 7, "/tmp/some recording.keys"};

@@ -44,6 +44,9 @@ struct PlayerKey {
     int raw = -1;                         // what curses gave (ERR for the pad)
 };
 PlayerKey nextPlayerKey(int waitMs);
+// The next key the player presses, however long it takes; resizes, the size
+// notice and signals are answered meanwhile.
+PlayerKey waitForPlayerKey();
 // Back to the key read's mode: waiting or not, as the game set it.
 void restoreReadMode();
 // True while the game's key reads do not wait.

@@ -128,9 +128,7 @@ void pauseWatching() {
     backend::setOverlay([] { drawBottomLine("Replay paused: Space goes on, q stops."); });
     backend::showPicture();
     for (;;) {
-        backend::throwIfEnded();
-        backend::holdWhileTooSmall();
-        const PlayerKey key = backend::nextPlayerKey(backend::kWakeMs);
+        const PlayerKey key = backend::waitForPlayerKey();
         if (key.raw == ' ' || key.pause == PauseKey::Pause) break;
         if (key.code == backend::kQuitKey) throw RunEnded(EndReason::Quit);
     }
@@ -220,12 +218,7 @@ void catchUpWithRecording(std::vector<KeyEvent> events, long last) {
 void showEndOfRecording() {
     backend::setOverlay([] { drawBottomLine("End of the recording: any key closes it."); });
     backend::showPicture();
-    for (;;) {
-        backend::throwIfEnded();
-        backend::holdWhileTooSmall();
-        const PlayerKey key = backend::nextPlayerKey(backend::kWakeMs);
-        if (key.code != kNoKey || key.pause != PauseKey::None) break;
-    }
+    backend::waitForPlayerKey();
     backend::setOverlay({});
     throw RunEnded(EndReason::Quit);
 }

@@ -33,19 +33,18 @@ void drawHelp() {
     }
 }
 
-// The next key the player presses; resizes and signals are answered meanwhile.
-backend::PlayerKey waitForPlayerKey() {
-    for (;;) {
-        backend::throwIfEnded();
-        backend::holdWhileTooSmall();
-        const backend::PlayerKey key = backend::nextPlayerKey(backend::kWakeMs);
-        if (key.code != kNoKey || key.pause != PauseKey::None) return key;
-    }
-}
-
 }  // namespace
 
 namespace backend {
+
+PlayerKey waitForPlayerKey() {
+    for (;;) {
+        throwIfEnded();
+        holdWhileTooSmall();
+        const PlayerKey key = nextPlayerKey(kWakeMs);
+        if (key.code != kNoKey || key.pause != PauseKey::None) return key;
+    }
+}
 
 void pauseGame(bool help) {
     for (;;) {
