@@ -16,7 +16,7 @@ for tool in valgrind /usr/bin/time; do
 done
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTENLANES_TESTS=OFF >/dev/null
-cmake --build "$build" -j 2 --target tick_profile tenlanes-sim >/dev/null
+cmake --build "$build" -j "$(nproc)" --target tick_profile tenlanes-sim >/dev/null
 profile="$build/bench/tick_profile"
 sim="$build/src/sim/tenlanes-sim"
 work=$(mktemp -d)
