@@ -1,5 +1,6 @@
 #include "app/game_run.h"
 
+#include <algorithm>
 #include <csignal>
 
 #include "game/main_loop.h"
@@ -28,6 +29,7 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeep
     std::size_t nextCheck = 0;
     const long recordingEnds = mode == Mode::Play ? 0 : recordingsLastRead(plan);
     const std::int64_t lastCheckTick = checks.empty() ? 0 : checks.back().tick;
+    int wavesBeforeTick = 0;
     try {
         startUp(plan.seed);
         while (!game.quitRequested) {
@@ -35,8 +37,18 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeep
             // scored when it was first played.
             const bool players = mode == Mode::Play || (mode == Mode::Resume &&
                                                         session::readsMadeSoFar() + 1 > recordingEnds);
+            if (players && !out.playerTookOver) {
+                out.playerTookOver = true;
+                // The game in play is the one the recording's run scored
+                // when it ended, if it had begun: during the last tick read
+                // from the recording, or at its end.
+                if (mode == Mode::Resume && out.gameBegan)
+                    scores.continues({plan.recordingPath, plan.seed, std::min(wavesBeforeTick, game.wave),
+                                      std::max(wavesBeforeTick, game.wave)});
+            }
             const bool losing = game.lives <= 0;  // the tick's defeat check will see it
             const int wavesReached = game.wave;
+            wavesBeforeTick = game.wave;
 
             runTick();
             ++out.ticks;

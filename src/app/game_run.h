@@ -24,6 +24,9 @@ struct RunOutcome {
     // game was lost before it in this run, the run ended by defeat and quit.
     bool gameBegan = false;
     bool lostAGame = false;
+    // The player's keys reached the game: at once in a new game, after the
+    // recording's keys in a resumed one, never while watching.
+    bool playerTookOver = false;
     int wavesAtEnd = 0;
 };
 

@@ -130,7 +130,9 @@ int main(int argc, char** argv) {
         return kOutOfStep;
     }
     if (recorder.recording()) recorder.end(session::readsMadeSoFar(), app::howItEnded(outcome));
-    if (options.mode != Mode::Replay && outcome.gameBegan) scores.score(outcome.wavesAtEnd);
+    // A resumed run that ends before the player takes over holds nothing
+    // the recording's run did not score.
+    if (outcome.playerTookOver && outcome.gameBegan) scores.score(outcome.wavesAtEnd);
 
     for (const std::string& w : recorder.warnings()) std::fprintf(stderr, "%s\n", w.c_str());
     for (const std::string& w : scores.warnings()) std::fprintf(stderr, "%s\n", w.c_str());

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "app/scores.h"
-
 namespace app {
 
 ScoreKeeper::ScoreKeeper(std::optional<std::string> folder, std::uint32_t seed, std::string recording)
@@ -17,7 +15,8 @@ void ScoreKeeper::score(int waves) {
         return;
     }
     const Score score{waves, timestampNow(), seed_, recording_.empty() ? "-" : recording_};
-    const ScoreTable table = addScore(*folder_, score);
+    const ScoreTable table = addScore(*folder_, score, continued_);
+    continued_.reset();
     for (const std::string& w : table.warnings)
         if (std::find(warnings_.begin(), warnings_.end(), w) == warnings_.end()) warnings_.push_back(w);
     if (!table.scores.empty()) best_ = std::max(best_, table.scores.front().waves);

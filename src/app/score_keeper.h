@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/scores.h"
+
 namespace app {
 
 class ScoreKeeper {
@@ -19,6 +21,10 @@ public:
     // A game that lasted `waves` waves, as the defeat message counts them.
     void score(int waves);
 
+    // The run went on with a game its recording's first run scored: the next
+    // game scored is that one, and takes the place of its earlier entry.
+    void continues(ContinuedGame game) { continued_ = std::move(game); }
+
     // "You lasted 7 waves. Your best: 12." for the last game scored.
     std::optional<std::string> summary() const;
     const std::vector<std::string>& warnings() const { return warnings_; }
@@ -27,6 +33,7 @@ private:
     std::optional<std::string> folder_;
     std::uint32_t seed_;
     std::string recording_;
+    std::optional<ContinuedGame> continued_;
     std::optional<int> lastWaves_;
     int best_ = 0;
     std::vector<std::string> warnings_;

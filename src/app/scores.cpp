@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -168,9 +169,27 @@ void sortBestFirst(std::vector<Score>& scores) {
     });
 }
 
+// Whether two paths name one file: the same words, or the same file seen
+// from another folder or by another name.
+bool sameFile(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Drops the newest entry of the continued game, if the table still holds it.
+void dropContinuedGame(std::vector<Score>& scores, const ContinuedGame& game) {
+    auto newest = scores.end();
+    for (auto s = scores.begin(); s != scores.end(); ++s)
+        if (s->seed == game.seed && s->waves >= game.fewestWaves && s->waves <= game.mostWaves &&
+            (newest == scores.end() || s->ended >= newest->ended) && sameFile(s->recording, game.recording))
+            newest = s;
+    if (newest != scores.end()) scores.erase(newest);
+}
+
 }  // namespace
 
-ScoreTable addScore(const std::string& folder, const Score& score) {
+ScoreTable addScore(const std::string& folder, const Score& score, const std::optional<ContinuedGame>& continued) {
     ScoreTable table;
     const std::string path = folder + "/scores";
     auto fail = [&](const std::string& why) {
@@ -215,6 +234,7 @@ ScoreTable addScore(const std::string& folder, const Score& score) {
         }
     }
 
+    if (continued) dropContinuedGame(table.scores, *continued);
     table.scores.push_back(score);
     sortBestFirst(table.scores);
     if (table.scores.size() > kScoresKept) table.scores.resize(kScoresKept);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,25 @@ struct ScoreTable {
     bool ok = true;                     // false: the table could not be read or written
 };
 
+// The game a resumed run goes on with, as its first run scored it when it
+// ended: the new score takes that entry's place, so that one game holds one
+// place in the table however often it is resumed.
+struct ContinuedGame {
+    std::string recording;  // the recording the run resumed
+    std::uint32_t seed;
+    // The waves it was scored with lie in this range: a run that ended in
+    // the middle of a tick (a signal, or q on the pause panel) scored the
+    // wave before that tick's check for a cleared wave; the quit key, the
+    // wave after it.
+    int fewestWaves;
+    int mostWaves;
+};
+
 // Adds a game to the table in `folder` and gives the table as it now is.
-ScoreTable addScore(const std::string& folder, const Score& score);
+// With `continued`, the newest entry of that game (same seed, same recording
+// file, waves in range) goes: it was the same game, stopped earlier.
+ScoreTable addScore(const std::string& folder, const Score& score,
+                    const std::optional<ContinuedGame>& continued = std::nullopt);
 
 // The table in `folder`, read under a shared lock; empty if there is none.
 ScoreTable readScores(const std::string& folder);

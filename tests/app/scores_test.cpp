@@ -76,6 +76,50 @@ TEST(Scores, GamesEndingAtOnceAllCount) {
     EXPECT_EQ(t.scores.size(), 8u);
 }
 
+// A resumed game takes the place of the entry its first run left: the newest
+// entry of that seed and recording file with the waves it was left at.
+TEST(Scores, AResumedGameTakesThePlaceOfItsEarlierEntry) {
+    Folder f;
+    const std::string old = f.file("old.keys"), other = f.file("other.keys");
+    std::ofstream(old) << "seed 7\n";
+    std::ofstream(other) << "seed 7\n";
+    ASSERT_EQ(symlink(old.c_str(), f.file("link.keys").c_str()), 0);
+    const std::vector<app::Score> table = {
+        // Best first, as the table keeps them.
+        {8, "2026-12-16T10:01:00Z", 7, old},    // lost in the first run
+        {8, "2026-12-16T10:05:00Z", 7, old},    // the game the first run was quit in
+        {8, "2026-12-16T10:06:00Z", 7, other},  // another run of the same seed
+        {8, "2026-12-16T10:07:00Z", 9, old},    // another seed
+        {5, "2026-12-16T10:00:00Z", 7, old},    // lost in the first run too
+    };
+    struct Case {
+        const char* what;
+        app::ContinuedGame continued;
+        int dropped;  // the entry of `table` that goes, -1 for none
+    };
+    const Case cases[] = {
+        {"the same file", {old, 7, 8, 8}, 1},
+        {"another name of it, waves in range", {f.file("link.keys"), 7, 7, 8}, 1},
+        {"no entry of those waves left", {old, 7, 9, 10}, -1},
+        {"another seed's recording", {other, 9, 8, 8}, -1},
+        {"a file of no entry", {f.file("new.keys"), 7, 8, 8}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder scores;
+        for (const app::Score& s : table) app::addScore(scores.path, s);
+        const app::Score resumed{12, "2026-12-16T11:00:00Z", 7, f.file("new.keys")};
+        const app::ScoreTable t = app::addScore(scores.path, resumed, c.continued);
+        ASSERT_TRUE(t.ok);
+        std::vector<std::string> expected = {resumed.ended};
+        for (int i = 0; i < static_cast<int>(table.size()); ++i)
+            if (i != c.dropped) expected.push_back(table[i].ended);
+        std::vector<std::string> kept;
+        for (const app::Score& s : app::readScores(scores.path).scores) kept.push_back(s.ended);
+        EXPECT_EQ(kept, expected);
+    }
+}
+
 TEST(Scores, AFileThatIsNotATableIsMovedAsideAndANewOneBegins) {
     const std::string bad[] = {
         "12\t2026-12-16T10:00:00Z\t7\n",                      // a field missing

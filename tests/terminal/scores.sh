@@ -118,6 +118,29 @@ ends=$(for f in "$shared/tenlanes/recordings/"*.keys; do
 done | sort)
 [ "$ends" = $'5 quit\n6 defeat-and-quit\n7 quit' ] || fail "$name" "the recordings ended: $ends"
 
+# A game quit, then resumed and quit again, is one game: the table holds it
+# once, with the waves it lasted in the end and the resumed run's recording.
+name=resumed
+state="$work/$name/state"
+start_case "$name" 80 25 -- env TERM=xterm-256color XDG_STATE_HOME="$state" "$game" --seed 10
+if wait_for "$name" "Lives : 30" && play_into_wave_one "$name" && check_status "$name" "exit 0"; then
+    first=$(ls "$state"/tenlanes/recordings/*.keys)
+    # The resumed game goes on at the speed it was left at.
+    start_case "$name-again" 80 25 -- env TERM=xterm-256color XDG_STATE_HOME="$state" "$game" --resume
+    if wait_for "$name-again" "Speed: 5 " && wait_for "$name-again" "Wave : 2 " && press "$name-again" q &&
+        wait_ended "$name-again" && check_status "$name-again" "exit 0"; then
+        lasted=$(last_picture "$name-again" | sed -n 's/.*#Wave : \([0-9]*\) .*/\1/p')
+        printed=$(after_screen_restored "$name-again" | sed '/^$/d')
+        [ "$printed" = "You lasted $lasted waves. Your best: $lasted."$'\n'"PANE-DONE" ] ||
+            fail "$name" "after the resumed game it printed: $printed"
+        mapfile -t rows < <(XDG_STATE_HOME="$state" "$game" --scores | tail -n +2)
+        read -r rank waves ended seedShown recording <<<"${rows[0]}"
+        [ "${#rows[@]}" = 1 ] && [ "$waves $seedShown" = "$lasted 10" ] && [ -f "$recording" ] &&
+            [ "$recording" != "$first" ] ||
+            fail "$name" "the table holds:$(printf '\n  %s' "${rows[@]}") (the first run's recording: $first)"
+    fi
+fi
+
 # A closed terminal: the game ends with 129 and its recording's end line, and
 # is still scored, even when a hang-up signal comes only on its way out (as
 # when the game sees the terminal gone before the signal comes, or the shell
