@@ -29,7 +29,7 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeep
     std::size_t nextCheck = 0;
     const long recordingEnds = mode == Mode::Play ? 0 : recordingsLastRead(plan);
     const std::int64_t lastCheckTick = checks.empty() ? 0 : checks.back().tick;
-    int wavesBeforeTick = 0;
+    int wavesAtTickStart = 0;  // kept into the next tick
     try {
         startUp(plan.seed);
         while (!game.quitRequested) {
@@ -43,12 +43,11 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeep
                 // when it ended, if it had begun: during the last tick read
                 // from the recording, or at its end.
                 if (mode == Mode::Resume && out.gameBegan)
-                    scores.continues({plan.recordingPath, plan.seed, std::min(wavesBeforeTick, game.wave),
-                                      std::max(wavesBeforeTick, game.wave)});
+                    scores.continues({plan.recordingPath, plan.seed, std::min(wavesAtTickStart, game.wave),
+                                      std::max(wavesAtTickStart, game.wave)});
             }
             const bool losing = game.lives <= 0;  // the tick's defeat check will see it
-            const int wavesReached = game.wave;
-            wavesBeforeTick = game.wave;
+            wavesAtTickStart = game.wave;          // the waves a game lost in this tick lasted
 
             runTick();
             ++out.ticks;
@@ -56,7 +55,7 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeep
             if (losing) {
                 out.lostAGame = true;
                 out.gameBegan = false;
-                if (players) scores.score(wavesReached);
+                if (players) scores.score(wavesAtTickStart);
             }
             if (game.waveStarted) out.gameBegan = true;
             // The quit tick's record differs from a resumed run's, which

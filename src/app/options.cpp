@@ -7,7 +7,7 @@ namespace {
 
 enum Id { kSeed = 256, kRecord, kNoRecord, kReplay, kResume, kScores, kHelp, kVersion };
 
-constexpr cli::OptionSpec kSpecs[] = {
+constexpr cli::OptionRule kOptionRules[] = {
     {"seed", cli::Value::Required, kSeed},
     {"record", cli::Value::Required, kRecord},
     {"no-record", cli::Value::None, kNoRecord},
@@ -19,7 +19,7 @@ constexpr cli::OptionSpec kSpecs[] = {
 };
 
 const char* nameOf(int id) {
-    for (const cli::OptionSpec& s : kSpecs)
+    for (const cli::OptionRule& s : kOptionRules)
         if (s.id == id) return s.name;
     return "?";
 }
@@ -28,7 +28,7 @@ const char* nameOf(int id) {
 
 OptionsResult parseOptions(const std::vector<std::string>& args) {
     OptionsResult result;
-    const cli::CommandLine line = cli::readCommandLine(args, kSpecs);
+    const cli::CommandLine line = cli::readCommandLine(args, kOptionRules);
     if (!line.error.empty()) {
         result.error = line.error;
         return result;

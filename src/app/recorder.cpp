@@ -18,9 +18,10 @@ namespace {
 
 // "2026-12-16T021952Z.keys", or "...Z-2.keys" for the second run that second.
 bool isRecordingName(const std::string& name) {
-    const std::size_t n = sizeof "dddd-dd-ddTddddddZ" - 1;
+    constexpr char kStartShape[] = "dddd-dd-ddTddddddZ";
+    const std::size_t n = sizeof kStartShape - 1;
     if (name.size() < n + 5 || name.compare(name.size() - 5, 5, ".keys") != 0) return false;
-    if (!fitsShape(name.substr(0, n), "dddd-dd-ddTddddddZ")) return false;
+    if (!fitsShape(name.substr(0, n), kStartShape)) return false;
     const std::string rest = name.substr(n, name.size() - 5 - n);
     if (rest.empty()) return true;
     if (rest.size() < 2 || rest[0] != '-') return false;
@@ -28,7 +29,6 @@ bool isRecordingName(const std::string& name) {
         if (rest[i] < '0' || rest[i] > '9') return false;
     return true;
 }
-
 
 // Numbered names sort after the plain one of the same second.
 bool olderName(const std::string& a, const std::string& b) {

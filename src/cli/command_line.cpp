@@ -13,11 +13,11 @@ namespace {
 
 // "--seed or --state" for "--s", when more than one long name starts with
 // what was given (before any "=value"); empty otherwise.
-std::string namesStartingWith(const std::string& word, std::span<const OptionSpec> specs) {
+std::string namesStartingWith(const std::string& word, std::span<const OptionRule> rules) {
     if (word.rfind("--", 0) != 0) return {};
     const std::string prefix = word.substr(2, word.find('=') - 2);
     std::vector<std::string> names;
-    for (const OptionSpec& s : specs)
+    for (const OptionRule& s : rules)
         if (std::string(s.name).rfind(prefix, 0) == 0) names.push_back(std::string("--") + s.name);
     if (names.size() < 2) return {};
     std::string out;
@@ -27,7 +27,7 @@ std::string namesStartingWith(const std::string& word, std::span<const OptionSpe
 
 }  // namespace
 
-CommandLine readCommandLine(const std::vector<std::string>& args, std::span<const OptionSpec> specs) {
+CommandLine readCommandLine(const std::vector<std::string>& args, std::span<const OptionRule> rules) {
     CommandLine result;
 
     // getopt_long wants a writable argv with the program's name first, and a
@@ -44,7 +44,7 @@ CommandLine readCommandLine(const std::vector<std::string>& args, std::span<cons
 
     std::string shortOptions = "+:";
     std::vector<option> longOptions;
-    for (const OptionSpec& s : specs) {
+    for (const OptionRule& s : rules) {
         const int has = s.value == Value::None ? no_argument
                         : s.value == Value::Required ? required_argument
                                                      : optional_argument;
@@ -56,8 +56,8 @@ CommandLine readCommandLine(const std::vector<std::string>& args, std::span<cons
     }
     longOptions.push_back({nullptr, 0, nullptr, 0});
 
-    auto specById = [&](int id) -> const OptionSpec* {
-        for (const OptionSpec& s : specs)
+    auto ruleById = [&](int id) -> const OptionRule* {
+        for (const OptionRule& s : rules)
             if (s.id == id || (s.shortName != 0 && s.shortName == id)) return &s;
         return nullptr;
     };
@@ -69,22 +69,22 @@ CommandLine readCommandLine(const std::vector<std::string>& args, std::span<cons
         if (got == -1) break;
         const std::string word = optind - 1 < argc ? words[static_cast<std::size_t>(optind - 1)] : "";
         if (got == ':') {
-            const OptionSpec* s = specById(optopt);
+            const OptionRule* s = ruleById(optopt);
             const std::string name = s != nullptr ? std::string("--") + s->name : word;
             result.error = name + ": missing value";
             return result;
         }
         if (got == '?') {
-            const OptionSpec* s = optopt != 0 ? specById(optopt) : nullptr;
+            const OptionRule* s = optopt != 0 ? ruleById(optopt) : nullptr;
             if (s != nullptr && s->value == Value::None)
                 result.error = std::string("--") + s->name + " takes no value: " + quoteForMessage(word);
-            else if (const std::string names = namesStartingWith(word, specs); !names.empty())
+            else if (const std::string names = namesStartingWith(word, rules); !names.empty())
                 result.error = "ambiguous option " + quoteForMessage(word) + ": " + names;
             else
                 result.error = "unknown option " + quoteForMessage(word);
             return result;
         }
-        const OptionSpec* s = specById(got);
+        const OptionRule* s = ruleById(got);
         GivenOption given{s->id, false, {}};
         if (optarg != nullptr) {
             given.hasValue = true;

@@ -18,10 +18,10 @@ enum class Value {
     Optional,  // "--resume", "--resume FILE" or "--resume=FILE"
 };
 
-struct OptionSpec {
-    const char* name;  // the long name, without "--"
+struct OptionRule {
+    const char* name;    // the long name, without "--"
     Value value;
-    int id;             // what the program calls it
+    int id;              // what the program calls it
     char shortName = 0;  // a one-letter form, such as 'h' for --help
 };
 
@@ -37,7 +37,7 @@ struct CommandLine {
 };
 
 // `args` are the words after the program's name.
-CommandLine readCommandLine(const std::vector<std::string>& args, std::span<const OptionSpec> specs);
+CommandLine readCommandLine(const std::vector<std::string>& args, std::span<const OptionRule> rules);
 
 // The value of option --`name` when it is a whole number from 0 to `max`;
 // otherwise nothing, and `error` is the line that says so.

@@ -14,8 +14,6 @@ void KeyScriptQueue::setScript(std::vector<KeyEvent> events) {
     clock_ = 0;
 }
 
-void KeyScriptQueue::reset() { *this = KeyScriptQueue{}; }
-
 void KeyScriptQueue::arriveUpTo(long read) {
     while (next_ < script_.size() && script_[next_].read <= read) waiting_.push_back(script_[next_++].code);
 }

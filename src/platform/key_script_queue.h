@@ -20,8 +20,6 @@ class KeyScriptQueue {
 public:
     // Events for the same read keep their order; the clock goes back to 0.
     void setScript(std::vector<KeyEvent> events);
-    // No script, no keys, clock 0.
-    void reset();
 
     // The number of the last read made (0 before the first).
     long clock() const { return clock_; }

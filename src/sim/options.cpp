@@ -7,7 +7,7 @@ namespace {
 
 enum Id { kSeed = 256, kKeys, kTicks, kFrames, kState, kHelp, kVersion };
 
-constexpr cli::OptionSpec kSpecs[] = {
+constexpr cli::OptionRule kOptionRules[] = {
     {"seed", cli::Value::Required, kSeed},     {"keys", cli::Value::Required, kKeys},
     {"ticks", cli::Value::Required, kTicks},   {"frames", cli::Value::None, kFrames},
     {"state", cli::Value::None, kState},       {"help", cli::Value::None, kHelp, 'h'},
@@ -18,7 +18,7 @@ constexpr cli::OptionSpec kSpecs[] = {
 
 OptionsResult parseOptions(const std::vector<std::string>& args) {
     OptionsResult result;
-    const cli::CommandLine line = cli::readCommandLine(args, kSpecs);
+    const cli::CommandLine line = cli::readCommandLine(args, kOptionRules);
     if (!line.error.empty()) {
         result.error = line.error;
         return result;

@@ -105,11 +105,9 @@ bool terminalGone() {
     });
 }
 
-
 chtype toChtype(Cell c) {
     // A null chtype would end addchnstr's copy; a never-written cell is blank.
-    const char ch = cellChar(c) == '\0' ? ' ' : cellChar(c);
-    chtype out = static_cast<unsigned char>(ch) | COLOR_PAIR(cellPair(c));
+    chtype out = static_cast<unsigned char>(shownChar(c)) | COLOR_PAIR(cellPair(c));
     if (cellBold(c)) out |= A_BOLD;
     return out;
 }
