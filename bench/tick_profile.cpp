@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "record/state.h"
+#include "state/state.h"
 #include "tick_states.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "enemies/waves.h"
 #include "game/main_loop.h"
 #include "platform/headless/headless.h"
-#include "record/state.h"
+#include "state/state.h"
 #include "units/towers.h"
 
 namespace ticks {

@@ -1,7 +1,7 @@
 # Each layer of the program is a library that sees only the headers of the
 # layers it links. A layer's headers are published through a folder of its
 # own in the build tree, holding a link to the source folder under the name
-# the code includes it by ("record/state.h", "platform/terminal.h"), so an
+# the code includes it by ("state/state.h", "platform/terminal.h"), so an
 # include that runs the wrong way finds no file and fails to build.
 
 # tenlanes_publish(target path...): makes src/<path> (a folder or one header)

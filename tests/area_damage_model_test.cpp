@@ -13,8 +13,8 @@
 
 #include "enemies/effects.h"
 #include "platform/terminal.h"
-#include "record/colour_pairs.h"
-#include "record/random.h"
+#include "state/colour_pairs.h"
+#include "state/random.h"
 #include "test_support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "enemies/waves.h"
 #include "game/defeat.h"
 #include "platform/headless/headless.h"
-#include "record/random.h"
+#include "state/random.h"
 #include "test_support.h"
 
 namespace {

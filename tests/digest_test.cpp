@@ -1,6 +1,6 @@
 // The record's digest: the same record gives the same value, and any field
 // that differs gives another.
-#include "record/digest.h"
+#include "state/digest.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 #include "enemies/movement.h"
 #include "enemies/waves.h"
-#include "record/random.h"
+#include "state/random.h"
 #include "test_support.h"
 
 namespace {

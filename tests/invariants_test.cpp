@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "record/invariants.h"
+#include "state/invariants.h"
 #include "test_support.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "enemies/waves.h"
-#include "record/invariants.h"
+#include "state/invariants.h"
 #include "test_support.h"
 
 #ifndef TENLANES_SOAK_TICKS

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "record/invariants.h"
+#include "state/invariants.h"
 #include "test_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "record/random.h"
+#include "state/random.h"
 
 namespace {
 

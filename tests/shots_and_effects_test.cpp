@@ -7,7 +7,7 @@
 #include "enemies/effects.h"
 #include "platform/headless/headless.h"
 #include "platform/terminal.h"
-#include "record/random.h"
+#include "state/random.h"
 #include "test_support.h"
 
 namespace {

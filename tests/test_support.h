@@ -8,7 +8,7 @@
 
 #include "game/main_loop.h"
 #include "platform/headless/headless.h"
-#include "record/state.h"
+#include "state/state.h"
 #include "units/towers.h"
 
 namespace test {

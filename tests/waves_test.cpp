@@ -5,7 +5,7 @@
 #include <string>
 
 #include "enemies/waves.h"
-#include "record/random.h"
+#include "state/random.h"
 #include "test_support.h"
 
 namespace {

@@ -10,15 +10,16 @@ src=${1:-"$(cd "$(dirname "$0")/.." && pwd)/src"}
 # Folder: the folders its files may include, bottom of the program first.
 declare -A allowed=(
     [platform]="platform"
-    [record]="record"
-    [enemies]="record platform enemies"
-    [units]="record platform enemies units"
-    [ui]="record platform enemies units ui"
-    [game]="record platform enemies units ui game"
+    [state]="state"
+    [enemies]="state platform enemies"
+    [units]="state platform enemies units"
+    [ui]="state platform enemies units ui"
+    [game]="state platform enemies units ui game"
+    [screens]="state platform screens"
     [cli]="cli"
-    [recording]="record platform cli recording"
-    [app]="record platform enemies units ui game cli recording app"
-    [sim]="record platform enemies units ui game cli recording sim"
+    [key_files]="state platform cli key_files"
+    [app]="state platform enemies units ui game screens cli key_files app"
+    [sim]="state platform enemies units ui game cli key_files sim"
 )
 
 bad=0
@@ -34,8 +35,8 @@ while IFS=: read -r file line text; do
     elif [[ " ${allowed[$folder]} " != *" $top "* ]]; then
         echo "$file:$line: '$folder' may not include '$target'" >&2
         bad=1
-    elif [[ $top == platform && $folder =~ ^(record|enemies|units|ui|game)$ &&
-            $target != platform/terminal.h ]]; then
+    elif [[ $top == platform && $folder =~ ^(state|enemies|units|ui|game|screens)$ &&
+            ! $target =~ ^platform/(terminal|key_codes|program_screens)\.h$ ]]; then
         echo "$file:$line: the game sees only the seam, not '$target'" >&2
         bad=1
     fi

@@ -4,7 +4,7 @@
 # SECONDS seconds each:
 #   fuzz_play        the game played from key events, invariants after every tick
 #   fuzz_key_script  the key-script parser and the message escapes
-# The seeds are the tests' key scripts and recordings (tests/scripts,
+# The seeds are the tests' key scripts and recordings (tests/key_scripts,
 # tests/recordings); what the fuzzers
 # find new is kept in build/fuzz/corpus, an input that fails in
 # build/fuzz/findings. Any finding fails the run.
@@ -30,7 +30,7 @@ declare -A maxLength=([play]=2048 [key_script]=10000)
 pids=()
 for target in play key_script; do
     mkdir -p "$dir/corpus/$target" "$dir/findings"
-    "$dir/tests/fuzz/fuzz_$target" "$dir/corpus/$target" "$top/tests/scripts" "$top/tests/recordings" \
+    "$dir/tests/fuzz/fuzz_$target" "$dir/corpus/$target" "$top/tests/key_scripts" "$top/tests/recordings" \
         -max_total_time="$seconds" -max_len="${maxLength[$target]}" -timeout=60 \
         -artifact_prefix="$dir/findings/$target-" -print_final_stats=1 \
         >"$dir/$target.log" 2>&1 &

@@ -6,7 +6,7 @@
 #include <csignal>
 
 #include "platform/ncurses/session.h"
-#include "recording/key_script.h"
+#include "key_files/key_script.h"
 
 namespace app {
 namespace {
@@ -34,7 +34,7 @@ void onDeath(int sig) {
     if (fd < 0) return;
     char line[96];
     const std::size_t n =
-        recording::writeEndLine(line, sizeof line, platform::session::readsMadeSoFar(), howItDied(sig));
+        key_files::writeEndLine(line, sizeof line, platform::session::readsMadeSoFar(), howItDied(sig));
     if (n > 0) {
         [[maybe_unused]] const ssize_t written = write(fd, line, n);
     }

@@ -5,8 +5,8 @@
 
 #include "game/main_loop.h"
 #include "platform/ncurses/session.h"
-#include "record/digest.h"
-#include "record/state.h"
+#include "state/digest.h"
+#include "state/state.h"
 
 namespace app {
 namespace {

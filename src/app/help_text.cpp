@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "record/catalogue.h"
+#include "state/catalogue.h"
 
 namespace app {
 namespace {

@@ -11,7 +11,7 @@
 #include "app/state_dir.h"
 #include "app/time_text.h"
 #include "cli/message_text.h"
-#include "recording/key_script.h"
+#include "key_files/key_script.h"
 
 namespace app {
 namespace {
@@ -85,17 +85,17 @@ bool Recorder::openFile(const std::string& path) {
 void Recorder::header(const std::string& version, std::uint32_t seed) {
     write("# Ten Lanes " + version + " recording, started " + utcNow("%Y-%m-%d %H:%M:%S UTC") + "\n" +
           "# replay it with: tenlanes --replay FILE, or tenlanes-sim --keys FILE --frames\n" +
-          recording::seedLine(seed));
+          key_files::seedLine(seed));
 }
 
-void Recorder::key(long read, int code) { write(recording::keyLine(read, code)); }
+void Recorder::key(long read, int code) { write(key_files::keyLine(read, code)); }
 
 void Recorder::tickDone(std::int64_t tick, std::uint64_t (*digest)()) {
-    if (fd_ >= 0 && tick % kCheckEvery == 0) write(recording::checkLine(tick, digest()));
+    if (fd_ >= 0 && tick % kCheckEvery == 0) write(key_files::checkLine(tick, digest()));
 }
 
 void Recorder::end(long read, const std::string& how) {
-    write(recording::endLine(read, how));
+    write(key_files::endLine(read, how));
     if (fd_ >= 0) {
         fsync(fd_);
         close(fd_);

@@ -5,7 +5,7 @@
 #include "app/recorder.h"
 #include "app/state_dir.h"
 #include "cli/message_text.h"
-#include "recording/recording_file.h"
+#include "key_files/recording_file.h"
 
 namespace app {
 namespace {
@@ -15,9 +15,9 @@ constexpr std::uint32_t kScriptSeed = 1;  // a key script without a seed line, a
 // The recording at `path`, or why not.
 std::string load(const std::string& path, RunPlan& plan) {
     std::string error;
-    std::optional<std::string> text = recording::readScriptFile(path, error);
+    std::optional<std::string> text = key_files::readScriptFile(path, error);
     if (!text) return "cannot read the recording " + cli::quoteForMessage(path) + ": " + error;
-    recording::KeyScript script = recording::parseKeyScript(*text);
+    key_files::KeyScript script = key_files::parseKeyScript(*text);
     if (script.badLine != 0)
         return cli::quoteForMessage(path) + ":" + std::to_string(script.badLine) + ": bad line: " + script.error;
     plan.recordingPath = path;
@@ -54,7 +54,7 @@ std::string newestResumable(RunPlan& plan) {
 
 }  // namespace
 
-bool resumable(const recording::KeyScript& script) {
+bool resumable(const key_files::KeyScript& script) {
     if (!script.end) return false;
     const std::string& how = script.end->how;
     return how == "quit" || how == "defeat-and-quit" || how == "hangup" || how.rfind("signal ", 0) == 0;

@@ -8,14 +8,14 @@
 #include <string>
 
 #include "app/options.h"
-#include "recording/key_script.h"
+#include "key_files/key_script.h"
 
 namespace app {
 
 struct RunPlan {
     std::uint32_t seed = 1;
     std::string recordingPath;      // the recording played back, if any
-    recording::KeyScript script;    // its keys, checks and end
+    key_files::KeyScript script;    // its keys, checks and end
     long lastRead = -1;             // the recording's last read, -1 when it does not say
 };
 
@@ -29,6 +29,6 @@ PlanResult planRun(const Options& options, std::uint32_t clockSeed);
 
 // A recording that --resume may go on with: it ended by quitting, a hang-up
 // or a signal, not by a crash.
-bool resumable(const recording::KeyScript& script);
+bool resumable(const key_files::KeyScript& script);
 
 }  // namespace app

@@ -9,9 +9,9 @@
 
 #include "enemies/movement.h"
 #include "platform/terminal.h"
-#include "record/colour_pairs.h"
-#include "record/random.h"
-#include "record/state.h"
+#include "state/colour_pairs.h"
+#include "state/random.h"
+#include "state/state.h"
 
 namespace {
 
@@ -101,18 +101,18 @@ void flashBlast(const Blast& b) {
 // kWidestRadius cells of zeros above and below the blast field and of
 // constant sums left and right of it, so that any disc of radius up to
 // kWidestRadius centred on the effect grid is summed row by row without
-// clipping: before[i][j] is the number of covered cells of row i left of
+// clipping: coveredLeftOf[i][j] is the number of covered cells of row i left of
 // column j (kept row by row in one array). Only the rows of the field are
 // ever written.
 constexpr int kMargin = kWidestRadius;
 constexpr int kPrefixCols = kMargin + kBlastCols + 1 + kMargin + 1;
 constexpr int kPrefixRows = kMargin + kBlastRows + kMargin + 1;
-std::array<int, kPrefixRows * kPrefixCols> before;  // row by row
+std::array<int, kPrefixRows * kPrefixCols> coveredLeftOf;  // row by row
 
-// Row i of before[], from its column -kMargin.
-int* prefixRow(int i) { return before.data() + (i + kMargin) * kPrefixCols; }
+// Row i of coveredLeftOf[], from its column -kMargin.
+int* prefixRow(int i) { return coveredLeftOf.data() + (i + kMargin) * kPrefixCols; }
 
-// before[] seen from the cell (row, col): its row i and column j are at
+// coveredLeftOf[] seen from the cell (row, col): its row i and column j are at
 // base[(i - row) * kPrefixCols + (j - col)].
 const int* prefixFrom(int row, int col) { return prefixRow(row) + col + kMargin; }
 
@@ -190,8 +190,8 @@ void chargeBlasts(const BlastList& list, int damage) {
             }
             for (int j = kBlastCols + 1; j <= kBlastCols + r + 1; ++j) row[j] = sum;
         }
-        // The disc of radius r as offsets from its centre into before[]:
-        // each of its rows adds before[][last + 1] - before[][first].
+        // The disc of radius r as offsets from its centre into coveredLeftOf[]:
+        // each of its rows adds coveredLeftOf[][last + 1] - coveredLeftOf[][first].
         std::array<int, 2 * kWidestRadius + 1> rightEnds, leftEnds;
         for (int d = -r; d <= r; ++d) {
             const int w = kHalfWidth[r][std::abs(d)];

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "record/random.h"
-#include "record/state.h"
+#include "state/random.h"
+#include "state/state.h"
 
 namespace {
 

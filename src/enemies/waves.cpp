@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "record/random.h"
-#include "record/state.h"
+#include "state/random.h"
+#include "state/state.h"
 
 namespace {
 

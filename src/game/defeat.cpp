@@ -4,7 +4,7 @@
 
 #include "game/new_game.h"
 #include "platform/terminal.h"
-#include "record/state.h"
+#include "state/state.h"
 #include "ui/panels.h"
 
 void checkDefeat() {

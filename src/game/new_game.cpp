@@ -1,7 +1,7 @@
 #include "game/new_game.h"
 
 #include "enemies/waves.h"
-#include "record/state.h"
+#include "state/state.h"
 #include "units/towers.h"
 
 void startNewGame(int delayMs) {

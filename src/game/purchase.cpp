@@ -2,7 +2,7 @@
 
 #include "enemies/movement.h"
 #include "platform/terminal.h"
-#include "record/state.h"
+#include "state/state.h"
 #include "ui/battlefield_view.h"
 #include "ui/panels.h"
 #include "ui/picture.h"

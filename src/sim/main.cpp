@@ -12,10 +12,10 @@
 #include "cli/message_text.h"
 #include "game/main_loop.h"
 #include "platform/headless/headless.h"
-#include "record/digest.h"
-#include "record/state.h"
-#include "recording/key_script.h"
-#include "recording/recording_file.h"
+#include "state/digest.h"
+#include "state/state.h"
+#include "key_files/key_script.h"
+#include "key_files/recording_file.h"
 #include "sim/frames.h"
 #include "sim/options.h"
 #include "sim/state_json.h"
@@ -53,15 +53,15 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    recording::KeyScript script;
+    key_files::KeyScript script;
     std::string shownPath;
     if (options.keysPath) {
         const std::string& path = *options.keysPath;
         shownPath = path == "-" ? "standard input" : path;
         std::string error;
-        std::optional<std::string> text = recording::readScriptFile(path, error);
+        std::optional<std::string> text = key_files::readScriptFile(path, error);
         if (!text) return fail("cannot read key file " + cli::quoteForMessage(shownPath) + ": " + error);
-        script = recording::parseKeyScript(*text);
+        script = key_files::parseKeyScript(*text);
         if (script.badLine != 0)
             return fail(cli::escapeForMessage(shownPath) + ":" + std::to_string(script.badLine) +
                         ": bad line: " + script.error);

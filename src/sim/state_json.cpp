@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "record/digest.h"
-#include "record/state.h"
+#include "state/digest.h"
+#include "state/state.h"
 #include "sim/json_text.h"
 
 namespace sim {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/terminal.h"
-#include "record/state.h"
+#include "state/state.h"
 #include "ui/colours.h"
 #include "units/battlefield.h"
 #include "units/towers.h"

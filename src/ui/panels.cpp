@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/terminal.h"
-#include "record/state.h"
+#include "state/state.h"
 #include "ui/colours.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "record/catalogue.h"
+#include "state/catalogue.h"
 
 struct Panel;
 

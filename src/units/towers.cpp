@@ -2,7 +2,7 @@
 
 #include "enemies/effects.h"
 #include "enemies/movement.h"
-#include "record/state.h"
+#include "state/state.h"
 #include "units/battlefield.h"
 
 namespace {

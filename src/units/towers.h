@@ -2,8 +2,8 @@
 // and what each tower does in a tick.
 #pragma once
 
-#include "record/catalogue.h"
-#include "record/state.h"
+#include "state/catalogue.h"
+#include "state/state.h"
 
 // Fills towers[towerSlot] from the catalogue; occupyTowerSlot comes first.
 void createTower(UnitType type);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "record/catalogue.h"
+#include "state/catalogue.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "temp_folder.h"
 
-#include "recording/key_script.h"
+#include "key_files/key_script.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ TEST(Recorder, WritesARecordingThatReadsBack) {
 
     const std::string text = readFile(r.path());
     EXPECT_EQ(text.rfind("# Ten Lanes 9.9.9 recording, started ", 0), 0u) << text;
-    const recording::KeyScript script = recording::parseKeyScript(text);
+    const key_files::KeyScript script = key_files::parseKeyScript(text);
     ASSERT_EQ(script.badLine, 0) << script.error;
     EXPECT_EQ(script.seed, 31337u);
     ASSERT_EQ(script.events.size(), 2u);

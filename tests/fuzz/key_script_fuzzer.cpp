@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "cli/message_text.h"
-#include "recording/key_script.h"
+#include "key_files/key_script.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ std::size_t lineCount(std::string_view text) {
     return lines;
 }
 
-bool same(const recording::KeyScript& a, const recording::KeyScript& b) {
+bool same(const key_files::KeyScript& a, const key_files::KeyScript& b) {
     if (a.events.size() != b.events.size() || a.checks.size() != b.checks.size()) return false;
     for (std::size_t i = 0; i < a.events.size(); ++i)
         if (a.events[i].read != b.events[i].read || a.events[i].code != b.events[i].code) return false;
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string quoted = cli::quoteForMessage(text);
     if (!printable(quoted) || quoted.size() < 2 || quoted.front() != '"') fail("a quoted text is not one quoted line");
 
-    const recording::KeyScript script = recording::parseKeyScript(text);
+    const key_files::KeyScript script = key_files::parseKeyScript(text);
     if (script.badLine != 0) {
         if (!script.events.empty() || !script.checks.empty() || script.seed || script.end)
             fail("a bad script kept what it read");
@@ -67,22 +67,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!script.error.empty()) fail("a good script has a reason to be bad");
     if (script.events.size() + script.checks.size() > lineCount(text)) fail("more events and checks than lines");
     std::string again;
-    if (script.seed) again += recording::seedLine(*script.seed);
+    if (script.seed) again += key_files::seedLine(*script.seed);
     for (const auto& e : script.events) {
-        if (e.read < 1 || e.read > recording::kMaxScriptRead) fail("READ out of range");
+        if (e.read < 1 || e.read > key_files::kMaxScriptRead) fail("READ out of range");
         if (e.code < 0) fail("CODE out of range");
         if (script.end && e.read > script.end->read) fail("a key after the end");
-        again += recording::keyLine(e.read, e.code);
+        again += key_files::keyLine(e.read, e.code);
     }
     for (std::size_t i = 0; i < script.checks.size(); ++i) {
         if (script.checks[i].tick < 1 || (i > 0 && script.checks[i].tick <= script.checks[i - 1].tick))
             fail("check ticks out of order");
-        again += recording::checkLine(script.checks[i].tick, script.checks[i].digest);
+        again += key_files::checkLine(script.checks[i].tick, script.checks[i].digest);
     }
     if (script.end) {
         if (!printable(script.end->how)) fail("an end that does not print");
-        again += recording::endLine(script.end->read, script.end->how);
+        again += key_files::endLine(script.end->read, script.end->how);
     }
-    if (!same(recording::parseKeyScript(again), script)) fail("what was read, written out, reads back differently");
+    if (!same(key_files::parseKeyScript(again), script)) fail("what was read, written out, reads back differently");
     return 0;
 }

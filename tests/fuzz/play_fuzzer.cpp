@@ -21,9 +21,9 @@
 
 #include "game/main_loop.h"
 #include "platform/headless/headless.h"
-#include "record/invariants.h"
-#include "record/state.h"
-#include "recording/key_script.h"
+#include "state/invariants.h"
+#include "state/state.h"
+#include "key_files/key_script.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ struct Input {
 Input decode(const std::uint8_t* data, std::size_t size) {
     Input in;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    recording::KeyScript script = recording::parseKeyScript(text);
+    key_files::KeyScript script = key_files::parseKeyScript(text);
     if (script.badLine == 0 && !script.events.empty()) {
         in.seed = script.seed.value_or(in.seed);
         in.events = std::move(script.events);

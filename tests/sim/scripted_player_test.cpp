@@ -1,4 +1,4 @@
-// A player with keys alone: tests/scripts/wave_60.keys reaches wave 60
+// A player with keys alone: tests/key_scripts/wave_60.keys reaches wave 60
 // through the real tenlanes-sim. Played again in this process, the same
 // script keeps every invariant of the record after every tick and ends in
 // the very state the simulator printed.
@@ -9,16 +9,16 @@
 #include "game/main_loop.h"
 #include "json_value.h"
 #include "platform/headless/headless.h"
-#include "record/invariants.h"
-#include "record/state.h"
-#include "recording/key_script.h"
+#include "state/invariants.h"
+#include "state/state.h"
+#include "key_files/key_script.h"
 #include "sim_process.h"
 
 namespace {
 
 constexpr unsigned kSeed = 9;
 constexpr int kTicks = 37000;
-const std::string kScript = TENLANES_SCRIPTS "/wave_60.keys";
+const std::string kScript = TENLANES_KEY_SCRIPTS "/wave_60.keys";
 
 TEST(ScriptedPlayer, ReachesWave60WithKeysAloneAndBreaksNothing) {
     simtest::SimResult run = simtest::runSim(
@@ -28,7 +28,7 @@ TEST(ScriptedPlayer, ReachesWave60WithKeysAloneAndBreaksNothing) {
     EXPECT_EQ(state["tick"].integer(), kTicks) << "the game stopped before its last tick";
     EXPECT_GE(state["wave"].integer(), 60);
 
-    const recording::KeyScript keys = recording::parseKeyScript(simtest::readFile(kScript));
+    const key_files::KeyScript keys = key_files::parseKeyScript(simtest::readFile(kScript));
     ASSERT_EQ(keys.badLine, 0) << keys.error;
     namespace headless = platform::headless;
     headless::reset();

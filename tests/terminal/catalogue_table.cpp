@@ -4,7 +4,7 @@
 // catalogue itself rather than against numbers of their own.
 #include <cstdio>
 
-#include "record/catalogue.h"
+#include "state/catalogue.h"
 
 int main() {
     for (UnitType type = 0; type < kUnitTypes; ++type) {

@@ -1,9 +1,9 @@
-#include "record/digest.h"
+#include "state/digest.h"
 
 #include <bit>
 #include <string_view>
 
-#include "record/state.h"
+#include "state/state.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "record/catalogue.h"
+#include "state/catalogue.h"
 
 // The names are also what a placed tower is recognised by, so they must
 // stay exactly as they are. The descriptions are the game's own words.

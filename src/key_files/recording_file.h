@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace recording {
+namespace key_files {
 
 inline constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 
@@ -15,4 +15,4 @@ inline constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 // `error` (the C library's words, or that it is too large).
 std::optional<std::string> readScriptFile(const std::string& path, std::string& error);
 
-}  // namespace recording
+}  // namespace key_files

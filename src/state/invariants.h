@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "record/state.h"
+#include "state/state.h"
 
 // The invariants that `state` breaks, at most `limit` of them, each one line
 // naming the field and its slot: "enemies[12].col is 40, not 0..39".

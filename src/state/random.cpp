@@ -1,4 +1,4 @@
-#include "record/random.h"
+#include "state/random.h"
 
 constinit RandomGenerator gameRandom = seededRandom(1);
 

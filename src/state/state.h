@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "record/catalogue.h"
+#include "state/catalogue.h"
 
 inline constexpr int kTowerSlots = 200;
 inline constexpr int kShotsPerTower = 200;

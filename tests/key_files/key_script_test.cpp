@@ -1,4 +1,4 @@
-#include "recording/key_script.h"
+#include "key_files/key_script.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@ namespace {
 
 using Events = std::vector<std::pair<long, int>>;
 
-Events eventsOf(const recording::KeyScript& script) {
+Events eventsOf(const key_files::KeyScript& script) {
     Events out;
     for (const auto& e : script.events) out.emplace_back(e.read, e.code);
     return out;
@@ -30,7 +30,7 @@ TEST(KeyScript, GoodScripts) {
     };
     for (const auto& [text, events] : cases) {
         SCOPED_TRACE(testing::PrintToString(text));
-        recording::KeyScript script = recording::parseKeyScript(text);
+        key_files::KeyScript script = key_files::parseKeyScript(text);
         EXPECT_EQ(script.badLine, 0) << script.error;
         EXPECT_EQ(eventsOf(script), events);
     }
@@ -59,7 +59,7 @@ TEST(KeyScript, BadLinesAreNumbered) {
     };
     for (const auto& [text, line] : cases) {
         SCOPED_TRACE(testing::PrintToString(text));
-        recording::KeyScript script = recording::parseKeyScript(text);
+        key_files::KeyScript script = key_files::parseKeyScript(text);
         EXPECT_EQ(script.badLine, line);
         EXPECT_FALSE(script.error.empty());
         EXPECT_EQ(script.error.find('\n'), std::string::npos);
@@ -77,7 +77,7 @@ TEST(KeyScript, RecordingLines) {
         "check 2000 fedcba9876543210\n"
         "end 2210 signal SIGTERM\n"
         "# trailing comments are fine\n";
-    recording::KeyScript script = recording::parseKeyScript(text);
+    key_files::KeyScript script = key_files::parseKeyScript(text);
     ASSERT_EQ(script.badLine, 0) << script.error;
     EXPECT_EQ(eventsOf(script), (Events{{1, 6}, {1200, 13}}));
     EXPECT_EQ(script.seed, 4294967295u);
@@ -90,11 +90,11 @@ TEST(KeyScript, RecordingLines) {
     EXPECT_EQ(script.end->how, "signal SIGTERM");
 
     for (const char* how : {"quit", "defeat-and-quit", "hangup", "crash SIGSEGV"}) {
-        recording::KeyScript ended = recording::parseKeyScript(std::string("end 0 ") + how);
+        key_files::KeyScript ended = key_files::parseKeyScript(std::string("end 0 ") + how);
         EXPECT_EQ(ended.badLine, 0) << how << ": " << ended.error;
         EXPECT_EQ(ended.end->how, how);
     }
-    EXPECT_FALSE(recording::parseKeyScript("5 13").seed.has_value());
+    EXPECT_FALSE(key_files::parseKeyScript("5 13").seed.has_value());
 }
 
 TEST(KeyScript, BadRecordingLinesAreNamed) {
@@ -122,7 +122,7 @@ TEST(KeyScript, BadRecordingLinesAreNamed) {
     };
     for (const auto& [text, reason] : cases) {
         SCOPED_TRACE(testing::PrintToString(text));
-        recording::KeyScript script = recording::parseKeyScript(text);
+        key_files::KeyScript script = key_files::parseKeyScript(text);
         EXPECT_NE(script.badLine, 0);
         EXPECT_NE(script.error.find(reason), std::string::npos) << script.error;
         EXPECT_TRUE(script.events.empty() && script.checks.empty() && !script.seed && !script.end);
@@ -130,27 +130,27 @@ TEST(KeyScript, BadRecordingLinesAreNamed) {
 }
 
 TEST(KeyScript, WrittenLinesReadBack) {
-    std::string text = recording::seedLine(77) + recording::keyLine(3, 13) +
-                       recording::checkLine(1000, 0x00000000000000ffull) + recording::keyLine(1001, 0);
+    std::string text = key_files::seedLine(77) + key_files::keyLine(3, 13) +
+                       key_files::checkLine(1000, 0x00000000000000ffull) + key_files::keyLine(1001, 0);
     char end[64];
-    const std::size_t n = recording::writeEndLine(end, sizeof end, 1234, "crash SIGSEGV");
+    const std::size_t n = key_files::writeEndLine(end, sizeof end, 1234, "crash SIGSEGV");
     ASSERT_GT(n, 0u);
-    EXPECT_EQ(std::string(end, n), recording::endLine(1234, "crash SIGSEGV"));
-    EXPECT_EQ(recording::writeEndLine(end, 10, 1234, "crash SIGSEGV"), 0u);  // too small: nothing
+    EXPECT_EQ(std::string(end, n), key_files::endLine(1234, "crash SIGSEGV"));
+    EXPECT_EQ(key_files::writeEndLine(end, 10, 1234, "crash SIGSEGV"), 0u);  // too small: nothing
     text.append(end, n);
-    recording::KeyScript script = recording::parseKeyScript(text);
+    key_files::KeyScript script = key_files::parseKeyScript(text);
     ASSERT_EQ(script.badLine, 0) << script.error;
     EXPECT_EQ(script.seed, 77u);
     EXPECT_EQ(eventsOf(script), (Events{{3, 13}, {1001, 0}}));
     EXPECT_EQ(script.checks.at(0).digest, 0xffull);
     EXPECT_EQ(script.end->read, 1234);
-    EXPECT_EQ(recording::checkLine(1000, 0xffull), "check 1000 00000000000000ff\n");
+    EXPECT_EQ(key_files::checkLine(1000, 0xffull), "check 1000 00000000000000ff\n");
 }
 
 TEST(KeyScript, ReasonNamesTheField) {
-    EXPECT_NE(recording::parseKeyScript("0 1").error.find("READ"), std::string::npos);
-    EXPECT_NE(recording::parseKeyScript("1 2147483648").error.find("CODE"), std::string::npos);
-    EXPECT_EQ(recording::parseKeyScript(std::string(5000, '#')).error, "longer than 4096 characters");
+    EXPECT_NE(key_files::parseKeyScript("0 1").error.find("READ"), std::string::npos);
+    EXPECT_NE(key_files::parseKeyScript("1 2147483648").error.find("CODE"), std::string::npos);
+    EXPECT_EQ(key_files::parseKeyScript(std::string(5000, '#')).error, "longer than 4096 characters");
 }
 
 }  // namespace

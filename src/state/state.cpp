@@ -1,4 +1,4 @@
-#include "record/state.h"
+#include "state/state.h"
 
 #include <limits>
 

@@ -27,7 +27,7 @@
 
 #include "platform/key_script_queue.h"
 
-namespace recording {
+namespace key_files {
 
 inline constexpr long kMaxScriptRead = 999999999;
 inline constexpr int kMaxScriptCode = 2147483647;
@@ -68,4 +68,4 @@ std::string endLine(long read, std::string_view how);
 // the number of bytes written, or 0 if `size` is too small.
 std::size_t writeEndLine(char* out, std::size_t size, long read, const char* how);
 
-}  // namespace recording
+}  // namespace key_files

@@ -1,4 +1,4 @@
-#include "record/invariants.h"
+#include "state/invariants.h"
 
 #include <algorithm>
 #include <cmath>

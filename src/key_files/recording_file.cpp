@@ -1,10 +1,10 @@
-#include "recording/recording_file.h"
+#include "key_files/recording_file.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-namespace recording {
+namespace key_files {
 
 std::optional<std::string> readScriptFile(const std::string& path, std::string& error) {
     const bool standardInput = path == "-";
@@ -31,4 +31,4 @@ std::optional<std::string> readScriptFile(const std::string& path, std::string& 
     return text;
 }
 
-}  // namespace recording
+}  // namespace key_files

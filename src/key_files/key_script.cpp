@@ -1,10 +1,10 @@
-#include "recording/key_script.h"
+#include "key_files/key_script.h"
 
 #include "cli/message_text.h"
 #include "cli/whole_number.h"
-#include "record/digest.h"
+#include "state/digest.h"
 
-namespace recording {
+namespace key_files {
 namespace {
 
 using cli::parseWholeNumber;
@@ -183,4 +183,4 @@ std::size_t writeEndLine(char* out, std::size_t size, long read, const char* how
     return used <= size ? used : 0;
 }
 
-}  // namespace recording
+}  // namespace key_files
