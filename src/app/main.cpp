@@ -18,7 +18,6 @@
 
 #include "app/crash_note.h"
 #include "app/game_run.h"
-#include "app/help_text.h"
 #include "app/options.h"
 #include "app/recorder.h"
 #include "app/run_plan.h"
@@ -27,7 +26,9 @@
 #include "app/state_dir.h"
 #include "cli/message_text.h"
 #include "platform/ncurses/session.h"
+#include "platform/program_screens.h"
 #include "platform/terminal.h"
+#include "screens/program_screens.h"
 #include "tenlanes_version.h"
 
 namespace {
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
     startRecording(options, plan, recorder);
     app::writeEndLineOnCrash(recorder.fd());
     if (recorder.recording()) session::setKeyObserver([&](long read, int code) { recorder.key(read, code); });
-    session::setHelpLines(app::helpLines());
+    platform::setProgramScreens(screens::programScreens());
     if (options.mode == Mode::Replay) session::watchRecording(plan.script.events, plan.lastRead);
     if (options.mode == Mode::Resume) session::catchUpWithRecording(plan.script.events, plan.lastRead);
     app::ScoreKeeper scores(app::stateDir(), plan.seed, recorder.path());

@@ -1,6 +1,8 @@
 #include "app/options.h"
 
 #include "cli/command_line.h"
+#include "screens/bindings.h"
+#include "screens/wrap.h"
 
 namespace app {
 namespace {
@@ -89,6 +91,27 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
     return result;
 }
 
+namespace {
+
+// The keys of the game in a sentence, from the bindings, then where the
+// player's files are kept: lines of at most 75 characters.
+std::string gameKeysParagraph() {
+    std::string text = "In the game:";
+    const char* separator = " ";
+    for (const screens::ControlSummary& c : screens::controlSummaries()) {
+        if (c.usage.empty()) continue;
+        text += separator;
+        text += c.usage;
+        separator = ", ";
+    }
+    text += ". Recordings and scores are kept under $XDG_STATE_HOME/tenlanes (~/.local/state/tenlanes by default).";
+    std::string out;
+    for (const std::string& line : screens::wrapWords(text, 75)) out += line + "\n";
+    return out;
+}
+
+}  // namespace
+
 std::string usageText() {
     return "Usage: tenlanes [--seed N] [--record FILE | --no-record]\n"
            "       tenlanes --resume [FILE] [--record FILE | --no-record]\n"
@@ -107,11 +130,8 @@ std::string usageText() {
            "  --scores         print the ten best games and exit\n"
            "  -h, --help       print this help and exit\n"
            "  --version        print the version and exit\n"
-           "\n"
-           "In the game: arrows or w a s d to move, Enter or Space to buy and place,\n"
-           "Esc or Backspace to cancel, + and - for the speed, p to pause, ? for help,\n"
-           "q to quit. Recordings and scores are kept under $XDG_STATE_HOME/tenlanes\n"
-           "(~/.local/state/tenlanes by default).\n";
+           "\n" +
+           gameKeysParagraph();
 }
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include "game/defeat.h"
 #include "game/new_game.h"
 #include "game/purchase.h"
+#include "platform/key_codes.h"
 #include "platform/terminal.h"
 #include "state/random.h"
 #include "state/state.h"
@@ -30,23 +31,23 @@ void startUp(unsigned seed) {
 
 void handleSelectionKey(int key) {
     switch (key) {
-        case 8:
+        case platform::key::Quit:
             game.quitRequested = 1;  // the rest of this tick still runs
             break;
-        case 2:
+        case platform::key::Left:
             if (game.selectedType > 0) --game.selectedType;
             break;
-        case 6:
+        case platform::key::Right:
             if (game.selectedType < kUnitTypes - 1) ++game.selectedType;
             break;
-        case 13:
+        case platform::key::Build:
             if (tryPurchase(kUnitStats[game.selectedType].goldCost, kUnitStats[game.selectedType].woodCost))
                 runPlacement();
             break;
-        case 10:
+        case platform::key::Faster:
             game.delayMs = std::max(game.delayMs - 5, 0);  // faster
             break;
-        case 11:
+        case platform::key::Slower:
             game.delayMs = std::min(game.delayMs + 5, 5000);  // slower
             break;
         default:

@@ -1,4 +1,4 @@
-// Start-up and the main loop: one tick after another until key 8.
+// Start-up and the main loop: one tick after another until the quit key.
 #pragma once
 
 // Opens the screen and sets up a new game; the generator is seeded with `seed`.

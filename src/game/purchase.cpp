@@ -1,6 +1,7 @@
 #include "game/purchase.h"
 
 #include "enemies/movement.h"
+#include "platform/key_codes.h"
 #include "platform/terminal.h"
 #include "state/state.h"
 #include "ui/battlefield_view.h"
@@ -22,23 +23,23 @@ bool canPlaceAt(int row, int col) {
 
 PassEnd actOnPlacementKey(int key) {
     switch (key) {
-        case 2:
+        case platform::key::Left:
             if (game.cursorCol > 0) --game.cursorCol;
             return PassEnd::GoOn;
-        case 6:
+        case platform::key::Right:
             if (game.cursorCol < 39) ++game.cursorCol;
             return PassEnd::GoOn;
-        case 4:
+        case platform::key::Down:
             if (game.cursorRow < 20) ++game.cursorRow;
             return PassEnd::GoOn;
-        case 0:
+        case platform::key::Up:
             if (game.cursorRow > 0) --game.cursorRow;
             return PassEnd::GoOn;
-        case 8:
-        case 9:
+        case platform::key::Quit:
+        case platform::key::Cancel:
             refundSelected();
             return PassEnd::Last;
-        case 13:
+        case platform::key::Build:
             if (!canPlaceAt(game.cursorRow, game.cursorCol)) return PassEnd::GoOn;
             chooseTowerSlot();
             occupyTowerSlot(game.towers[game.towerSlot], game.cursorRow, game.cursorCol,

@@ -21,6 +21,7 @@
 
 #include "game/main_loop.h"
 #include "platform/headless/headless.h"
+#include "platform/key_codes.h"
 #include "state/invariants.h"
 #include "state/state.h"
 #include "key_files/key_script.h"
@@ -37,7 +38,10 @@ constexpr long kTicksAfterLastKey = 400;
 
 // The game's codes, with the buying and moving keys more often, and two that
 // mean nothing.
-constexpr int kCodes[16] = {0, 2, 4, 6, 8, 9, 10, 11, 13, 13, 13, 6, 2, 4, 1, 42};
+namespace key = platform::key;
+constexpr int kCodes[16] = {key::Up,    key::Left,  key::Down,  key::Right, key::Quit, key::Cancel,
+                            key::Faster, key::Slower, key::Build, key::Build, key::Build, key::Right,
+                            key::Left,  key::Down,  1,          42};
 // Reads from one key to the next: mostly close together, sometimes far
 // enough for a wave to come.
 constexpr long kGaps[16] = {0, 1, 1, 1, 2, 2, 3, 4, 6, 8, 12, 20, 40, 80, 160, 320};

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/headless/headless.h"
+#include "platform/program_screens.h"
 #include "platform/screen_cells.h"
 #include "platform/terminal.h"
 
@@ -173,6 +174,11 @@ void putCell(int row, int col, Cell c) { putCellAt(term.screen, row, col, c); }
 void putCells(int row, int col, std::span<const Cell> cells) { putCellsAt(term.screen, row, col, cells); }
 
 void putText(int row, int col, std::string_view text) { putTextAt(term.screen, row, col, text); }
+
+// Scripts hold only the game's key codes, never a key of the program's own,
+// so no screen of the program's ever stands here: the simulator's pictures
+// are the game's. Tests draw the screens straight onto this screen instead.
+void setProgramScreens(ProgramScreens) {}
 
 void refreshScreen() { showFrame(); }
 

@@ -7,16 +7,18 @@
 #include <functional>
 
 #include "platform/ncurses/key_translation.h"
+#include "platform/program_screens.h"
 #include "platform/screen_cells.h"
 
 namespace platform::backend {
 
 // How often every wait looks at the signals, the terminal and the pad.
 inline constexpr int kWakeMs = 50;
-inline constexpr int kQuitKey = 8;
 
 // The game's picture, as drawn; the terminal shows what fits of it.
 extern ScreenCells picture;
+// The program's screens, as the program handed them over.
+extern ProgramScreens screens;
 
 bool largeEnough();
 // What fits of the picture, with the overlay on it, to the terminal; curses
@@ -24,9 +26,13 @@ bool largeEnough();
 void showPicture();
 // The same, every cell sent again whatever the terminal shows now.
 void repaintAll();
-// Something drawn over the picture on the terminal only (a panel, a notice),
-// drawn again whenever the picture is; none when empty.
+// One of the program's screens over the picture (a panel, a notice): `draw`
+// draws it through the seam into a layer of its own, again whenever the
+// picture is shown; none when empty. The picture under it stays as it was.
 void setOverlay(std::function<void()> draw);
+// One of the program's screens alone on the terminal, from a blank one, as
+// much of it as the terminal shows; with `repaint`, every cell sent again.
+void showAlone(const std::function<void()>& draw, bool repaint);
 
 // Ends the run (throws session::RunEnded) on a signal or a terminal that
 // has gone away.
@@ -62,10 +68,5 @@ void pauseGame(bool help);
 // Sleeps `ms` milliseconds in steps of kWakeMs, answering signals and resizes
 // within one step; `eachStep` runs after every step.
 void sleepInSteps(int ms, const std::function<void()>& eachStep = {});
-
-// Writes `text` at (row, col) in the given colour pair and attributes.
-void putOverlayText(int row, int col, const char* text, int pair, bool bold);
-// A box of '#' in the panels' green with a blank inside, as the game draws its own.
-void drawOverlayBox(int top, int left, int height, int width);
 
 }  // namespace platform::backend

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "backend.h"  // the backend's own, not published
+#include "platform/key_codes.h"
 #include "platform/key_script_queue.h"
 #include "platform/ncurses/session.h"
 #include "platform/terminal.h"
@@ -81,9 +82,9 @@ void handOver() {
 int catchUpRead(bool wait) {
     if (!catchUpShown) {
         catchUpShown = true;
-        werase(stdscr);
-        mvwaddstr(stdscr, 0, 0, "Ten Lanes: catching up with the recording...");
-        wrefresh(stdscr);
+        backend::showAlone([] {
+            if (backend::screens.catchingUp) backend::screens.catchingUp();
+        }, false);
     }
     if (recording.clock() + 1 <= handOverAfter) {
         if (!wait) {
@@ -113,24 +114,19 @@ void answerViewer() {
             paceShift = std::min(paceShift + 1, kMaxPaceShift);
         } else if (key.raw == '-' || key.raw == '_') {
             paceShift = std::max(paceShift - 1, -kMaxPaceShift);
-        } else if (key.code == backend::kQuitKey) {
+        } else if (key.code == key::Quit) {
             throw RunEnded(EndReason::Quit);
         }
     }
 }
 
-void drawBottomLine(const char* text) {
-    mvwhline(stdscr, kScreenRows - 1, 0, ' ', kScreenCols);
-    backend::putOverlayText(kScreenRows - 1, 0, text, 0, true);
-}
-
 void pauseWatching() {
-    backend::setOverlay([] { drawBottomLine("Replay paused: Space goes on, q stops."); });
+    backend::setOverlay(backend::screens.replayPaused);
     backend::showPicture();
     for (;;) {
         const PlayerKey key = backend::waitForPlayerKey();
         if (key.raw == ' ' || key.pause == PauseKey::Pause) break;
-        if (key.code == backend::kQuitKey) throw RunEnded(EndReason::Quit);
+        if (key.code == key::Quit) throw RunEnded(EndReason::Quit);
     }
     backend::setOverlay({});
     backend::showPicture();
@@ -216,7 +212,7 @@ void catchUpWithRecording(std::vector<KeyEvent> events, long last) {
 }
 
 void showEndOfRecording() {
-    backend::setOverlay([] { drawBottomLine("End of the recording: any key closes it."); });
+    backend::setOverlay(backend::screens.endOfRecording);
     backend::showPicture();
     backend::waitForPlayerKey();
     backend::setOverlay({});

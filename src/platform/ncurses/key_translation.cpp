@@ -2,6 +2,7 @@
 
 #include <curses.h>
 
+#include "platform/key_codes.h"
 #include "platform/terminal.h"
 
 namespace platform {
@@ -10,17 +11,17 @@ int translateKey(int k) {
     switch (k) {
         case ERR:
         case KEY_RESIZE: return kNoKey;
-        case KEY_UP: case 'w': case 'k': return 0;
-        case KEY_LEFT: case 'a': case 'h': return 2;
-        case KEY_DOWN: case 's': case 'j': return 4;
-        case KEY_RIGHT: case 'd': case 'l': return 6;
-        case 'q': case 'Q': return 8;
+        case KEY_UP: case 'w': case 'k': return key::Up;
+        case KEY_LEFT: case 'a': case 'h': return key::Left;
+        case KEY_DOWN: case 's': case 'j': return key::Down;
+        case KEY_RIGHT: case 'd': case 'l': return key::Right;
+        case 'q': case 'Q': return key::Quit;
         // Backspace sends Ctrl-H (8) on many terminals: it cancels like the
         // others and never quits, which only q does.
-        case 27: case 8: case KEY_BACKSPACE: case 127: case KEY_DC: return 9;
-        case '+': case '=': return 10;
-        case '-': case '_': return 11;
-        case 13: case KEY_ENTER: case ' ': case 'b': case 'B': return 13;
+        case 27: case 8: case KEY_BACKSPACE: case 127: case KEY_DC: return key::Cancel;
+        case '+': case '=': return key::Faster;
+        case '-': case '_': return key::Slower;
+        case 13: case KEY_ENTER: case ' ': case 'b': case 'B': return key::Build;
         default: break;
     }
     // The terminal's other small codes (Tab 9, Ctrl-J 10, ...) pass through;

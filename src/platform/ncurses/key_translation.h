@@ -2,13 +2,8 @@
 
 namespace platform {
 
-// Turns what curses delivers into a code of the game's key table:
-//   arrows and w a s d / k h j l    0 2 4 6 (up, left, down, right)
-//   q Q                             8 (quit; cancel in placement)
-//   Esc, Backspace, Ctrl-H, Delete  9 (cancel)
-//   + =                             10 (faster)
-//   - _                             11 (slower)
-//   Enter, keypad Enter, Space, b B 13 (build)
+// Turns what curses delivers into a code of the game's key table
+// (platform/key_codes.h), as the bindings (screens/bindings.cpp) list them.
 // The other codes 0..17 that the terminal sends itself pass through
 // unchanged; every other key becomes a code the game ignores. kNoKey stands
 // for no key at all (nothing waiting, or a window resize).

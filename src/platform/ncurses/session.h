@@ -68,24 +68,21 @@ void setKeyObserver(KeyObserver observer);
 // The number of the last read made; safe to call from a signal handler.
 long readsMadeSoFar();
 
-// The help over the game (? or F1): at most 23 lines of at most 78
-// characters, framed on the whole screen.
-void setHelpLines(std::vector<std::string> lines);
-
 // The game's keys come from a recording instead of the player. `lastRead`
 // is the recording's last read, or -1 when it does not say.
 //
 // Watching: each tick at the game's own pace, times what the viewer sets;
 // the viewer's keys only steer the playback (Space pauses and goes on, + and
 // - double and halve the pace, q stops). After the last read, the last
-// picture stands with a notice until a key (showEndOfRecording).
+// picture stands with the program's end-of-recording notice until a key
+// (showEndOfRecording).
 void watchRecording(std::vector<KeyEvent> events, long lastRead);
 // Catching up: the recording's keys at full speed with no picture shown and
 // no sleep, up to its last read (without one, the last key's read); then
 // the player takes over, and sees the picture of that moment.
 void catchUpWithRecording(std::vector<KeyEvent> events, long lastRead);
-// The last picture with "End of the recording" over its bottom line until a
-// key; then the run ends as if quit.
+// The last picture with the end-of-recording notice over it until a key;
+// then the run ends as if quit.
 [[noreturn]] void showEndOfRecording();
 
 }  // namespace platform::session

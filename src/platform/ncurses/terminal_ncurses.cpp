@@ -1,14 +1,15 @@
 // The terminal backend: ncurses for the screen and the keyboard, and, when
 // built in, SDL2 gamepad buttons read alongside the keyboard. This file holds
-// the screen; key_reads.cpp the key reads and sleeps, pause_panels.cpp the
-// pause and help panels.
+// the screen; key_reads.cpp the key reads and sleeps, pause.cpp the pause.
 //
 // The game draws into a 25 x 80 picture in memory; refreshScreen copies what
 // fits of it to curses, which sends the terminal only the cells that changed.
 // So a window that shrinks and grows again loses nothing: the whole picture,
 // with any message on it, is repainted from memory. While the terminal is
 // too small for the picture, a notice stands in its place and the game is
-// held inside its next key read.
+// held inside its next key read. The program's own screens (the pause panel,
+// the help, the notices) are drawn above the seam; this backend only shows
+// them, from a layer over the picture.
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -22,8 +23,10 @@
 #include <string_view>
 
 #include "backend.h"  // the backend's own, not published
+#include "platform/key_codes.h"
 #include "platform/ncurses/key_translation.h"
 #include "platform/ncurses/session.h"
+#include "platform/program_screens.h"
 #include "platform/screen_cells.h"
 #include "platform/terminal.h"
 #include "signal_guard.h"
@@ -41,6 +44,7 @@ namespace platform {
 
 namespace backend {
 ScreenCells picture;
+ProgramScreens screens;
 }  // namespace backend
 
 namespace {
@@ -52,6 +56,19 @@ using session::RunEnded;
 bool screenOpen = false;
 bool noDelayOn = false;
 std::function<void()> overlay;
+// What a program's screen draws; a cell left 0 shows the picture under it.
+ScreenCells overlayCells;
+// Where the seam's drawing calls write: the picture, or while a program's
+// screen is drawn, its layer.
+ScreenCells* drawTarget = &picture;
+
+// Draws a program's screen into the overlay layer, from a blank one.
+void drawIntoOverlay(const std::function<void()>& draw) {
+    blankCells(overlayCells);
+    drawTarget = &overlayCells;
+    draw();
+    drawTarget = &picture;
+}
 
 // Esc cancels a placement at once instead of after curses' usual second.
 constexpr int kEscapeDelayMs = 25;
@@ -112,51 +129,31 @@ chtype toChtype(Cell c) {
     return out;
 }
 
-// Copies as much of the picture as the terminal shows into curses' screen.
-void copyPicture() {
+// Copies as much of the picture as the terminal shows into curses' screen,
+// with the overlay layer's cells over it when `withOverlay`.
+void copyCells(const ScreenCells& cells, bool withOverlay) {
     const int rows = std::min(LINES, kScreenRows);
     const int cols = std::min(COLS, kScreenCols);
     chtype line[kScreenCols];
     for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < cols; ++c) line[c] = toChtype(picture.cells[r][c]);
+        for (int c = 0; c < cols; ++c) {
+            const Cell over = withOverlay ? overlayCells.cells[r][c] : 0;
+            line[c] = toChtype(over != 0 ? over : cells.cells[r][c]);
+        }
         mvwaddchnstr(stdscr, r, 0, line, cols);
     }
 }
 
-void drawOverlay() {
-    if (overlay) overlay();
-}
-
-// Writes the text from the start of `row`, breaking lines between words
-// where it can; gives the row after the last one written.
-int putWrapped(int row, std::string_view text) {
-    int col = 0;
-    for (std::size_t start = 0; start < text.size() && row < LINES;) {
-        std::size_t end = text.find(' ', start);
-        if (end == std::string_view::npos) end = text.size();
-        const int length = static_cast<int>(end - start);
-        if (col > 0 && col + 1 + length > COLS) {
-            ++row;
-            col = 0;
-        } else if (col > 0) {
-            ++col;  // the blank between two words
-        }
-        // A word longer than a line runs on over the next rows.
-        mvwaddnstr(stdscr, row, col, text.data() + start, length);
-        getyx(stdscr, row, col);
-        start = end + 1;
-    }
-    return col == 0 ? row : row + 1;
+void copyPicture() {
+    if (overlay) drawIntoOverlay(overlay);
+    copyCells(picture, static_cast<bool>(overlay));
 }
 
 void showSizeNotice() {
-    const std::string size = "Ten Lanes needs " + std::to_string(kScreenCols) + " x " +
-                             std::to_string(kScreenRows) + "; this terminal is " +
-                             std::to_string(COLS) + " x " + std::to_string(LINES) + ".";
-    werase(stdscr);
-    putWrapped(putWrapped(0, size), "Make the window larger, or press q to quit.");
-    clearok(curscr, TRUE);
-    wrefresh(stdscr);
+    const int cols = COLS, rows = LINES;
+    showAlone([&] {
+        if (screens.tooSmall) screens.tooSmall(cols, rows);
+    }, true);
 }
 
 // Curses learns of a new size only inside its own reads and refreshes; a
@@ -213,19 +210,25 @@ bool largeEnough() { return LINES >= kScreenRows && COLS >= kScreenCols; }
 
 void showPicture() {
     copyPicture();
-    drawOverlay();
     wrefresh(stdscr);
 }
 
 void repaintAll() {
     werase(stdscr);
     copyPicture();
-    drawOverlay();
     clearok(curscr, TRUE);
     wrefresh(stdscr);
 }
 
 void setOverlay(std::function<void()> draw) { overlay = std::move(draw); }
+
+void showAlone(const std::function<void()>& draw, bool repaint) {
+    drawIntoOverlay(draw);
+    werase(stdscr);
+    copyCells(overlayCells, false);
+    if (repaint) clearok(curscr, TRUE);
+    wrefresh(stdscr);
+}
 
 void restoreReadMode() { wtimeout(stdscr, noDelayOn ? 0 : -1); }
 
@@ -238,10 +241,10 @@ void holdWhileTooSmall() {
     showSizeNotice();
     while (!largeEnough()) {
         throwIfEnded();
-        if (padKey() == kQuitKey) throw RunEnded(EndReason::Quit);
+        if (padKey() == key::Quit) throw RunEnded(EndReason::Quit);
         wtimeout(stdscr, kWakeMs);
         const int k = wgetch(stdscr);
-        if (translateKey(k) == kQuitKey) throw RunEnded(EndReason::Quit);
+        if (translateKey(k) == key::Quit) throw RunEnded(EndReason::Quit);
         if ((k == KEY_RESIZE || followSizeChange()) && !largeEnough()) showSizeNotice();
     }
     restoreReadMode();
@@ -288,21 +291,6 @@ void sleepInSteps(int ms, const std::function<void()>& eachStep) {
         if (eachStep) eachStep();
         clock_gettime(CLOCK_MONOTONIC, &now);
     }
-}
-
-void putOverlayText(int row, int col, const char* text, int pair, bool bold) {
-    const attr_t attributes = COLOR_PAIR(pair) | (bold ? A_BOLD : A_NORMAL);
-    wattron(stdscr, attributes);
-    mvwaddstr(stdscr, row, col, text);
-    wattroff(stdscr, attributes);
-}
-
-void drawOverlayBox(int top, int left, int height, int width) {
-    for (int r = top; r < top + height; ++r)
-        for (int c = left; c < left + width; ++c) {
-            const bool edge = r == top || r == top + height - 1 || c == left || c == left + width - 1;
-            mvwaddch(stdscr, r, c, static_cast<chtype>(edge ? '#' : ' ') | COLOR_PAIR(4));
-        }
 }
 
 }  // namespace backend
@@ -359,10 +347,12 @@ void closeScreen() {
 #endif
 }
 
-void clearScreen() { blankCells(picture); }
-void putCell(int row, int col, Cell c) { putCellAt(picture, row, col, c); }
-void putCells(int row, int col, std::span<const Cell> cells) { putCellsAt(picture, row, col, cells); }
-void putText(int row, int col, std::string_view text) { putTextAt(picture, row, col, text); }
+void clearScreen() { blankCells(*drawTarget); }
+void putCell(int row, int col, Cell c) { putCellAt(*drawTarget, row, col, c); }
+void putCells(int row, int col, std::span<const Cell> cells) { putCellsAt(*drawTarget, row, col, cells); }
+void putText(int row, int col, std::string_view text) { putTextAt(*drawTarget, row, col, text); }
+
+void setProgramScreens(ProgramScreens s) { backend::screens = std::move(s); }
 
 // Only while the picture fits: otherwise the notice stays until the next
 // read holds the game. While a recording catches up, nothing is shown.

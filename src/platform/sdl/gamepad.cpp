@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/key_codes.h"
 #include "platform/terminal.h"
 
 namespace platform::gamepad {
@@ -50,24 +51,24 @@ void closeDevice(SDL_JoystickID id) {
 // A plain joystick's button b is key b, but only for the indices the game's
 // key table uses that way: 0, 2, 4, 6 and 8..17.
 int rawButtonKey(int b) {
-    if (b == 0 || b == 2 || b == 4 || b == 6) return b;
-    if (b >= 8 && b <= 17) return b;
+    if (b == key::Up || b == key::Left || b == key::Down || b == key::Right) return b;
+    if (b >= key::Quit && b <= key::kLastTableCode) return b;
     return kNoKey;
 }
 
 // A game controller's buttons by meaning, whatever index its hardware uses.
 int controllerButtonKey(int button) {
     switch (button) {
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: return 0;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return 2;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return 4;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return 6;
-        case SDL_CONTROLLER_BUTTON_BACK: return 8;        // quit, or cancel a purchase
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return key::Up;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return key::Left;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return key::Down;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return key::Right;
+        case SDL_CONTROLLER_BUTTON_BACK: return key::Quit;  // or cancel a purchase
         case SDL_CONTROLLER_BUTTON_START: return kStartButton;  // pause
-        case SDL_CONTROLLER_BUTTON_B: return 9;           // cancel a purchase
-        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return 10;  // faster
-        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return 11;   // slower
-        case SDL_CONTROLLER_BUTTON_A: return 13;          // build, place
+        case SDL_CONTROLLER_BUTTON_B: return key::Cancel;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return key::Faster;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return key::Slower;
+        case SDL_CONTROLLER_BUTTON_A: return key::Build;
         default: return kNoKey;
     }
 }

@@ -1,10 +1,13 @@
-#include "app/help_text.h"
+#include "screens/help_screen.h"
 
 #include <cstdio>
 
+#include "platform/terminal.h"
 #include "state/catalogue.h"
+#include "screens/bindings.h"
+#include "screens/drawing.h"
 
-namespace app {
+namespace screens {
 namespace {
 
 // What each unit does, in a few words; the numbers come from the catalogue.
@@ -38,17 +41,15 @@ std::vector<std::string> helpLines() {
         "Ten Lanes: help                                        any key goes back",
         "",
         "               keyboard                      gamepad",
-        "cursor         arrows, w a s d, h j k l      d-pad",
-        "pick a unit    left and right                d-pad left and right",
-        "buy, place     Enter, Space, b               A",
-        "cancel         Esc, Backspace                B",
-        "faster, slower + and -                       right and left shoulder",
-        "pause          p                             Start",
-        "this help      ? or F1",
-        "quit           q                             Back",
-        "",
-        "Unit               Gold Wood  HP Power Reload  What it does",
     };
+    for (const ControlSummary& c : controlSummaries()) {
+        std::string line = row("%-14s %-29s %s", std::string(c.action).c_str(), std::string(c.keyboard).c_str(),
+                               std::string(c.gamepad).c_str());
+        line.erase(line.find_last_not_of(' ') + 1);
+        lines.push_back(line);
+    }
+    lines.push_back("");
+    lines.push_back("Unit               Gold Wood  HP Power Reload  What it does");
     for (UnitType type = 0; type < kUnitTypes; ++type) {
         const UnitStats& u = kUnitStats[type];
         lines.push_back(row("%-18s %4d %4d %3d %5d %6d  %s", kUnitNameTexts[type], u.goldCost, u.woodCost, u.hp, u.power,
@@ -57,4 +58,11 @@ std::vector<std::string> helpLines() {
     return lines;
 }
 
-}  // namespace app
+void drawHelp() {
+    drawBox(0, 0, platform::kScreenRows, platform::kScreenCols);
+    const std::vector<std::string> lines = helpLines();
+    for (std::size_t i = 0; i < lines.size() && i + 2 < platform::kScreenRows; ++i)
+        drawText(static_cast<int>(i) + 1, 1, std::string_view(lines[i]).substr(0, kHelpWidth), i == 0);
+}
+
+}  // namespace screens

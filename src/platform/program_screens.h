@@ -1,0 +1,25 @@
+// The program's own screens (the pause panel, the help, the notices) are
+// drawn above the seam, with the calls of terminal.h; a backend only says
+// when one stands. While it stands, what it draws lies over the game's
+// picture, which stays as the game drew it and comes back whole after.
+#pragma once
+
+#include <functional>
+
+namespace platform {
+
+struct ProgramScreens {
+    std::function<void()> paused;          // the pause panel
+    std::function<void()> help;            // the help, on the whole screen
+    std::function<void()> replayPaused;    // watching a recording, paused by the viewer
+    std::function<void()> endOfRecording;  // watching a recording that has ended
+    std::function<void()> catchingUp;      // catching up with a recording, on a blank screen
+    // The terminal is `cols` x `rows`, too small for the picture: what to
+    // show in its place, from its top left corner.
+    std::function<void(int cols, int rows)> tooSmall;
+};
+
+// The screens the backend shows; a screen left empty shows nothing.
+void setProgramScreens(ProgramScreens screens);
+
+}  // namespace platform

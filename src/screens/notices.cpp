@@ -1,0 +1,39 @@
+#include "screens/notices.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/terminal.h"
+#include "screens/drawing.h"
+#include "screens/wrap.h"
+
+namespace screens {
+
+void drawReplayPaused() { drawBottomLine("Replay paused: Space goes on, q stops."); }
+
+void drawEndOfRecording() { drawBottomLine("End of the recording: any key closes it."); }
+
+void drawCatchingUp() {
+    platform::clearScreen();
+    drawText(0, 0, "Ten Lanes: catching up with the recording...", false);
+}
+
+std::vector<std::string> tooSmallLines(int cols, int rows) {
+    const std::string size = "Ten Lanes needs " + std::to_string(platform::kScreenCols) + " x " +
+                             std::to_string(platform::kScreenRows) + "; this terminal is " + std::to_string(cols) +
+                             " x " + std::to_string(rows) + ".";
+    const int width = std::clamp(cols, 1, platform::kScreenCols);
+    std::vector<std::string> lines = wrapWords(size, width);
+    for (std::string& line : wrapWords("Make the window larger, or press q to quit.", width))
+        lines.push_back(std::move(line));
+    return lines;
+}
+
+void drawTooSmall(int cols, int rows) {
+    for (int r = 0; r < platform::kScreenRows; ++r) drawText(r, 0, std::string(platform::kScreenCols, ' '), false);
+    const std::vector<std::string> lines = tooSmallLines(cols, rows);
+    for (std::size_t i = 0; i < lines.size() && i < static_cast<std::size_t>(platform::kScreenRows); ++i)
+        drawText(static_cast<int>(i), 0, lines[i], false);
+}
+
+}  // namespace screens

@@ -1,0 +1,76 @@
+#include "screens/help_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "platform/headless/headless.h"
+#include "state/catalogue.h"
+
+namespace {
+
+TEST(HelpScreen, FitsTheScreenWithItsFrame) {
+    const std::vector<std::string> lines = screens::helpLines();
+    EXPECT_LE(lines.size(), screens::kHelpLines);
+    for (const std::string& line : lines) EXPECT_LE(line.size(), screens::kHelpWidth) << line;
+}
+
+// Every unit's row holds its name and its numbers from the catalogue.
+TEST(HelpScreen, TheUnitTableComesFromTheCatalogue) {
+    const std::vector<std::string> lines = screens::helpLines();
+    for (UnitType type = 0; type < kUnitTypes; ++type) {
+        const UnitStats& u = kUnitStats[type];
+        const std::string name = kUnitNameTexts[type];
+        auto row = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(name, 0) == 0; });
+        ASSERT_NE(row, lines.end()) << name;
+        std::istringstream fields(row->substr(18));
+        int gold, wood, hp, power, reload;
+        fields >> gold >> wood >> hp >> power >> reload;
+        EXPECT_EQ(gold, u.goldCost) << name;
+        EXPECT_EQ(wood, u.woodCost) << name;
+        EXPECT_EQ(hp, u.hp) << name;
+        EXPECT_EQ(power, u.power) << name;
+        EXPECT_EQ(reload, u.reloadTicks) << name;
+    }
+}
+
+// The keys' part of the help as the player reads it, in its columns.
+TEST(HelpScreen, SumsUpTheKeysInColumns) {
+    const std::vector<std::string> lines = screens::helpLines();
+    const std::vector<std::string> keys(lines.begin(), lines.begin() + 12);
+    EXPECT_EQ(keys, (std::vector<std::string>{
+                        "Ten Lanes: help                                        any key goes back",
+                        "",
+                        "               keyboard                      gamepad",
+                        "cursor         arrows, w a s d, h j k l      d-pad",
+                        "pick a unit    left and right                d-pad left and right",
+                        "buy, place     Enter, Space, b               A",
+                        "cancel         Esc, Backspace                B",
+                        "faster, slower + and -                       right and left shoulder",
+                        "pause          p                             Start",
+                        "this help      ? or F1",
+                        "quit           q                             Back",
+                        "",
+                    }));
+}
+
+// Drawn on the whole screen: a frame of '#', the lines inside it, the
+// title in bold.
+TEST(HelpScreen, DrawsItsLinesInAFrame) {
+    platform::headless::reset();
+    screens::drawHelp();
+    const std::vector<std::string> lines = screens::helpLines();
+    EXPECT_EQ(platform::headless::rowText(0), std::string(80, '#'));
+    EXPECT_EQ(platform::headless::rowText(24), std::string(80, '#'));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string row = platform::headless::rowText(static_cast<int>(i) + 1);
+        EXPECT_EQ(row.substr(1, lines[i].size()), lines[i]);
+        EXPECT_EQ(row.front(), '#');
+        EXPECT_EQ(row.back(), '#');
+    }
+    EXPECT_TRUE(platform::headless::cellAt(1, 1).bold);
+    EXPECT_FALSE(platform::headless::cellAt(4, 1).bold);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// The program's screens as the player reads them, drawn onto the headless
+// screen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless.h"
+#include "platform/terminal.h"
+#include "screens/notices.h"
+#include "screens/pause_panel.h"
+#include "state/colour_pairs.h"
+
+namespace {
+
+namespace headless = platform::headless;
+
+std::string textAt(int row, int col, int width) { return headless::rowText(row).substr(col, width); }
+
+TEST(PausePanel, StandsInTheMiddleOfTheBattlefield) {
+    headless::reset();
+    screens::drawPausePanel();
+    const std::vector<std::string> panel = {
+        "########################",
+        "#        Paused        #",
+        "#                      #",
+        "#   p   go on          #",
+        "#   ?   help           #",
+        "#   q   quit           #",
+        "########################",
+    };
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(textAt(7 + i, 8, 24), panel[i]) << "row " << 7 + i;
+    // Nothing outside it is touched.
+    EXPECT_EQ(textAt(7, 0, 8), std::string(8, ' '));
+    EXPECT_EQ(textAt(14, 0, 80), std::string(80, ' '));
+    // Its frame and blank in the panels' green, the word Paused in bold.
+    EXPECT_EQ(headless::cellAt(7, 8).pair, kPairGreen);
+    EXPECT_EQ(headless::cellAt(9, 10).pair, kPairGreen);
+    EXPECT_TRUE(headless::cellAt(8, 17).bold);
+    EXPECT_FALSE(headless::cellAt(10, 12).bold);
+}
+
+// The notices over the bottom row while a recording is watched: the whole
+// row in bold from its start, blank after the words.
+TEST(Notices, WatchingARecordingTheBottomRowSpeaks) {
+    struct Case {
+        void (*draw)();
+        std::string text;
+    };
+    for (const Case& c : {Case{screens::drawReplayPaused, "Replay paused: Space goes on, q stops."},
+                          Case{screens::drawEndOfRecording, "End of the recording: any key closes it."}}) {
+        headless::reset();
+        platform::putText(24, 0, std::string(80, 'x'));
+        c.draw();
+        EXPECT_EQ(headless::rowText(24), c.text + std::string(80 - c.text.size(), ' '));
+        EXPECT_TRUE(headless::cellAt(24, 0).bold);
+        EXPECT_EQ(headless::rowText(23), std::string(80, ' '));
+    }
+}
+
+TEST(Notices, CatchingUpStandsAloneOnABlankScreen) {
+    headless::reset();
+    platform::putText(5, 5, "left over");
+    screens::drawCatchingUp();
+    EXPECT_EQ(headless::rowText(0).substr(0, 44), "Ten Lanes: catching up with the recording...");
+    EXPECT_EQ(headless::rowText(5), std::string(80, ' '));
+}
+
+// The too-small notice breaks between words at the terminal's width; a word
+// longer than a line runs on.
+TEST(Notices, TooSmallFitsTheTerminalItIsShownIn) {
+    struct Case {
+        int cols, rows;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {80, 24, {"Ten Lanes needs 80 x 25; this terminal is 80 x 24.", "Make the window larger, or press q to quit."}},
+        {40, 25,
+         {"Ten Lanes needs 80 x 25; this terminal", "is 40 x 25.", "Make the window larger, or press q to", "quit."}},
+        {6, 10,
+         {"Ten", "Lanes", "needs", "80 x", "25;", "this", "termin", "al is", "6 x", "10.", "Make", "the", "window",
+          "larger", ", or", "press", "q to", "quit."}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(screens::tooSmallLines(c.cols, c.rows), c.lines) << c.cols << " x " << c.rows;
+        headless::reset();
+        platform::putText(20, 0, "the picture");
+        screens::drawTooSmall(c.cols, c.rows);
+        EXPECT_EQ(headless::rowText(0).substr(0, c.lines[0].size()), c.lines[0]);
+        EXPECT_EQ(headless::rowText(20).substr(0, 11), std::string(11, ' ')) << "the picture is not shown";
+    }
+}
+
+}  // namespace
