@@ -1,13 +1,19 @@
 // Whole ticks in states a new game rarely reaches: crowds of enemies and
 // towers, blasts of every radius overlapping at the edges, hundreds of shots
 // in flight, a late wave with a restless player. After every tick the picture
-// and the record go into a 64-bit FNV-1a digest, which must equal the digest
-// the game has always produced for that state: faster code must play the
-// very same game.
+// and the record go into a 64-bit FNV-1a digest; the digests of every 20
+// ticks must equal those the game has always produced, kept as lines of text
+// in tests/golden/tick_digests.txt: faster code must play the very same game,
+// and a difference names the ticks it lies in. tests/recordings/make_golden.sh
+// makes the file again after a meant change (TENLANES_MAKE_GOLDEN=1).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -68,16 +74,6 @@ void addTick(Digest& d, bool everyShot) {
         for (int code : row) d.number(code);
 }
 
-std::uint64_t play(int ticks) {
-    Digest d;
-    for (int n = 0; n < ticks; ++n) {
-        test::tick();
-        addTick(d, false);
-    }
-    addTick(d, true);
-    return d.value;
-}
-
 int laneRow(std::mt19937& pick) { return 1 + 2 * static_cast<int>(pick() % 10); }
 
 // Fighters of every kind at random lane cells, some of them sharing a cell
@@ -135,7 +131,6 @@ struct Scenario {
     const char* what;
     void (*setUp)();
     int ticks;
-    std::uint64_t digest;
 };
 
 const Scenario kScenarios[] = {
@@ -150,7 +145,7 @@ const Scenario kScenarios[] = {
          game.lives = 1 << 20;
          game.waveCountdown = -1;
      },
-     60, 0x19c7f4f39e53ff6dull},
+     60},
     {"shots in flight in every lane, enemies beyond the roster on the field",
      [] {
          test::startGame(4);
@@ -168,7 +163,7 @@ const Scenario kScenarios[] = {
          game.lives = 1 << 20;
          game.waveCountdown = 20;
      },
-     120, 0x3043c92b1f79e26aull},
+     120},
     {"wave 30 with a restless player and producers",
      [] {
          test::startGame(5);
@@ -183,16 +178,62 @@ const Scenario kScenarios[] = {
          buildRoster();
          game.waveCountdown = 5;
      },
-     2000, 0xe86b96c468b3f464ull},
+     2000},
 };
 
-TEST(TickDigest, CrowdedAndLateStatesPlayAsTheyAlwaysHave) {
-    for (const Scenario& s : kScenarios) {
-        SCOPED_TRACE(s.what);
-        s.setUp();
-        const std::uint64_t digest = play(s.ticks);
-        EXPECT_EQ(digest, s.digest) << std::hex << "0x" << digest;
+constexpr int kTicksPerLine = 20;
+
+std::string hex(std::uint64_t value) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+// The scenario played: a line with the digest of every kTicksPerLine ticks,
+// then one of the record after the last tick with every shot in it.
+std::vector<std::string> play(const Scenario& s) {
+    std::vector<std::string> lines;
+    Digest d;
+    for (int n = 1; n <= s.ticks; ++n) {
+        test::tick();
+        addTick(d, false);
+        if (n % kTicksPerLine == 0 || n == s.ticks) {
+            const int from = (n - 1) / kTicksPerLine * kTicksPerLine + 1;
+            lines.push_back(std::string(s.what) + ": ticks " + std::to_string(from) + " to " + std::to_string(n) +
+                            ": " + hex(d.value));
+            d = Digest{};
+        }
     }
+    Digest last;
+    addTick(last, true);
+    lines.push_back(std::string(s.what) + ": after the last, every shot: " + hex(last.value));
+    return lines;
+}
+
+const std::string kGoldenPath = std::string(TENLANES_GOLDEN_DIR) + "/tick_digests.txt";
+
+TEST(TickDigest, CrowdedAndLateStatesPlayAsTheyAlwaysHave) {
+    std::vector<std::string> lines;
+    for (const Scenario& s : kScenarios) {
+        s.setUp();
+        for (std::string& line : play(s)) lines.push_back(std::move(line));
+    }
+    if (std::getenv("TENLANES_MAKE_GOLDEN") != nullptr) {
+        std::ofstream out(kGoldenPath);
+        for (const std::string& line : lines) out << line << '\n';
+        ASSERT_TRUE(out.flush()) << "cannot write " << kGoldenPath;
+        return;
+    }
+    std::ifstream in(kGoldenPath);
+    ASSERT_TRUE(in) << "cannot read " << kGoldenPath;
+    std::vector<std::string> expected;
+    for (std::string line; std::getline(in, line);) expected.push_back(line);
+    // The first line that differs says where the game went another way.
+    const auto [mine, theirs] = std::mismatch(lines.begin(), lines.end(), expected.begin(), expected.end());
+    if (mine != lines.end() || theirs != expected.end())
+        ADD_FAILURE() << "line " << (mine - lines.begin()) + 1 << " of " << kGoldenPath << "\n  expected: "
+                      << (theirs != expected.end() ? *theirs : "(the end)")
+                      << "\n  this game: " << (mine != lines.end() ? *mine : "(the end)");
 }
 
 }  // namespace
