@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/headless/headless.h"
+#include "screens/bindings.h"
 #include "state/catalogue.h"
 
 namespace {
@@ -53,6 +54,18 @@ TEST(HelpScreen, SumsUpTheKeysInColumns) {
                         "quit           q                             Back",
                         "",
                     }));
+}
+
+// No binding is left out of the help: each code (or key of the program's
+// own) is summed up on one of its lines.
+TEST(HelpScreen, SumsUpEveryBinding) {
+    for (const screens::KeyBinding& b : screens::keyBindings()) {
+        const auto summaries = screens::controlSummaries();
+        const bool summed = std::any_of(summaries.begin(), summaries.end(), [&](const screens::ControlSummary& c) {
+            return std::find(c.codes.begin(), c.codes.end(), b.code) != c.codes.end();
+        });
+        EXPECT_TRUE(summed) << "code " << b.code;
+    }
 }
 
 // Drawn on the whole screen: a frame of '#', the lines inside it, the
