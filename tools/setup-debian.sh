@@ -6,18 +6,43 @@
 #   tools/setup-debian.sh --package  also what building the .deb needs
 #   tools/setup-debian.sh --tests    also what the tests, the benchmarks and
 #                                    the package's checks need
+#   tools/setup-debian.sh --cross ARCH  also Debian's cross compilers for ARCH
+#                                    (arm64 or armhf), the ARCH libraries the
+#                                    game and its tests link, and qemu-user
+#                                    to run them; adds ARCH to dpkg's
+# The options may be combined (--tests --cross arm64).
 set -euo pipefail
 
 packages=(g++ cmake make libncurses-dev libsdl2-dev)
 # dpkg-shlibdeps (dpkg-dev) works out the package's dependencies; CPack finds
 # the programs for it with file.
 package=(dpkg-dev file)
-case "${1:-}" in
-    --package) packages+=("${package[@]}") ;;
-    # clang and its runtime libraries for the fuzz targets (libFuzzer).
-    --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux clang-14 libclang-rt-14-dev
-                        "${package[@]}" lintian groff man-db) ;;
-esac
+cross_arch=
+option_text=
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --package) packages+=("${package[@]}"); option_text+=" $1" ;;
+        # clang and its runtime libraries for the fuzz targets (libFuzzer).
+        --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux clang-14 libclang-rt-14-dev
+                            "${package[@]}" lintian groff man-db)
+                 option_text+=" $1" ;;
+        --cross)
+            case "${2:-}" in
+                arm64 | armhf) cross_arch=$2 ;;
+                *) echo "setup-debian: --cross takes arm64 or armhf, not \"${2:-}\"" >&2; exit 2 ;;
+            esac
+            # Multiarch: the ARCH libraries sit beside the machine's own, and
+            # their headers are shared with them.
+            packages+=("crossbuild-essential-$cross_arch" qemu-user "${package[@]}")
+            for library in libncurses-dev libsdl2-dev libgtest-dev libgmock-dev; do
+                packages+=("$library:$cross_arch")
+            done
+            option_text+=" $1 $2"
+            shift ;;
+        *) echo "setup-debian: unknown option \"$1\"" >&2; exit 2 ;;
+    esac
+    shift
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -31,11 +56,20 @@ if [ "$(id -u)" -ne 0 ]; then
     # Only the package step as root: a build run as root would leave a
     # build/ folder that the next run as yourself cannot write.
     echo "Ten Lanes needs these Debian packages: ${missing[*]}" >&2
-    echo "Install them with: sudo $(printf '%q' "$0")${1:+ $1}" >&2
-    echo "(or sudo apt-get install ${missing[*]}), then run the same command again as yourself." >&2
+    echo "Install them with: sudo $(printf '%q' "$0")$option_text" >&2
+    if [ -n "$cross_arch" ]; then
+        echo "(or sudo dpkg --add-architecture $cross_arch && sudo apt-get update &&" \
+             "sudo apt-get install ${missing[*]}), then run the same command again as yourself." >&2
+    else
+        echo "(or sudo apt-get install ${missing[*]}), then run the same command again as yourself." >&2
+    fi
     exit 1
 fi
 echo "Installing ${missing[*]} ..."
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [ -n "$cross_arch" ] && ! dpkg --print-foreign-architectures | grep -qx "$cross_arch"; then
+    dpkg --add-architecture "$cross_arch"
+fi
+# Other installs may run at the same time: wait for dpkg's lock rather than fail.
+apt-get -o DPkg::Lock::Timeout=600 update -qq
+apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds both programs, and the tests, for an ARM machine with Debian's cross
+# compiler and the ARCH libraries (multiarch), into build/cross-ARCH, and
+# prints that folder. The tests run there under qemu-user, without binfmt:
+#   tools/cross.sh arm64 && ctest --test-dir build/cross-arm64
+#   tools/cross.sh arm64|armhf [CMAKE_OPTION...]
+# As root it installs what is missing (tools/setup-debian.sh --cross ARCH).
+set -euo pipefail
+arch=${1:-}
+case "$arch" in
+    arm64 | armhf) shift ;;
+    *) echo "usage: tools/cross.sh arm64|armhf [CMAKE_OPTION...]" >&2; exit 2 ;;
+esac
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/tools/setup-debian.sh" --cross "$arch"
+dir="$top/build/cross-$arch"
+
+# No benchmarks: Google Benchmark is not installed for ARCH, and times taken
+# under an emulator say little.
+cmake -S "$top" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchains/$arch.cmake" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTENLANES_BENCH=OFF "$@" >/dev/null
+cmake --build "$dir" -j "$(nproc)" >&2
+echo "$dir"
