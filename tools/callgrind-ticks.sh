@@ -41,19 +41,11 @@ for state in opening:500 countdown:300 midGame:300 shotsFlying:200 heaviest:20; 
     printf '%-12s %8d %14d\n' "$name" "$n" $((ir / n))
 done
 
-# A busy game: a key arrives at one read in three on average, mostly
-# purchases, placements and unit choices; no key 8, so the run never quits.
-# Its first 20,000 ticks are counted, 100,000 are timed.
+# A busy game (tools/busy-keys.sh): its first 20,000 ticks are counted,
+# 100,000 are timed.
 ticks=20000
 longTicks=100000
-codes=(0 2 4 6 6 9 10 11 13 13 13 42)
-seed=12345
-read=0
-while [ "$read" -lt $((3 * longTicks)) ]; do
-    seed=$(((seed * 1103515245 + 12345) % 2147483648))
-    read=$((read + 1 + (seed >> 16) % 5))
-    echo "$read ${codes[$(((seed >> 8) % ${#codes[@]}))]}"
-done >"$work/busy.keys"
+"$top/tools/busy-keys.sh" "$longTicks" >"$work/busy.keys"
 run=(--seed 5 --keys "$work/busy.keys" --ticks "$ticks")
 long=(--seed 5 --keys "$work/busy.keys" --ticks "$longTicks")
 plain=$(instructions '' "$sim" "${run[@]}")
