@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Builds Ten Lanes and runs every test twice: in a normal build, and in a
 # build with AddressSanitizer and UndefinedBehaviorSanitizer, where any
-# report fails the run. Warnings are errors in both. Then each fuzz target
+# report fails the run. Warnings are errors in both. Between them an arm64
+# build (tools/cross.sh) runs its tests under qemu-user, all but the
+# terminal tests, and plays the seeded games, the key scripts and the
+# regression recordings against the normal build's simulator: the same
+# bytes or a failure. Then each fuzz target
 # runs for a minute (tools/fuzz.sh), and any finding fails the run too; and
 # last it checks the install, the manual pages and the Debian package
 # (tools/package-test.sh).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/tools/setup-debian.sh" --tests
+"$top/tools/setup-debian.sh" --tests --cross arm64
 jobs=$(nproc)
 
 run_suite() {
@@ -20,6 +24,10 @@ run_suite() {
 
 echo "== normal build =="
 run_suite "$top/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+echo "== arm64 build, its tests under qemu-user, the same games as the normal build =="
+cross=$("$top/tools/cross.sh" arm64 -DTENLANES_WERROR=ON -DTENLANES_NATIVE_SIM="$top/build/test/src/sim/tenlanes-sim")
+ctest --test-dir "$cross" --output-on-failure -j "$jobs" --timeout 900
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build =="
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1"
