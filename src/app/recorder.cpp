@@ -170,7 +170,7 @@ std::string recordTargetProblem(const std::string& path) {
     const std::string folder = absolute.parent_path().string();
     struct stat st;
     if (stat(folder.c_str(), &st) != 0) return shown + "its folder: " + std::strerror(errno);
-    if (!S_ISDIR(st.st_mode)) return shown + "its folder is not a folder";
+    if (!S_ISDIR(st.st_mode)) return shown + "its folder: " + std::strerror(ENOTDIR);
     if (access(folder.c_str(), W_OK | X_OK) != 0) return shown + "its folder: " + std::strerror(errno);
     if (lstat(absolute.c_str(), &st) == 0) {
         if (S_ISLNK(st.st_mode)) return shown + "it is a link";
