@@ -81,9 +81,10 @@ std::optional<std::string> readKeptFile(const std::string& path, std::size_t max
 
 int openLockFile(const std::string& path, bool create, std::string& error) {
     error.clear();
-    const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0);
-    int fd = open(path.c_str(), flags, 0600);
-    if (fd < 0 && !create && errno == EACCES) fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | flags | (create ? O_CREAT : 0), 0600);
+    // A reader may hold a shared lock on a table it cannot write.
+    if (fd < 0 && !create && errno == EACCES) fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | flags);
     if (fd < 0) {
         if (create || errno != ENOENT) error = openError();
         return -1;

@@ -67,7 +67,8 @@ bool startRecording(const app::Options& options, const app::RunPlan& plan, app::
         else
             recorder.openInFolder(*state + "/recordings");
     } else {
-        recorder.skip("this game is not recorded: there is no home folder to keep it in (set HOME or XDG_STATE_HOME)");
+        recorder.skip("this game is not recorded: there is no home folder to keep it in "
+                      "(set HOME or XDG_STATE_HOME)");
     }
     recorder.header(kTenLanesVersion, plan.seed);
     return true;

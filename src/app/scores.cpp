@@ -151,7 +151,8 @@ Parsed parseScores(const std::string& text) {
 std::string formatTable(const std::vector<Score>& scores) {
     std::string out = kHeader;
     for (const Score& s : scores)
-        out += std::to_string(s.waves) + "\t" + s.ended + "\t" + std::to_string(s.seed) + "\t" + escapeField(s.recording) + "\n";
+        out += std::to_string(s.waves) + "\t" + s.ended + "\t" + std::to_string(s.seed) + "\t" +
+               escapeField(s.recording) + "\n";
     return out;
 }
 

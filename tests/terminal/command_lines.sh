@@ -73,7 +73,7 @@ cases=(
     "sim-flag-value| sim  | --frames=1               | 2 | err:tenlanes-sim: --frames takes no value: \"--frames=1\" (see tenlanes-sim --help)"
     "sim-ticks     | sim  | --ticks=2147483648       | 2 | err:tenlanes-sim: --ticks: not a whole number from 0 to 2147483647: \"2147483648\" (see tenlanes-sim --help)"
     "sim-keys      | sim  | --keys                   | 2 | err:tenlanes-sim: --keys: missing value (see tenlanes-sim --help)"
-    "sim-bad-seed  | sim  | --keys @files@/bad-seed.keys   | 2 | err:tenlanes-sim: @files@/bad-seed.keys:2: bad line: the seed is not a whole number from 0 to 4294967295: \"99999999999\""
+    "sim-bad-seed  | sim  | --keys @files@/bad-seed.keys   | 2 | err:tenlanes-sim: \"@files@/bad-seed.keys\":2: bad line: the seed is not a whole number from 0 to 4294967295: \"99999999999\""
     "sim-folder    | sim  | --keys=@files@                 | 2 | err:tenlanes-sim: cannot read key file \"@files@\": Is a directory"
 )
 
