@@ -17,11 +17,16 @@ source "$(dirname "$0")/pictures.sh"
 
 decoy="$work/decoy.txt"
 elsewhere="$work/elsewhere"
-mkdir -p "$elsewhere"
-printf '# not the game'"'"'s: a player'"'"'s own file\n' >"$decoy"
-for n in $(seq 60); do : >"$elsewhere/2026-01-01T$(printf '%06d' "$n")Z.keys"; done
-decoy_sum=$(md5sum <"$decoy")
-elsewhere_list=$(ls -l --time-style=+%s "$elsewhere" | md5sum)
+# A decoy file and a decoy folder of recording-named files, made afresh for
+# each case.
+make_decoys() {
+    rm -rf "$elsewhere"
+    mkdir -p "$elsewhere"
+    printf '# not the game'"'"'s: a player'"'"'s own file\n' >"$decoy"
+    for n in $(seq 60); do : >"$elsewhere/2026-01-01T$(printf '%06d' "$n")Z.keys"; done
+    decoy_sum=$(md5sum <"$decoy")
+    elsewhere_list=$(ls -l --time-style=+%s "$elsewhere" | md5sum)
+}
 
 fast() { press "$1" + + + + + + + + + + + + + && wait_for "$1" "Speed: 5 "; }
 table_line() { printf '%s\t2026-01-01T00:00:00Z\t%s\t%s\r\n' "$1" "$2" "$3"; }
@@ -88,6 +93,7 @@ for entry in "${cases[@]}"; do
     base="$work/$name/state"
     state="$base/tenlanes"
     mkdir -p -m 0700 "$state"
+    make_decoys
     $setup "$state"
     if [ "$run" = resume ]; then
         start_case "$name" 80 25 -- env TERM=xterm-256color "$game" --resume
@@ -111,8 +117,8 @@ for entry in "${cases[@]}"; do
     [ "${#got[@]}" = "${#expected[@]}" ] ||
         fail "$name" "it printed:$(printf '\n  %s' "${got[@]}")"
     for i in "${!expected[@]}"; do
-        [[ "${got[$i]}" == "${expected[$i]}"* ]] ||
-            fail "$name" "line $((i + 1)) is '${got[$i]}', expected '${expected[$i]}'"
+        [[ "${got[$i]:-}" == "${expected[$i]}"* ]] ||
+            fail "$name" "line $((i + 1)) is '${got[$i]:-}', expected '${expected[$i]}'"
     done
     [ "$(md5sum <"$decoy")" = "$decoy_sum" ] || fail "$name" "the decoy file outside the state folder changed"
     [ "$(ls -l --time-style=+%s "$elsewhere" | md5sum)" = "$elsewhere_list" ] ||

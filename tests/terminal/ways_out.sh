@@ -15,8 +15,8 @@ source "$(dirname "$0")/lib.sh"
 #              the second comes while the first still waits
 #   small:K    the terminal made too small, then K typed on the notice
 #   paste:N,K  N characters that do nothing pasted at once (more than the
-#              terminal's input queue holds), then K typed: K must not wait
-#              behind them
+#              terminal's input queue and its buffer hold), then K typed: K
+#              must not wait behind them
 cases=(
     "quit-key       keys:q           exit 0"
     "quit-key-upper keys:Q           exit 0"
@@ -41,7 +41,7 @@ cases=(
     "sigprof        kill:PROF        exit 155"
     "sigxcpu        kill:XCPU        signal 24"
     "sigxfsz        kill:XFSZ        signal 25"
-    "paste-ctrl-c   paste:20000,C-c  exit 130"
+    "paste-ctrl-c   paste:100000,C-c exit 130"
     "stuck          stuck:INT,TERM   exit 143"
     "notice-quit    small:q          exit 0"
 )
@@ -64,7 +64,9 @@ for entry in "${cases[@]}"; do
             ;;
         paste:*)
             spec=${way#paste:}
-            tmux_ send-keys -t "$name" -l "$(head -c "${spec%,*}" /dev/zero | tr '\0' x)"
+            # In pieces: tmux takes a command of a few kilobytes at most.
+            piece=$(head -c 2000 /dev/zero | tr '\0' x)
+            for ((sent = 0; sent < ${spec%,*}; sent += 2000)); do tmux_ send-keys -t "$name" -l "$piece"; done
             tmux_ send-keys -t "$name" "${spec#*,}"
             ;;
         small:*)
