@@ -274,7 +274,7 @@ fi
 printf 'seed 5\n1 13\n999999999 9\n' >"$work/far-gap.keys"
 name=resume-far-gap
 start_case "$name" 80 25 -- env TERM=xterm-256color "$game" --resume "$work/far-gap.keys"
-wait_for "$name" "catching up with the recording: read"
+wait_for "$name" "q stops."
 if poll 300 test -s "$work/$name/status"; then
     check_status "$name" "exit 2" && check_restored "$name"
     [[ "$(after_screen_restored "$name" | sed '/^$/d')" =~ ^"tenlanes: cannot resume \"$work/far-gap.keys\": placement found no key in 1000000 passes in a row, up to read "[0-9]+"; its next key comes too late"$'\n'PANE-DONE$ ]] ||
@@ -285,7 +285,7 @@ else
 fi
 name=resume-far-gap-q
 start_case "$name" 80 25 -- env TERM=xterm-256color "$game" --resume "$work/far-gap.keys"
-if wait_for "$name" "catching up with the recording: read"; then
+if wait_for "$name" "q stops."; then
     press "$name" q
     wait_ended "$name" && check_status "$name" "exit 0" && check_restored "$name"
     [ -z "$(ls "$work/$name/state/tenlanes/recordings" 2>/dev/null)" ] || fail "$name" "a recording was left"
