@@ -21,10 +21,18 @@ const char* howItDied(int sig) {
         case SIGBUS: return "crash SIGBUS";
         case SIGFPE: return "crash SIGFPE";
         case SIGILL: return "crash SIGILL";
+        case SIGXFSZ: return "crash SIGXFSZ";
+        case SIGXCPU: return "crash SIGXCPU";
         case SIGHUP: return "hangup";
         case SIGINT: return "signal SIGINT";
         case SIGQUIT: return "signal SIGQUIT";
         case SIGTERM: return "signal SIGTERM";
+        case SIGUSR1: return "signal SIGUSR1";
+        case SIGUSR2: return "signal SIGUSR2";
+        case SIGALRM: return "signal SIGALRM";
+        case SIGPIPE: return "signal SIGPIPE";
+        case SIGVTALRM: return "signal SIGVTALRM";
+        case SIGPROF: return "signal SIGPROF";
         default: return "crash UNKNOWN";
     }
 }

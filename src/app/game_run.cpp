@@ -1,5 +1,7 @@
 #include "app/game_run.h"
 
+#include <string.h>  // sigabbrev_np
+
 #include <algorithm>
 #include <csignal>
 
@@ -62,7 +64,10 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeep
             // drops the quit key: no check line for it.
             if (!game.quitRequested) recorder.tickDone(out.ticks, gameDigest);
 
-            if (nextCheck < checks.size() && checks[nextCheck].tick == out.ticks) {
+            // The recording's checks hold for the ticks it covers; once a
+            // resumed run is the player's, nothing old checks it.
+            if (!(mode == Mode::Resume && players) && nextCheck < checks.size() &&
+                checks[nextCheck].tick == out.ticks) {
                 const std::uint64_t digest = gameDigest();
                 if (digest != checks[nextCheck].digest) {
                     out.ended = RunOutcome::Ended::OutOfStep;
@@ -80,6 +85,9 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeep
                 out.ticks >= lastCheckTick)
                 session::showEndOfRecording();
         }
+        // A watched game that ends by its recorded quit key keeps its last
+        // picture with the notice, as every other end of a recording does.
+        if (mode == Mode::Replay) session::showEndOfRecording();
     } catch (const session::RunEnded& end) {
         switch (end.reason) {
             case session::EndReason::Quit: out.ended = RunOutcome::Ended::Quit; break;
@@ -88,10 +96,19 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeep
                 out.ended = end.signal == SIGHUP ? RunOutcome::Ended::HangUp : RunOutcome::Ended::Signal;
                 out.signal = end.signal;
                 break;
-            case session::EndReason::NoTerminal: throw;
+            case session::EndReason::NoTerminal:
+            case session::EndReason::CannotCatchUp: throw;
         }
     }
     out.wavesAtEnd = game.wave;
+    // A check line beyond where the watched recording ended can never be met:
+    // the recording is refused as tenlanes-sim refuses it.
+    if (mode == Mode::Replay && session::recordingRanOut() && nextCheck < checks.size()) {
+        out.ended = RunOutcome::Ended::OutOfStep;
+        out.outOfStepTick = checks[nextCheck].tick;
+        out.outOfStep = "the recording has a check at tick " + std::to_string(checks[nextCheck].tick) +
+                        ", but the game ended after tick " + std::to_string(out.ticks);
+    }
     return out;
 }
 
@@ -100,12 +117,8 @@ std::string howItEnded(const RunOutcome& outcome) {
         case RunOutcome::Ended::Quit: return !outcome.gameBegan && outcome.lostAGame ? "defeat-and-quit" : "quit";
         case RunOutcome::Ended::HangUp: return "hangup";
         case RunOutcome::Ended::Signal:
-            switch (outcome.signal) {
-                case SIGINT: return "signal SIGINT";
-                case SIGQUIT: return "signal SIGQUIT";
-                case SIGTERM: return "signal SIGTERM";
-                default: return "signal " + std::to_string(outcome.signal);
-            }
+            if (const char* name = sigabbrev_np(outcome.signal)) return std::string("signal SIG") + name;
+            return "signal " + std::to_string(outcome.signal);
         case RunOutcome::Ended::OutOfStep: return "quit";
     }
     return "quit";

@@ -8,8 +8,10 @@
 // is left untouched); 3 when a recording played back goes out of step;
 // 128 + N after signal N (SIGHUP 129, SIGINT 130, SIGQUIT 131, SIGTERM 143),
 // and 129 when the terminal goes away. A crash dies by its own signal.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -54,14 +56,37 @@ int printScores() {
 }
 
 // Every run is recorded unless it is told not to be, or only watches one.
-void startRecording(const app::Options& options, const app::RunPlan& plan, app::Recorder& recorder) {
-    if (options.mode == Mode::Replay || options.noRecord) return;
+// False when the recording the command line names cannot be made.
+bool startRecording(const app::Options& options, const app::RunPlan& plan, app::Recorder& recorder) {
+    if (options.mode == Mode::Replay || options.noRecord) return true;
     if (options.recordPath) {
-        recorder.openFile(*options.recordPath);
+        if (!recorder.openFile(*options.recordPath)) return false;
     } else if (const auto state = app::stateDir()) {
-        recorder.openInFolder(*state + "/recordings");
+        if (std::string why = app::makeFolders(*state); !why.empty())
+            recorder.skip("this game is not recorded: " + why);
+        else
+            recorder.openInFolder(*state + "/recordings");
+    } else {
+        recorder.skip("this game is not recorded: there is no home folder to keep it in "
+                      "(set HOME or XDG_STATE_HOME)");
     }
     recorder.header(kTenLanesVersion, plan.seed);
+    return true;
+}
+
+// Descriptors 0 to 2 that the program was started without are opened on
+// /dev/null before anything else is opened, so that no file of ours (a
+// recording) becomes standard error and takes what is written there.
+void fillStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            const int opened = open("/dev/null", O_RDWR | O_CLOEXEC);
+            if (opened >= 0 && opened != fd) {
+                dup2(opened, fd);
+                close(opened);
+            }
+            if (opened == fd) fcntl(fd, F_SETFD, 0);
+        }
 }
 
 int exitStatus(const RunOutcome& outcome) {
@@ -77,6 +102,7 @@ int exitStatus(const RunOutcome& outcome) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    fillStandardDescriptors();
     const app::OptionsResult parsed = app::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "tenlanes: %s (see tenlanes --help)\n", parsed.error.c_str());
@@ -95,13 +121,32 @@ int main(int argc, char** argv) {
         return kBadUsage;
     }
     const app::RunPlan& plan = planned.plan;
+    if (options.recordPath && options.mode != Mode::Replay && !options.noRecord)
+        if (std::string why = app::recordTargetProblem(*options.recordPath); !why.empty()) {
+            std::fprintf(stderr, "tenlanes: %s\n", why.c_str());
+            return kBadUsage;
+        }
     if (const auto problem = session::terminalProblem()) {
         std::fprintf(stderr, "tenlanes: %s\n", problem->c_str());
         return kBadUsage;
     }
 
+    // One run at a time goes on with a recording: a second would score the
+    // same game twice. A run still being recorded holds its file the same way.
+    app::RecordingHold hold;
+    if (options.mode == Mode::Resume) {
+        if (std::string why = hold.take(plan.recordingPath); !why.empty()) {
+            std::fprintf(stderr, "tenlanes: cannot resume %s: %s\n", cli::quoteForMessage(plan.recordingPath).c_str(),
+                         why.c_str());
+            return kBadUsage;
+        }
+    }
+
     app::Recorder recorder;
-    startRecording(options, plan, recorder);
+    if (!startRecording(options, plan, recorder)) {
+        for (const std::string& w : recorder.warnings()) std::fprintf(stderr, "%s\n", w.c_str());
+        return kBadUsage;
+    }
     app::writeEndLineOnCrash(recorder.fd());
     if (recorder.recording()) session::setKeyObserver([&](long read, int code) { recorder.key(read, code); });
     platform::setProgramScreens(screens::programScreens());
@@ -112,9 +157,16 @@ int main(int argc, char** argv) {
     RunOutcome outcome;
     try {
         outcome = app::playRun(plan, options.mode, recorder, scores);
-    } catch (const session::RunEnded& end) {  // curses could not open the checked terminal
-        platform::closeScreen();
-        std::fprintf(stderr, "tenlanes: %s\n", end.what());
+    } catch (const session::RunEnded& end) {  // curses could not open the checked terminal, or
+        platform::closeScreen();                // the recording cannot be caught up with
+        app::writeEndLineOnCrash(-1);
+        if (end.reason == session::EndReason::CannotCatchUp) {
+            if (recorder.recording()) unlink(recorder.path().c_str());  // it holds nothing new
+            std::fprintf(stderr, "tenlanes: cannot resume %s: %s, up to read %ld; its next key comes too late\n",
+                         cli::quoteForMessage(plan.recordingPath).c_str(), end.what(), session::readsMadeSoFar());
+        } else {
+            std::fprintf(stderr, "tenlanes: %s\n", end.what());
+        }
         return end.exitStatus();
     }
     platform::closeScreen();
@@ -130,7 +182,14 @@ int main(int argc, char** argv) {
                      outcome.outOfStep.c_str());
         return kOutOfStep;
     }
-    if (recorder.recording()) recorder.end(session::readsMadeSoFar(), app::howItEnded(outcome));
+    if (options.mode == Mode::Resume && !outcome.playerTookOver && recorder.recording()) {
+        // Stopped while catching up: the new recording holds nothing the
+        // old one does not.
+        unlink(recorder.path().c_str());
+        recorder.skip("the resumed game was stopped before it was yours again; nothing new was recorded");
+    } else if (recorder.recording()) {
+        recorder.end(session::readsMadeSoFar(), app::howItEnded(outcome));
+    }
     // A resumed run that ends before the player takes over holds nothing
     // the recording's run did not score.
     if (outcome.playerTookOver && outcome.gameBegan) scores.score(outcome.wavesAtEnd);

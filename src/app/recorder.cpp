@@ -2,40 +2,57 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <optional>
 
 #include "app/state_dir.h"
 #include "app/time_text.h"
 #include "cli/message_text.h"
+#include "cli/whole_number.h"
 #include "key_files/key_script.h"
 
 namespace app {
 namespace {
 
-// "2026-12-16T021952Z.keys", or "...Z-2.keys" for the second run that second.
-bool isRecordingName(const std::string& name) {
-    constexpr char kStartShape[] = "dddd-dd-ddTddddddZ";
-    const std::size_t n = sizeof kStartShape - 1;
-    if (name.size() < n + 5 || name.compare(name.size() - 5, 5, ".keys") != 0) return false;
-    if (!fitsShape(name.substr(0, n), kStartShape)) return false;
-    const std::string rest = name.substr(n, name.size() - 5 - n);
-    if (rest.empty()) return true;
-    if (rest.size() < 2 || rest[0] != '-') return false;
-    for (std::size_t i = 1; i < rest.size(); ++i)
-        if (rest[i] < '0' || rest[i] > '9') return false;
-    return true;
+constexpr char kStartShape[] = "dddd-dd-ddTddddddZ";
+constexpr std::size_t kStemLength = sizeof kStartShape - 1;
+// The second and later runs of one second are numbered 2, 3, ... below this.
+constexpr unsigned kMaxRunsASecond = 100;
+
+// The run's number in a recording's name: 1 for "2026-12-16T021952Z.keys",
+// n for "...Z-n.keys"; nothing for a name this program does not make.
+std::optional<unsigned> runNumber(const std::string& name) {
+    if (name.size() < kStemLength + 5 || name.compare(name.size() - 5, 5, ".keys") != 0) return std::nullopt;
+    if (!fitsShape(name.substr(0, kStemLength), kStartShape)) return std::nullopt;
+    const std::string rest = name.substr(kStemLength, name.size() - 5 - kStemLength);
+    if (rest.empty()) return 1u;
+    if (rest[0] != '-') return std::nullopt;
+    const auto n = cli::parseWholeNumber(std::string_view(rest).substr(1), kMaxRunsASecond - 1);
+    if (!n || *n < 2) return std::nullopt;
+    return static_cast<unsigned>(*n);
 }
 
-// Numbered names sort after the plain one of the same second.
-bool olderName(const std::string& a, const std::string& b) {
-    const std::string stemA = a.substr(0, 18), stemB = b.substr(0, 18);
-    if (stemA != stemB) return stemA < stemB;
-    auto number = [](const std::string& n) { return n.size() > 23 ? std::stol(n.substr(19, n.size() - 24)) : 1L; };
-    return number(a) < number(b);
+struct Found {
+    std::string name;
+    timespec modified;
+    unsigned run;
+};
+
+// Oldest first by when the file was last written (a clock that was wrong
+// once cannot make an old file look new by its name), then by name.
+bool older(const Found& a, const Found& b) {
+    if (a.modified.tv_sec != b.modified.tv_sec) return a.modified.tv_sec < b.modified.tv_sec;
+    if (a.modified.tv_nsec != b.modified.tv_nsec) return a.modified.tv_nsec < b.modified.tv_nsec;
+    const std::string stemA = a.name.substr(0, kStemLength), stemB = b.name.substr(0, kStemLength);
+    return stemA != stemB ? stemA < stemB : a.run < b.run;
 }
 
 }  // namespace
@@ -52,7 +69,7 @@ bool Recorder::openInFolder(const std::string& folder) {
     const std::string stem = folder + "/" + utcNow("%Y-%m-%dT%H%M%SZ");
     for (int n = 1; n < 100; ++n) {
         const std::string path = stem + (n == 1 ? "" : "-" + std::to_string(n)) + ".keys";
-        fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
+        fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0600);
         if (fd_ >= 0) {
             path_ = path;
             break;
@@ -64,22 +81,46 @@ bool Recorder::openInFolder(const std::string& folder) {
                             cli::quoteForMessage(folder) + ": " + std::strerror(errno));
         return false;
     }
-    // The newest 50 stay, this one among them.
+    holdOwnFile();
+    // The newest 50 stay, this one among them whatever the others' times.
     std::vector<std::string> names = recordingsIn(folder);
-    if (names.size() > kRecordingsKept)
-        for (std::size_t i = 0; i + kRecordingsKept < names.size(); ++i) unlink((folder + "/" + names[i]).c_str());
+    const std::string own = path_.substr(folder.size() + 1);
+    names.erase(std::remove(names.begin(), names.end(), own), names.end());
+    for (std::size_t i = 0; i + kRecordingsKept < names.size() + 1; ++i) unlink((folder + "/" + names[i]).c_str());
     return true;
 }
 
 bool Recorder::openFile(const std::string& path) {
-    fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
-    if (fd_ < 0) {
-        warnings_.push_back("tenlanes: this game is not recorded: cannot write " + cli::quoteForMessage(path) + ": " +
-                            std::strerror(errno));
+    const std::string absolute = std::filesystem::absolute(path).lexically_normal().string();
+    auto refuse = [&](const std::string& why) {
+        warnings_.push_back("tenlanes: cannot record to " + cli::quoteForMessage(absolute) + ": " + why);
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
         return false;
-    }
-    path_ = path;
+    };
+    // A link is not followed, and a FIFO never makes the game wait: a
+    // recording is a regular file (or a device such as /dev/null).
+    fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_APPEND | O_CLOEXEC, 0600);
+    if (fd_ < 0) return refuse(errno == ELOOP ? "it is a link" : std::strerror(errno));
+    struct stat st;
+    if (fstat(fd_, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode)))
+        return refuse("it is not a regular file");
+    if (S_ISREG(st.st_mode) && ftruncate(fd_, 0) != 0) return refuse(std::strerror(errno));
+    path_ = absolute;
+    holdOwnFile();
     return true;
+}
+
+void Recorder::holdOwnFile() {
+    // Held until the file closes: a --resume of this recording by another
+    // run waits for no one and is refused while this one still writes it.
+    flock(fd_, LOCK_EX | LOCK_NB);
+}
+
+void Recorder::skip(const std::string& why) {
+    warnings_.push_back("tenlanes: " + why);
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
 }
 
 void Recorder::header(const std::string& version, std::uint32_t seed) {
@@ -123,14 +164,52 @@ void Recorder::stop(const std::string& why) {
     fd_ = -1;
 }
 
+std::string recordTargetProblem(const std::string& path) {
+    const std::filesystem::path absolute = std::filesystem::absolute(path).lexically_normal();
+    const std::string shown = "cannot record to " + cli::quoteForMessage(absolute.string()) + ": ";
+    const std::string folder = absolute.parent_path().string();
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0) return shown + "its folder: " + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return shown + "its folder: " + std::strerror(ENOTDIR);
+    if (access(folder.c_str(), W_OK | X_OK) != 0) return shown + "its folder: " + std::strerror(errno);
+    if (lstat(absolute.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) return shown + "it is a link";
+        if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) return shown + "it is not a regular file";
+    }
+    return {};
+}
+
+RecordingHold::~RecordingHold() {
+    if (fd_ >= 0) close(fd_);
+}
+
+std::string RecordingHold::take(const std::string& path) {
+    if (path == "-") return {};
+    fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) return std::strerror(errno);
+    if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return {};
+    if (errno == EWOULDBLOCK) return "another tenlanes is playing it or going on with it; try again once it has ended";
+    return std::strerror(errno);
+}
+
 std::vector<std::string> recordingsIn(const std::string& folder) {
-    std::vector<std::string> names;
+    std::vector<Found> found;
     DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) return names;
-    while (const dirent* entry = readdir(dir))
-        if (isRecordingName(entry->d_name)) names.emplace_back(entry->d_name);
+    if (dir == nullptr) return {};
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        const auto run = runNumber(name);
+        struct stat st;
+        // Only regular files of our own names: a link, a FIFO or a folder
+        // under such a name is neither read nor removed.
+        if (!run || fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        found.push_back({name, st.st_mtim, *run});
+    }
     closedir(dir);
-    std::sort(names.begin(), names.end(), olderName);
+    std::sort(found.begin(), found.end(), older);
+    std::vector<std::string> names;
+    for (Found& f : found) names.push_back(std::move(f.name));
     return names;
 }
 

@@ -22,11 +22,16 @@ public:
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
-    // A new file in `folder` (made if missing), named by the time it starts;
-    // the oldest beyond the newest 50 go. False, with a warning, on failure.
+    // A new file in `folder` (made if missing, and refused unless it is the
+    // player's own: see state_dir.h), named by the time it starts; the
+    // oldest others beyond the newest 50 go. False, with a warning, on failure.
     bool openInFolder(const std::string& folder);
-    // `path` itself, made anew.
+    // `path` itself, made anew; a link or anything but a regular file is
+    // refused. path() is then the absolute path.
     bool openFile(const std::string& path);
+
+    // No recording after all (or no more of it), and why, for the warnings.
+    void skip(const std::string& why);
 
     void header(const std::string& version, std::uint32_t seed);
     void key(long read, int code);
@@ -42,6 +47,7 @@ public:
     const std::vector<std::string>& warnings() const { return warnings_; }
 
 private:
+    void holdOwnFile();
     void write(const std::string& line);
     void stop(const std::string& why);
 
@@ -50,7 +56,28 @@ private:
     std::vector<std::string> warnings_;
 };
 
-// The recordings in `folder` that this program named, oldest first.
+// Why a recording cannot be written to `path` (its folder is missing or
+// cannot be written, or the name is taken by a link or something other than
+// a file), as one line; empty when it can. Nothing is made.
+std::string recordTargetProblem(const std::string& path);
+
+// An exclusive hold on a recording that a run goes on with, for as long as
+// the run lasts.
+class RecordingHold {
+public:
+    RecordingHold() = default;
+    ~RecordingHold();
+    RecordingHold(const RecordingHold&) = delete;
+    RecordingHold& operator=(const RecordingHold&) = delete;
+    // Empty when held; else why not (another run holds it).
+    std::string take(const std::string& path);
+
+private:
+    int fd_ = -1;
+};
+
+// The regular files in `folder` under names this program makes, oldest
+// first by the time they were last written.
 std::vector<std::string> recordingsIn(const std::string& folder);
 
 }  // namespace app

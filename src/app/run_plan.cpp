@@ -1,7 +1,12 @@
 #include "app/run_plan.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
+#include "app/kept_file.h"
 #include "app/recorder.h"
 #include "app/state_dir.h"
 #include "cli/message_text.h"
@@ -12,11 +17,21 @@ namespace {
 
 constexpr std::uint32_t kScriptSeed = 1;  // a key script without a seed line, as tenlanes-sim plays it
 
-// The recording at `path`, or why not.
-std::string load(const std::string& path, RunPlan& plan) {
+enum class Source { Named, Kept };
+
+// The recording at `path`, or why not. One named on the command line is read
+// as tenlanes-sim reads it; one found in the recordings folder is a kept
+// file (see kept_file.h). A resumed recording whose last line was cut short
+// (SIGKILL or a power cut in the middle of a write) goes on from its last
+// whole line.
+std::string load(const std::string& path, Source source, Mode mode, RunPlan& plan) {
     std::string error;
-    std::optional<std::string> text = key_files::readScriptFile(path, error);
+    std::optional<std::string> text = source == Source::Kept
+                                          ? readKeptFile(path, key_files::kMaxFileBytes, error)
+                                          : key_files::readScriptFile(path, error);
+    if (!text && error.empty()) error = std::strerror(ENOENT);
     if (!text) return "cannot read the recording " + cli::quoteForMessage(path) + ": " + error;
+    if (mode == Mode::Resume && !text->empty() && text->back() != '\n') text->resize(text->rfind('\n') + 1);
     key_files::KeyScript script = key_files::parseKeyScript(*text);
     if (script.badLine != 0)
         return cli::quoteForMessage(path) + ":" + std::to_string(script.badLine) + ": bad line: " + script.error;
@@ -41,10 +56,14 @@ std::string newestResumable(RunPlan& plan) {
     const std::optional<std::string> state = stateDir();
     if (!state) return "nothing to resume: there is no home folder to look in";
     const std::string folder = *state + "/recordings";
+    for (const std::string& f : {*state, folder})
+        if (std::string why = ownFolderProblem(f, true); !why.empty()) return "nothing to resume: " + why;
     std::vector<std::string> names = recordingsIn(folder);
     for (auto it = names.rbegin(); it != names.rend(); ++it) {
         RunPlan candidate;
-        if (!load(folder + "/" + *it, candidate).empty() || !resumable(candidate.script)) continue;
+        if (!load(folder + "/" + *it, Source::Kept, Mode::Resume, candidate).empty() ||
+            !resumable(candidate.script))
+            continue;
         plan = std::move(candidate);
         return {};
     }
@@ -63,10 +82,18 @@ bool resumable(const key_files::KeyScript& script) {
 PlanResult planRun(const Options& options, std::uint32_t clockSeed) {
     PlanResult result;
     RunPlan& plan = result.plan;
+    // The game's keys come from the terminal on standard input: a recording
+    // cannot come from there too.
+    if (options.recordingPath == "-" && isatty(STDIN_FILENO)) {
+        result.error = std::string(options.mode == Mode::Replay ? "--replay" : "--resume") +
+                       " -: standard input is the terminal; name the recording's file";
+        return result;
+    }
     switch (options.mode) {
-        case Mode::Replay: result.error = load(*options.recordingPath, plan); break;
+        case Mode::Replay: result.error = load(*options.recordingPath, Source::Named, options.mode, plan); break;
         case Mode::Resume:
-            result.error = options.recordingPath ? load(*options.recordingPath, plan) : newestResumable(plan);
+            result.error = options.recordingPath ? load(*options.recordingPath, Source::Named, options.mode, plan)
+                                                 : newestResumable(plan);
             if (result.error.empty()) dropQuitKey(plan);
             break;
         default: plan.seed = options.seed.value_or(clockSeed); break;

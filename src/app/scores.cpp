@@ -11,6 +11,7 @@
 #include <cstring>
 #include <optional>
 
+#include "app/kept_file.h"
 #include "app/state_dir.h"
 #include "app/time_text.h"
 #include "cli/message_text.h"
@@ -20,6 +21,10 @@ namespace app {
 namespace {
 
 const char kHeader[] = "# tenlanes scores: waves, ended (UTC), seed, recording\n";
+
+// A table holds ten short lines: a file far larger is not one, and must not
+// fill the memory (a link to /dev/zero is refused before that).
+constexpr std::size_t kMaxTableBytes = std::size_t{1} << 20;
 
 std::string errorText() { return std::strerror(errno); }
 
@@ -39,20 +44,69 @@ private:
     int fd_;
 };
 
-// The lock every reader and writer of the table takes: exclusive to change
-// it, shared to read it. Held until the Fd closes.
-bool lockTable(const Fd& lock, int how) {
-    while (flock(lock.get(), how) != 0)
-        if (errno != EINTR) return false;
-    return true;
-}
-
 constexpr const char* kTimestampShape = "dddd-dd-ddTdd:dd:ddZ";
 
-bool isPrintable(const std::string& s) {
-    for (unsigned char c : s)
-        if (c < 0x20 || c == 0x7f) return false;
-    return !s.empty();
+// A recording's path goes into the table with its backslashes, tabs, line
+// ends and other control bytes escaped, so that any path reads back as it was.
+std::string escapeField(const std::string& text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (ch == '\\') {
+            out += "\\\\";
+        } else if (ch == '\t') {
+            out += "\\t";
+        } else if (ch == '\n') {
+            out += "\\n";
+        } else if (ch == '\r') {
+            out += "\\r";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xf];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The path as it was; nothing for raw control bytes or a broken escape.
+std::optional<std::string> unescapeField(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7f) return std::nullopt;
+        if (text[i] != '\\') {
+            out += text[i];
+            continue;
+        }
+        if (++i == text.size()) return std::nullopt;
+        switch (text[i]) {
+            case '\\': out += '\\'; break;
+            case 't': out += '\t'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 'x': {
+                const int high = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
+                const int low = high >= 0 ? hexValue(text[i + 2]) : -1;
+                if (low < 0) return std::nullopt;
+                out += static_cast<char>(high * 16 + low);
+                i += 2;
+                break;
+            }
+            default: return std::nullopt;
+        }
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
 }
 
 // The scores of `text`, or the number of the first line that is not one.
@@ -69,8 +123,10 @@ Parsed parseScores(const std::string& text) {
         ++number;
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
+        std::string line = text.substr(start, end - start);
         start = end + 1;
+        // Lines may end in CR LF, as an editor elsewhere may have saved them.
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
         std::vector<std::string> fields;
         for (std::size_t from = 0;;) {
@@ -81,12 +137,13 @@ Parsed parseScores(const std::string& text) {
         }
         auto waves = fields.size() == 4 ? cli::parseWholeNumber(fields[0], INT_MAX) : std::nullopt;
         auto seed = fields.size() == 4 ? cli::parseWholeNumber(fields[2], 4294967295u) : std::nullopt;
-        if (!waves || *waves == 0 || !seed || !fitsShape(fields[1], kTimestampShape) || !isPrintable(fields[3])) {
+        auto recording = fields.size() == 4 ? unescapeField(fields[3]) : std::nullopt;
+        if (!waves || *waves == 0 || !seed || !fitsShape(fields[1], kTimestampShape) || !recording) {
             p.badLine = number;
             p.scores.clear();
             return p;
         }
-        p.scores.push_back({static_cast<int>(*waves), fields[1], static_cast<std::uint32_t>(*seed), fields[3]});
+        p.scores.push_back({static_cast<int>(*waves), fields[1], static_cast<std::uint32_t>(*seed), *recording});
     }
     return p;
 }
@@ -94,70 +151,16 @@ Parsed parseScores(const std::string& text) {
 std::string formatTable(const std::vector<Score>& scores) {
     std::string out = kHeader;
     for (const Score& s : scores)
-        out += std::to_string(s.waves) + "\t" + s.ended + "\t" + std::to_string(s.seed) + "\t" + s.recording + "\n";
+        out += std::to_string(s.waves) + "\t" + s.ended + "\t" + std::to_string(s.seed) + "\t" +
+               escapeField(s.recording) + "\n";
     return out;
-}
-
-// The whole file, nothing if it does not exist, or the error.
-std::optional<std::string> readFile(const std::string& path, std::string& error) {
-    Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.ok()) {
-        if (errno != ENOENT) error = errorText();
-        return std::nullopt;
-    }
-    std::string text;
-    char block[4096];
-    for (;;) {
-        ssize_t got = read(fd.get(), block, sizeof block);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            error = errorText();
-            return std::nullopt;
-        }
-        if (got == 0) break;
-        text.append(block, static_cast<std::size_t>(got));
-    }
-    return text;
-}
-
-bool writeAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t put = write(fd, text.data() + done, text.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
-// Writes the table beside the old one, syncs it, renames it over the old one
-// and syncs the folder: a crash leaves the old table or the new, never half.
-std::string replaceTable(const std::string& folder, const std::string& text) {
-    const std::string path = folder + "/scores", fresh = folder + "/scores.new";
-    {
-        Fd fd(open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-        if (!fd.ok()) return errorText();
-        if (!writeAll(fd.get(), text) || fsync(fd.get()) != 0) {
-            std::string why = errorText();
-            unlink(fresh.c_str());
-            return why;
-        }
-    }
-    if (rename(fresh.c_str(), path.c_str()) != 0) {
-        std::string why = errorText();
-        unlink(fresh.c_str());
-        return why;
-    }
-    Fd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.ok()) fsync(dir.get());
-    return {};
 }
 
 // A free name for a table that could not be read: scores.bad, scores.bad.2, ...
 std::string asideName(const std::string& folder) {
     std::string name = folder + "/scores.bad";
-    for (int n = 2; access(name.c_str(), F_OK) == 0 && n < 1000; ++n)
+    struct stat st;
+    for (int n = 2; lstat(name.c_str(), &st) == 0 && n < 1000; ++n)
         name = folder + "/scores.bad." + std::to_string(n);
     return name;
 }
@@ -192,43 +195,40 @@ void dropContinuedGame(std::vector<Score>& scores, const ContinuedGame& game) {
 ScoreTable addScore(const std::string& folder, const Score& score, const std::optional<ContinuedGame>& continued) {
     ScoreTable table;
     const std::string path = folder + "/scores";
+    // The table cannot change: the closing line still counts the best of
+    // the table as it can be read, with this game among them. (Once the
+    // lock is held, the table is what was read under it.)
+    bool locked = false;
     auto fail = [&](const std::string& why) {
+        if (!locked) table = readScores(folder);
+        table.warnings.clear();
         table.ok = false;
+        table.scores.push_back(score);
+        sortBestFirst(table.scores);
         table.warnings.push_back("tenlanes: cannot keep the score in " + cli::quoteForMessage(path) + ": " + why);
+        return table;
     };
 
-    if (std::string why = makeFolders(folder); !why.empty()) {
-        table.scores = {score};
-        fail(why);
-        return table;
-    }
-    Fd lock(open((folder + "/scores.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (!lock.ok() || !lockTable(lock, LOCK_EX)) {
-        table.scores = {score};
-        fail(errorText());
-        return table;
-    }
-
+    if (std::string why = makeFolders(folder); !why.empty()) return fail(why);
     std::string error;
-    std::optional<std::string> text = readFile(path, error);
-    if (!error.empty()) {
-        table.scores = {score};
-        fail(error);
-        return table;
-    }
+    Fd lock(openLockFile(folder + "/scores.lock", true, error));
+    if (!lock.ok()) return fail("its lock " + cli::quoteForMessage(folder + "/scores.lock") + ": " + error);
+    if (!lockFile(lock.get(), LOCK_EX)) return fail(errorText());
+    locked = true;
+
+    std::optional<std::string> text = readKeptFile(path, kMaxTableBytes, error);
+    if (!error.empty()) return fail(error);
+    std::vector<std::string> notes;
     if (text) {
         Parsed parsed = parseScores(*text);
         if (parsed.badLine != 0) {
             const std::string aside = asideName(folder);
-            if (rename(path.c_str(), aside.c_str()) != 0) {
-                table.scores = {score};
-                fail("it is not a score table (line " + std::to_string(parsed.badLine) +
-                     ") and cannot be moved aside: " + errorText());
-                return table;
-            }
-            table.warnings.push_back("tenlanes: " + cli::quoteForMessage(path) + " was not a score table (line " +
-                                     std::to_string(parsed.badLine) + "); it is now " +
-                                     cli::quoteForMessage(aside) + " and a new table begins");
+            if (rename(path.c_str(), aside.c_str()) != 0)
+                return fail("it is not a score table (line " + std::to_string(parsed.badLine) +
+                            ") and cannot be moved aside: " + errorText());
+            notes.push_back("tenlanes: " + cli::quoteForMessage(path) + " was not a score table (line " +
+                            std::to_string(parsed.badLine) + "); it is now " + cli::quoteForMessage(aside) +
+                            " and a new table begins");
         } else {
             table.scores = std::move(parsed.scores);
         }
@@ -238,22 +238,29 @@ ScoreTable addScore(const std::string& folder, const Score& score, const std::op
     table.scores.push_back(score);
     sortBestFirst(table.scores);
     if (table.scores.size() > kScoresKept) table.scores.resize(kScoresKept);
-    if (std::string why = replaceTable(folder, formatTable(table.scores)); !why.empty()) fail(why);
+    table.warnings = std::move(notes);
+    if (std::string why = replaceKeptFile(folder, "scores", formatTable(table.scores)); !why.empty()) {
+        table.ok = false;
+        table.warnings.push_back("tenlanes: cannot keep the score in " + cli::quoteForMessage(path) + ": " + why);
+    }
     return table;
 }
 
 ScoreTable readScores(const std::string& folder) {
     ScoreTable table;
     const std::string path = folder + "/scores";
-    Fd lock(open((folder + "/scores.lock").c_str(), O_RDONLY | O_CLOEXEC));
-    if (lock.ok()) lockTable(lock, LOCK_SH);  // no lock file: nobody has written a table yet
-    std::string error;
-    std::optional<std::string> text = readFile(path, error);
-    if (!error.empty()) {
+    auto fail = [&](const std::string& why) {
         table.ok = false;
-        table.warnings.push_back("tenlanes: cannot read " + cli::quoteForMessage(path) + ": " + error);
+        table.warnings.push_back("tenlanes: cannot read " + cli::quoteForMessage(path) + ": " + why);
         return table;
-    }
+    };
+    if (std::string why = ownFolderProblem(folder, true); !why.empty()) return fail(why);
+    std::string error;
+    Fd lock(openLockFile(folder + "/scores.lock", false, error));
+    if (!error.empty()) return fail("its lock " + cli::quoteForMessage(folder + "/scores.lock") + ": " + error);
+    if (lock.ok()) lockFile(lock.get(), LOCK_SH);  // no lock file: nobody has written a table yet
+    std::optional<std::string> text = readKeptFile(path, kMaxTableBytes, error);
+    if (!error.empty()) return fail(error);
     if (!text) return table;
     Parsed parsed = parseScores(*text);
     if (parsed.badLine != 0) {
@@ -275,7 +282,9 @@ std::string formatScores(const std::vector<Score>& scores) {
         char line[96];
         std::snprintf(line, sizeof line, "%2d  %5d  %s  %10u  ", ++rank, s.waves, s.ended.c_str(), s.seed);
         out += line;
-        out += s.recording;
+        // Whatever bytes a path holds reach the terminal as escapes: no
+        // control character, C1 included, acts on it.
+        out += cli::escapeForMessage(s.recording);
         out += '\n';
     }
     return out;

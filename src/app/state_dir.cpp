@@ -31,8 +31,24 @@ std::string makeFolders(const std::string& path) {
             return "cannot make the folder " + cli::quoteForMessage(part) + ": " + std::strerror(errno);
         if (slash == std::string::npos) break;
     }
+    return ownFolderProblem(path);
+}
+
+std::string ownFolderProblem(const std::string& path, bool missingIsFine) {
+    const std::string quoted = cli::quoteForMessage(path);
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return cli::quoteForMessage(path) + " is not a folder";
+    if (lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT && missingIsFine) return {};
+        return "cannot use the folder " + quoted + ": " + std::strerror(errno);
+    }
+    if (S_ISLNK(st.st_mode))
+        return quoted + " is a link, not a folder of its own; remove it (the game makes the folder)";
+    if (!S_ISDIR(st.st_mode)) return quoted + " is not a folder";
+    if (st.st_uid != geteuid())
+        return quoted + " belongs to user " + std::to_string(st.st_uid) + ", not to you (" +
+               std::to_string(geteuid()) + "); remove it or give it to yourself";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return "others may write to " + quoted + "; make it yours alone (chmod 700)";
     return {};
 }
 

@@ -33,6 +33,13 @@ std::string escapeForMessage(std::string_view text) {
 }
 
 std::string quoteForMessage(std::string_view text) {
+    std::string out = "\"";
+    appendEscaped(out, text, true);
+    out += '"';
+    return out;
+}
+
+std::string quoteExcerpt(std::string_view text) {
     constexpr std::size_t kShown = 60;
     std::string out = "\"";
     appendEscaped(out, text.substr(0, kShown), true);

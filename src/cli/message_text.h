@@ -12,8 +12,12 @@ namespace cli {
 // escapes (\\, \t, \r, \x1b, ...), so that it prints as it is, on one line.
 std::string escapeForMessage(std::string_view text);
 
-// `text` in double quotes, escaped as above and with its quotes escaped too,
-// and cut short with "..." after 60 characters.
+// `text` in double quotes, escaped as above and with its quotes escaped too;
+// whole, so that a long path still shows its file name.
 std::string quoteForMessage(std::string_view text);
+
+// The same, cut short with "..." after 60 characters: a line of a script,
+// which may be thousands of characters long.
+std::string quoteExcerpt(std::string_view text);
 
 }  // namespace cli

@@ -8,7 +8,7 @@ namespace key_files {
 namespace {
 
 using cli::parseWholeNumber;
-using cli::quoteForMessage;
+using cli::quoteExcerpt;
 
 bool isBlank(char ch) { return ch == ' ' || ch == '\t'; }
 
@@ -54,14 +54,14 @@ public:
         std::size_t pos = 0;
         std::string_view first = nextField(line, pos);
         if (first.empty() || first[0] == '#') return {};
-        if (script_.end) return "nothing may follow the end line: " + quoteForMessage(line);
+        if (script_.end) return "nothing may follow the end line: " + quoteExcerpt(line);
         if (first[0] >= '0' && first[0] <= '9') return keyEvent(line, first, pos);
         std::vector<std::string_view> rest;
         for (std::string_view f = nextField(line, pos); !f.empty(); f = nextField(line, pos)) rest.push_back(f);
         if (first == "seed") return seed(line, rest);
         if (first == "check") return check(line, rest);
         if (first == "end") return end(line, rest);
-        return "expected READ CODE, or a seed, check or end line: " + quoteForMessage(line);
+        return "expected READ CODE, or a seed, check or end line: " + quoteExcerpt(line);
     }
 
 private:
@@ -69,42 +69,42 @@ private:
         std::string_view codeText = nextField(line, pos);
         std::string_view extra = nextField(line, pos);
         if (codeText.empty() || !extra.empty())
-            return "expected two numbers READ CODE: " + quoteForMessage(line);
+            return "expected two numbers READ CODE: " + quoteExcerpt(line);
         auto read = parseWholeNumber(readText, kMaxScriptRead);
         if (!read || *read == 0)
-            return "READ is not a whole number from 1 to 999999999: " + quoteForMessage(readText);
+            return "READ is not a whole number from 1 to 999999999: " + quoteExcerpt(readText);
         auto code = parseWholeNumber(codeText, kMaxScriptCode);
-        if (!code) return "CODE is not a whole number from 0 to 2147483647: " + quoteForMessage(codeText);
+        if (!code) return "CODE is not a whole number from 0 to 2147483647: " + quoteExcerpt(codeText);
         script_.events.push_back({static_cast<long>(*read), static_cast<int>(*code)});
         return {};
     }
 
     std::string seed(std::string_view line, const std::vector<std::string_view>& fields) {
-        if (fields.size() != 1) return "expected seed N: " + quoteForMessage(line);
-        if (script_.seed) return "a second seed line: " + quoteForMessage(line);
+        if (fields.size() != 1) return "expected seed N: " + quoteExcerpt(line);
+        if (script_.seed) return "a second seed line: " + quoteExcerpt(line);
         auto value = parseWholeNumber(fields[0], 4294967295u);
-        if (!value) return "the seed is not a whole number from 0 to 4294967295: " + quoteForMessage(fields[0]);
+        if (!value) return "the seed is not a whole number from 0 to 4294967295: " + quoteExcerpt(fields[0]);
         script_.seed = static_cast<std::uint32_t>(*value);
         return {};
     }
 
     std::string check(std::string_view line, const std::vector<std::string_view>& fields) {
-        if (fields.size() != 2) return "expected check TICK DIGEST: " + quoteForMessage(line);
+        if (fields.size() != 2) return "expected check TICK DIGEST: " + quoteExcerpt(line);
         auto tick = parseWholeNumber(fields[0], kMaxCheckTick);
         if (!tick || *tick == 0)
-            return "TICK is not a whole number from 1 to 2147483647: " + quoteForMessage(fields[0]);
+            return "TICK is not a whole number from 1 to 2147483647: " + quoteExcerpt(fields[0]);
         auto digest = parseDigest(fields[1]);
-        if (!digest) return "DIGEST is not 16 hex digits 0-9 a-f: " + quoteForMessage(fields[1]);
+        if (!digest) return "DIGEST is not 16 hex digits 0-9 a-f: " + quoteExcerpt(fields[1]);
         const auto at = static_cast<std::int64_t>(*tick);
         if (!script_.checks.empty() && at <= script_.checks.back().tick)
-            return "check ticks must increase: " + quoteForMessage(line);
+            return "check ticks must increase: " + quoteExcerpt(line);
         script_.checks.push_back({at, *digest});
         return {};
     }
 
     std::string end(std::string_view line, const std::vector<std::string_view>& fields) {
         auto read = fields.empty() ? std::nullopt : parseWholeNumber(fields[0], kMaxScriptRead);
-        if (!read) return "expected end READ HOW: " + quoteForMessage(line);
+        if (!read) return "expected end READ HOW: " + quoteExcerpt(line);
         std::string how;
         if (fields.size() == 2 && (fields[1] == "quit" || fields[1] == "defeat-and-quit" || fields[1] == "hangup"))
             how = fields[1];
@@ -112,11 +112,11 @@ private:
             how = std::string(fields[1]) + " " + std::string(fields[2]);
         else
             return "HOW is not quit, defeat-and-quit, hangup, signal NAME or crash NAME: " +
-                   quoteForMessage(line);
+                   quoteExcerpt(line);
         for (const auto& e : script_.events)
             if (e.read > static_cast<long>(*read))
                 return "a key comes after the end, at read " + std::to_string(e.read) + ": " +
-                       quoteForMessage(line);
+                       quoteExcerpt(line);
         script_.end = End{static_cast<long>(*read), std::move(how)};
         return {};
     }

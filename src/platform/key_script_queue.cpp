@@ -18,6 +18,12 @@ void KeyScriptQueue::arriveUpTo(long read) {
     while (next_ < script_.size() && script_[next_].read <= read) waiting_.push_back(script_[next_++].code);
 }
 
+long KeyScriptQueue::waitingFor(long read) const {
+    long n = static_cast<long>(waiting_.size());
+    for (std::size_t i = next_; i < script_.size() && script_[i].read <= read; ++i) ++n;
+    return n;
+}
+
 int KeyScriptQueue::take() {
     if (waiting_.empty()) return kNoKey;
     const int key = waiting_.front();

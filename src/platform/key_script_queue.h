@@ -16,6 +16,12 @@ struct KeyEvent {
     int code;
 };
 
+// Placement ends only on a key, so a script whose next key lies far ahead
+// would keep it passing for hours: after this many placement passes in a
+// row without a key, a run played from a script gives up (no player waits
+// that long).
+inline constexpr long kMaxIdlePlacementPasses = 1000000;
+
 class KeyScriptQueue {
 public:
     // Events for the same read keep their order; the clock goes back to 0.
@@ -42,6 +48,8 @@ public:
     long nextEventRead() const { return spent() ? -1 : script_[next_].read; }
     long lastEventRead() const { return script_.empty() ? 0 : script_.back().read; }
     int waiting() const { return static_cast<int>(waiting_.size()); }
+    // The keys a read numbered `read` would find: those waiting and those due.
+    long waitingFor(long read) const;
     void push(int code) { waiting_.push_back(code); }
     void flush() { waiting_.clear(); }
 

@@ -13,7 +13,9 @@ struct ProgramScreens {
     std::function<void()> help;            // the help, on the whole screen
     std::function<void()> replayPaused;    // watching a recording, paused by the viewer
     std::function<void()> endOfRecording;  // watching a recording that has ended
-    std::function<void()> catchingUp;      // catching up with a recording, on a blank screen
+    // Catching up with a recording, on a blank screen: at read `read` of the
+    // `lastRead` it catches up to.
+    std::function<void(long read, long lastRead)> catchingUp;
     // The terminal is `cols` x `rows`, too small for the picture: what to
     // show in its place, from its top left corner.
     std::function<void(int cols, int rows)> tooSmall;

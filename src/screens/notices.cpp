@@ -13,9 +13,10 @@ void drawReplayPaused() { drawBottomLine("Replay paused: Space goes on, q stops.
 
 void drawEndOfRecording() { drawBottomLine("End of the recording: any key closes it."); }
 
-void drawCatchingUp() {
+void drawCatchingUp(long read, long lastRead) {
     platform::clearScreen();
     drawText(0, 0, "Ten Lanes: catching up with the recording...", false);
+    drawText(1, 0, "Read " + std::to_string(read) + " of " + std::to_string(lastRead) + ". q stops.", false);
 }
 
 std::vector<std::string> tooSmallLines(int cols, int rows) {

@@ -13,8 +13,9 @@ namespace screens {
 void drawReplayPaused();
 // Watching a recording that has come to its end.
 void drawEndOfRecording();
-// Catching up with a recording, before the player takes over.
-void drawCatchingUp();
+// Catching up with a recording, before the player takes over: how far it
+// has come, and how to stop it.
+void drawCatchingUp(long read, long lastRead);
 
 // What the too-small notice says in a terminal of `cols` x `rows`, broken
 // into its lines between words where it can; a word longer than a line runs

@@ -128,6 +128,8 @@ TEST(Scores, AFileThatIsNotATableIsMovedAsideAndANewOneBegins) {
         "5\t2026-12-16 10:00:00\t7\tr\n",                     // not our date
         "5\t2026-12-16T10:00:00Z\t-7\tr\n",                   // a signed seed
         "5\t2026-12-16T10:00:00Z\t7\tr\x1b[2J\n",             // escape codes in a name
+        "5\t2026-12-16T10:00:00Z\t7\tr\\q\n",                 // an escape the table never writes
+        "5\t2026-12-16T10:00:00Z\t7\tr\\x1\n",                // a cut escape
         std::string("\0\0\0garbage", 10),
     };
     for (const std::string& text : bad) {
@@ -161,6 +163,27 @@ TEST(Scores, AFolderThatCannotBeWrittenLeavesAWarning) {
     EXPECT_EQ(t.warnings[0].rfind("tenlanes: cannot keep the score in ", 0), 0u) << t.warnings[0];
     ASSERT_EQ(t.scores.size(), 1u);  // the game itself is still known
     EXPECT_FALSE(app::readScores(f.file("plain") + "/tenlanes").ok);
+}
+
+// Any path, control bytes and all, goes into the table and reads back as it
+// was; a table saved with CR LF line ends reads as it is.
+TEST(Scores, EveryPathReadsBackAsItWas) {
+    Folder f;
+    const std::string paths[] = {"/a\tb", "/c\nd\r", "/e\\x1b", std::string("/f\x1b\x7f\xc2\x9b", 7), "/g h"};
+    int waves = 1;
+    for (const std::string& path : paths) app::addScore(f.path, {waves++, "2026-12-16T10:00:00Z", 7, path});
+    const app::ScoreTable t = app::readScores(f.path);
+    ASSERT_TRUE(t.ok) << testing::PrintToString(t.warnings);
+    std::vector<std::string> read;
+    for (const app::Score& s : t.scores) read.insert(read.begin(), s.recording);
+    EXPECT_EQ(read, std::vector<std::string>(std::begin(paths), std::end(paths)));
+
+    std::ofstream(f.file("scores"), std::ios::binary)
+        << "# tenlanes scores\r\n12\t2026-12-16T10:00:00Z\t7\t/x.keys\r\n";
+    const app::ScoreTable crlf = app::readScores(f.path);
+    ASSERT_TRUE(crlf.ok);
+    ASSERT_EQ(crlf.scores.size(), 1u);
+    EXPECT_EQ(crlf.scores[0].recording, "/x.keys");
 }
 
 TEST(Scores, NoTableYet) {

@@ -61,8 +61,9 @@ TEST(Notices, WatchingARecordingTheBottomRowSpeaks) {
 TEST(Notices, CatchingUpStandsAloneOnABlankScreen) {
     headless::reset();
     platform::putText(5, 5, "left over");
-    screens::drawCatchingUp();
+    screens::drawCatchingUp(4096, 999999999);
     EXPECT_EQ(headless::rowText(0).substr(0, 44), "Ten Lanes: catching up with the recording...");
+    EXPECT_EQ(headless::rowText(1).substr(0, 36), "Read 4096 of 999999999. q stops.    ");
     EXPECT_EQ(headless::rowText(5), std::string(80, ' '));
 }
 

@@ -317,21 +317,21 @@ TEST(SimRun, BadInputStopsBeforeAnythingRuns) {
     const std::string escapeName = "bad\x1b[2J.keys";
     const TempFile escapeNameFile(escapeName, "x\n");
     const std::string escapedName =
-        escapeNameFile.path.substr(0, escapeNameFile.path.size() - escapeName.size()) + "bad\\x1b[2J.keys";
+        "\"" + escapeNameFile.path.substr(0, escapeNameFile.path.size() - escapeName.size()) + "bad\\x1b[2J.keys\"";
     const Case cases[] = {
         {{"--seed", "x"}, "", "tenlanes-sim: --seed: not a whole number from 0 to 4294967295: \"x\""},
         {{"--keys", escapeNameFile.path}, "", "tenlanes-sim: " + escapedName + ":1: bad line"},
         {{"--keys", "/nonexistent/\x1b[2J"}, "", "tenlanes-sim: cannot read key file \"/nonexistent/\\x1b[2J\""},
         {{"--keys", "-"}, "1 1\n" + std::string(4097, ' ') + "\n",
-         "tenlanes-sim: standard input:2: bad line: longer than 4096 characters"},
+         "tenlanes-sim: \"standard input\":2: bad line: longer than 4096 characters"},
         {{"--ticks", "-1"}, "", "tenlanes-sim: --ticks: not a whole number"},
         {{"--ticks"}, "", "tenlanes-sim: --ticks: missing value"},
         {{"--bogus"}, "", "tenlanes-sim: unknown option \"--bogus\" (see tenlanes-sim --help)"},
         {{"5"}, "", "tenlanes-sim: unexpected argument \"5\""},
         {{"--keys", "/nonexistent/keys"}, "", "tenlanes-sim: cannot read key file \"/nonexistent/keys\""},
         {{"--keys", dir}, "", "tenlanes-sim: cannot read key file"},
-        {{"--keys", badScript}, "", "tenlanes-sim: " + badScript + ":2: bad line: READ"},
-        {{"--keys", "-"}, "1 2\n# fine\n\n3 x\n", "tenlanes-sim: standard input:4: bad line: CODE"},
+        {{"--keys", badScript}, "", "tenlanes-sim: \"" + badScript + "\":2: bad line: READ"},
+        {{"--keys", "-"}, "1 2\n# fine\n\n3 x\n", "tenlanes-sim: \"standard input\":4: bad line: CODE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));

@@ -46,6 +46,9 @@ cases=(
     "replay-alone  | game | --replay a --seed 5      | 2 | err:tenlanes: --seed cannot be used with --replay (see tenlanes --help)"
     "resume-seed   | game | --resume --seed=5        | 2 | err:tenlanes: --seed cannot be used with --resume (see tenlanes --help)"
     "replay-none   | game | --replay                 | 2 | err:tenlanes: --replay: missing value (see tenlanes --help)"
+    # A recording that cannot be made is refused before the terminal too.
+    "record-nowhere| game | --record @files@/none/a.keys | 2 | err:tenlanes: cannot record to \"@files@/none/a.keys\": its folder: No such file or directory"
+    "record-folder | game | --record @files@         | 2 | err:tenlanes: cannot record to \"@files@\": it is not a regular file"
     # Accepted in both forms: what stops these is the missing terminal.
     "seed-space    | game | --seed 5                 | 2 | err:tenlanes: standard input is not a terminal: start the game from a terminal, with its input not redirected"
     "seed-equals   | game | --seed=5 --no-record     | 2 | err:tenlanes: standard input is not a terminal: start the game from a terminal, with its input not redirected"
@@ -70,7 +73,7 @@ cases=(
     "sim-flag-value| sim  | --frames=1               | 2 | err:tenlanes-sim: --frames takes no value: \"--frames=1\" (see tenlanes-sim --help)"
     "sim-ticks     | sim  | --ticks=2147483648       | 2 | err:tenlanes-sim: --ticks: not a whole number from 0 to 2147483647: \"2147483648\" (see tenlanes-sim --help)"
     "sim-keys      | sim  | --keys                   | 2 | err:tenlanes-sim: --keys: missing value (see tenlanes-sim --help)"
-    "sim-bad-seed  | sim  | --keys @files@/bad-seed.keys   | 2 | err:tenlanes-sim: @files@/bad-seed.keys:2: bad line: the seed is not a whole number from 0 to 4294967295: \"99999999999\""
+    "sim-bad-seed  | sim  | --keys @files@/bad-seed.keys   | 2 | err:tenlanes-sim: \"@files@/bad-seed.keys\":2: bad line: the seed is not a whole number from 0 to 4294967295: \"99999999999\""
     "sim-folder    | sim  | --keys=@files@                 | 2 | err:tenlanes-sim: cannot read key file \"@files@\": Is a directory"
 )
 
@@ -106,6 +109,29 @@ for entry in "${cases[@]}"; do
             ;;
     esac
 done
+
+# A recording whose check line lies beyond its end is refused alike by the
+# simulator and by --replay (after its last picture): status 3, one line
+# that differs only in the program's name.
+printf 'seed 5\n3 8\ncheck 1000 0123456789abcdef\nend 3 quit\n' >"$files/check-after-end.keys"
+name=check-after-end
+"$sim" --keys "$files/check-after-end.keys" >/dev/null 2>"$work/$name.sim-err"
+[ "$?" = 3 ] || fail "$name" "tenlanes-sim ended with status $?"
+start_case "$name" 80 25 --err "$work/$name.err" -- env TERM=xterm-256color "$game" --replay "$files/check-after-end.keys"
+if wait_for "$name" "End of the recording"; then
+    press "$name" x
+    wait_ended "$name" && check_status "$name" "exit 3" && check_restored "$name"
+    [ "$(sed 's/^tenlanes: //' "$work/$name.err")" = "$(sed 's/^tenlanes-sim: //' "$work/$name.sim-err")" ] ||
+        fail "$name" "tenlanes said '$(cat "$work/$name.err")', tenlanes-sim '$(cat "$work/$name.sim-err")'"
+fi
+
+# --replay - with the terminal on standard input would read the player's
+# keys as the recording: it is refused.
+name=replay-terminal
+start_case "$name" 80 25 --err "$work/$name.err" -- env TERM=xterm-256color "$game" --replay -
+wait_ended "$name" && check_status "$name" "exit 2"
+[ "$(cat "$work/$name.err")" = "tenlanes: --replay -: standard input is the terminal; name the recording's file" ] ||
+    fail "$name" "it said: $(cat "$work/$name.err")"
 
 # --seed 5 and --seed=5 are the same game in the simulator.
 [ "$("$sim" --seed 5 --ticks 700 --state)" = "$("$sim" --seed=5 --ticks=700 --state)" ] ||

@@ -231,6 +231,82 @@ if wait_for "$name" "Next Wave : " && press "$name" Space && wait_for "$name" "R
         press "$name" q && wait_ended "$name" && check_status "$name" "exit 0" && check_restored "$name"
 fi
 
+# A recording that ends with its quit key keeps its last picture with the
+# notice too.
+name=replay-quit-key
+printf 'seed 3\n20 6\n30 8\nend 30 quit\n' >"$work/quit-key.keys"
+start_case "$name" 80 25 -- env TERM=xterm-256color "$game" --replay "$work/quit-key.keys"
+if wait_for "$name" "End of the recording"; then
+    press "$name" x
+    wait_ended "$name" && check_status "$name" "exit 0" && check_restored "$name"
+fi
+
+# A game killed (no end line, its last line cut short) after a check line
+# is resumed from the file, and the player's own play (slower from the
+# start) goes on past the next check the old run would have written:
+# nothing old checks it. It is scored and recorded, and the new recording
+# replays. (Seed 21 loses its first game only at tick 3029.)
+name=resume-killed
+old="$work/$name/killed.keys"
+start_case "$name" 80 25 -- env TERM=xterm-256color "$game" --seed 21 --record "$old"
+if wait_for "$name" "Lives : 30"; then
+    press "$name" + + + + + + + + + + + + + && wait_for "$name" "Speed: 5 "
+    poll 120 grep -qs '^check 1000 ' "$old" || fail "$name" "no check line for tick 1000"
+    kill -s KILL "$(pid_of "$name")"
+    poll 60 test -s "$work/$name/status"
+    printf '40' >>"$old"  # the last line, cut short
+    next=$(($(grep '^check ' "$old" | tail -n 1 | cut -d' ' -f2) + 1000))
+    new="$work/$name/resumed.keys"
+    start_case "$name-again" 80 25 -- env TERM=xterm-256color "$game" --resume "$old" --record "$new"
+    if wait_for "$name-again" "Speed: 5 " && press "$name-again" - && wait_for "$name-again" "Speed: 10 "; then
+        poll 120 grep -qs "^check $next " "$new" || fail "$name" "the resumed game never passed tick $next"
+        press "$name-again" q
+        wait_ended "$name-again" && check_status "$name-again" "exit 0" && check_restored "$name-again"
+        after_screen_restored "$name-again" | grep -q '^You lasted ' || fail "$name" "the resumed game was not scored"
+        [ "$(tail -n 1 "$new" | cut -d' ' -f3)" = quit ] || fail "$name" "the new recording ends: $(tail -n 1 "$new")"
+        "$sim" --keys "$new" --ticks 1000000 >/dev/null || fail "$name" "tenlanes-sim does not replay the new recording"
+    fi
+fi
+
+# Catching up with a placement whose next key comes a billion reads later
+# ends in bounded time: a clear refusal, status 2, and no recording left.
+# Another catch-up is stopped with q.
+printf 'seed 5\n1 13\n999999999 9\n' >"$work/far-gap.keys"
+name=resume-far-gap
+start_case "$name" 80 25 -- env TERM=xterm-256color "$game" --resume "$work/far-gap.keys"
+wait_for "$name" "q stops."
+if poll 300 test -s "$work/$name/status"; then
+    check_status "$name" "exit 2" && check_restored "$name"
+    [[ "$(after_screen_restored "$name" | sed '/^$/d')" =~ ^"tenlanes: cannot resume \"$work/far-gap.keys\": placement found no key in 1000000 passes in a row, up to read "[0-9]+"; its next key comes too late"$'\n'PANE-DONE$ ]] ||
+        fail "$name" "after the screen was restored it printed: $(after_screen_restored "$name")"
+    [ -z "$(ls "$work/$name/state/tenlanes/recordings" 2>/dev/null)" ] || fail "$name" "a recording was left"
+else
+    fail "$name" "the catch-up did not end within 300 seconds"
+fi
+name=resume-far-gap-q
+start_case "$name" 80 25 -- env TERM=xterm-256color "$game" --resume "$work/far-gap.keys"
+if wait_for "$name" "q stops."; then
+    press "$name" q
+    wait_ended "$name" && check_status "$name" "exit 0" && check_restored "$name"
+    [ -z "$(ls "$work/$name/state/tenlanes/recordings" 2>/dev/null)" ] || fail "$name" "a recording was left"
+fi
+
+# Two resumes of one recording at once: the second is refused, so the game
+# keeps one place in the table.
+name=resume-twice
+both="$work/$name/both.keys"
+mkdir -p "$work/$name"
+printf 'seed 5\n20 6\nend 40 quit\n' >"$both"
+start_case "$name" 80 25 -- env TERM=xterm-256color "$game" --resume "$both"
+if wait_for "$name" "Lives : 30"; then
+    start_case "$name-second" 80 25 -- env TERM=xterm-256color "$game" --resume "$both"
+    wait_ended "$name-second" && check_status "$name-second" "exit 2"
+    grep -aq "tenlanes: cannot resume \"$both\": another tenlanes is playing it or going on with it" \
+        "$work/$name-second/output" || fail "$name-second" "it printed: $(cat "$work/$name-second/output")"
+    press "$name" q
+    wait_ended "$name" && check_status "$name" "exit 0"
+fi
+
 # Out of step, watched or resumed: status 3 and one line naming the tick,
 # after the screen is restored; a resumed run leaves no recording of its own.
 steps=(
@@ -246,11 +322,19 @@ for entry in "${steps[@]}"; do
     [ -z "$(ls "$work/$name/state/tenlanes/recordings" 2>/dev/null)" ] || fail "$name" "a recording was left"
 done
 
+# A recording the command line names that cannot be written is refused
+# before the screen opens.
+name=unwritable-file
+touch "$work/plain-file"
+start_case "$name" 80 25 -- env TERM=xterm-256color "$game" "--record=$work/plain-file/game.keys"
+wait_ended "$name" && check_status "$name" "exit 2"
+[ "$(sed -e '/^$/d' -e 's/\r$//' "$work/$name/output")" = "tenlanes: cannot record to \"$work/plain-file/game.keys\": its folder: Not a directory"$'\nPANE-DONE' ] ||
+    fail "$name" "it printed: $(cat "$work/$name/output")"
+
 # Recordings that cannot be written: the game plays, and says so in one line
 # once the screen is restored.
 unwritable=(
     "unmakeable-folder  env XDG_STATE_HOME=$work/plain-file/state  tenlanes: this game is not recorded: cannot make the folder \"$work/plain-file/state\": Not a directory"
-    "unwritable-file    --record=$work/plain-file/game.keys          tenlanes: this game is not recorded: cannot write \"$work/plain-file/game.keys\": Not a directory"
 )
 touch "$work/plain-file"
 for entry in "${unwritable[@]}"; do

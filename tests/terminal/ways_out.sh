@@ -14,6 +14,9 @@ source "$(dirname "$0")/lib.sh"
 #   stuck:A,B  the game stopped, signals A and B sent, the game continued:
 #              the second comes while the first still waits
 #   small:K    the terminal made too small, then K typed on the notice
+#   paste:N,K  N characters that do nothing pasted at once (more than the
+#              terminal's input queue and its buffer hold), then K typed: K
+#              must not wait behind them
 cases=(
     "quit-key       keys:q           exit 0"
     "quit-key-upper keys:Q           exit 0"
@@ -30,6 +33,15 @@ cases=(
     "sigbus         kill:BUS         signal 7"
     "sigfpe         kill:FPE         signal 8"
     "sigill         kill:ILL         signal 4"
+    "sigusr1        kill:USR1        exit 138"
+    "sigusr2        kill:USR2        exit 140"
+    "sigpipe        kill:PIPE        exit 141"
+    "sigalrm        kill:ALRM        exit 142"
+    "sigvtalrm      kill:VTALRM      exit 154"
+    "sigprof        kill:PROF        exit 155"
+    "sigxcpu        kill:XCPU        signal 24"
+    "sigxfsz        kill:XFSZ        signal 25"
+    "paste-ctrl-c   paste:100000,C-c exit 130"
     "stuck          stuck:INT,TERM   exit 143"
     "notice-quit    small:q          exit 0"
 )
@@ -50,6 +62,13 @@ for entry in "${cases[@]}"; do
             kill -s "${signals#*,}" "$pid"
             kill -s CONT "$pid"
             ;;
+        paste:*)
+            spec=${way#paste:}
+            # In pieces: tmux takes a command of a few kilobytes at most.
+            piece=$(head -c 2000 /dev/zero | tr '\0' x)
+            for ((sent = 0; sent < ${spec%,*}; sent += 2000)); do tmux_ send-keys -t "$name" -l "$piece"; done
+            tmux_ send-keys -t "$name" "${spec#*,}"
+            ;;
         small:*)
             tmux_ resize-window -t "$name" -x 80 -y 24
             wait_for "$name" "this terminal is 80 x 24." || continue
@@ -59,6 +78,10 @@ for entry in "${cases[@]}"; do
     wait_ended "$name" || continue
     check_status "$name" "$expected"
     check_restored "$name"
+    # However it ended, its recording says how.
+    recording=$(ls "$work/$name/state/tenlanes/recordings/"*.keys 2>/dev/null)
+    tail -n 1 "$recording" 2>/dev/null | grep -q '^end [0-9]* ' ||
+        fail "$name" "the recording '$recording' has no end line"
 done
 
 # Ctrl-Z gives the terminal back; fg draws the whole picture again. Job

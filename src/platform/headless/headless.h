@@ -58,7 +58,7 @@ struct InputExhausted {};
 // would keep it passing for hours. After this many placement passes in a row
 // without a key, the next pass that finds none throws PlacementIdle before
 // its read: no player waits that long.
-inline constexpr long kMaxIdlePlacementPasses = 1000000;
+inline constexpr long kMaxIdlePlacementPasses = platform::kMaxIdlePlacementPasses;
 struct PlacementIdle {};
 
 // Called whenever the picture is made visible: at every refresh and at every

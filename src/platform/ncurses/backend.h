@@ -55,6 +55,9 @@ PlayerKey nextPlayerKey(int waitMs);
 PlayerKey waitForPlayerKey();
 // Back to the key read's mode: waiting or not, as the game set it.
 void restoreReadMode();
+// Drops every key typed and not yet read, in the terminal and in the
+// backend's own queue.
+void dropTyped();
 // True while the game's key reads do not wait.
 bool readsDoNotWait();
 // True while a recording catches up to where it ended: nothing is shown.

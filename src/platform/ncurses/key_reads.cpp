@@ -3,8 +3,11 @@
 // caught up with at full speed and without pictures until the player takes
 // over where the recording ended (--resume). Reads are numbered 1, 2, 3, ...
 // as the headless backend numbers them, so a recording replays the same.
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <utility>
 
 #include "backend.h"  // the backend's own, not published
@@ -36,7 +39,18 @@ session::KeyObserver observer;
 KeyScriptQueue recording;
 long lastRead = -1;       // watching: the recording's last read, -1 when it does not say
 long handOverAfter = 0;   // catching up: the last read that is the recording's
+bool ranOut = false;      // the watched recording came to its end
+
+// Catching up shows how far it has come a few times a second, and answers
+// q; it looks at the clock and the keyboard every so many reads.
+constexpr long kCatchUpLookEvery = 4096;
+constexpr long kCatchUpShowEveryMs = 250;
+timespec catchUpShownAt{};
 bool catchUpShown = false;
+// Placement passes without a key in a row while catching up (every pass
+// flushes the keys): a recording whose next key lies far ahead would
+// otherwise keep the catch-up passing for hours.
+long idlePasses = 0;
 
 // Watching: the game's pace times 2^paceShift.
 int paceShift = 0;
@@ -70,25 +84,46 @@ int playerRead(bool wait) {
 // From here on the keys are the player's, and the picture is shown.
 void handOver() {
     input = Input::Player;
-    flushinp();  // keys pressed while catching up were not meant for this moment
+    backend::dropTyped();  // keys pressed while catching up were not meant for this moment
 #ifdef TENLANES_GAMEPAD
     gamepad::flush();
 #endif
     backend::repaintAll();
 }
 
+long msSince(const timespec& then) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - then.tv_sec) * 1000 + (now.tv_nsec - then.tv_nsec) / 1000000;
+}
+
+// How far the catch-up has come, now and then.
+void showCatchUp() {
+    const long read = recording.clock();
+    if (catchUpShown && (read % kCatchUpLookEvery != 0 || msSince(catchUpShownAt) < kCatchUpShowEveryMs)) return;
+    if (catchUpShown) {
+        // The player may stop it: q ends the run as a quit, Ctrl-C as ever.
+        for (PlayerKey key = backend::nextPlayerKey(0); key.raw != ERR || key.code != kNoKey;
+             key = backend::nextPlayerKey(0))
+            if (key.code == key::Quit) throw RunEnded(EndReason::Quit);
+    }
+    catchUpShown = true;
+    clock_gettime(CLOCK_MONOTONIC, &catchUpShownAt);
+    backend::showAlone([read] {
+        if (backend::screens.catchingUp) backend::screens.catchingUp(read, handOverAfter);
+    }, false);
+}
+
 // Catching up: the recording's keys, no picture and no sleep, up to its last
 // read, or to a waiting read it has no key for.
 int catchUpRead(bool wait) {
-    if (!catchUpShown) {
-        catchUpShown = true;
-        backend::showAlone([] {
-            if (backend::screens.catchingUp) backend::screens.catchingUp();
-        }, false);
-    }
+    showCatchUp();
     if (recording.clock() + 1 <= handOverAfter) {
         if (!wait) {
+            if (idlePasses >= kMaxIdlePlacementPasses && recording.waitingFor(recording.clock() + 1) == 0)
+                throw RunEnded(EndReason::CannotCatchUp);
             const int key = recording.readNow();
+            if (key != kNoKey) idlePasses = 0;
             return made(recording.clock(), key);
         }
         // A waiting read jumps to the recording's next key, which is never
@@ -175,9 +210,10 @@ int readKey() {
 void flushInput() {
     if (input != Input::Player) {
         recording.flush();  // the recording's keys, as the game drops the player's
+        if (input == Input::CatchingUp) ++idlePasses;
         return;
     }
-    flushinp();
+    backend::dropTyped();
 #ifdef TENLANES_GAMEPAD
     gamepad::flush();
 #endif
@@ -208,10 +244,14 @@ void catchUpWithRecording(std::vector<KeyEvent> events, long last) {
     recording.setScript(std::move(events));
     handOverAfter = last >= 0 ? last : recording.lastEventRead();
     catchUpShown = false;
+    idlePasses = 0;
     input = handOverAfter > 0 ? Input::CatchingUp : Input::Player;
 }
 
+bool recordingRanOut() { return ranOut; }
+
 void showEndOfRecording() {
+    ranOut = true;
     backend::setOverlay(backend::screens.endOfRecording);
     backend::showPicture();
     backend::waitForPlayerKey();

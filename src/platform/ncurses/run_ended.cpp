@@ -10,6 +10,7 @@ const char* RunEnded::what() const noexcept {
         case EndReason::HangUp: return "the terminal went away";
         case EndReason::Signal: return "ended by a signal";
         case EndReason::NoTerminal: return "cannot open the terminal";
+        case EndReason::CannotCatchUp: return "placement found no key in 1000000 passes in a row";
     }
     return "ended";
 }
@@ -19,7 +20,8 @@ int RunEnded::exitStatus() const {
         case EndReason::Quit: return 0;
         case EndReason::HangUp: return 128 + SIGHUP;  // as if by a hang-up signal
         case EndReason::Signal: return 128 + signal;
-        case EndReason::NoTerminal: return 2;
+        case EndReason::NoTerminal:
+        case EndReason::CannotCatchUp: return 2;
     }
     return 1;
 }

@@ -9,9 +9,11 @@
 // game, closes the screen with closeScreen and exits with exitStatus().
 //
 // From initScreen to closeScreen a guard holds the terminal: the four signals
-// above only set a flag (the same signal again while the first is still
+// above, and the others whose default is to end the process (SIGUSR1,
+// SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF), only set a flag (the same signal again while the first is still
 // waiting restores the terminal at once and exits with 128 + the signal), and
-// a crash (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL) restores the terminal
+// a crash (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, and the limits SIGXFSZ
+// and SIGXCPU) restores the terminal
 // with bytes and modes prepared in advance, calls the crash hook, and dies by
 // the same signal with its default action. Signals ignored when the program
 // starts stay ignored. Ctrl-Z and fg are curses' own and repaint the screen.
@@ -31,8 +33,10 @@ namespace platform::session {
 enum class EndReason {
     Quit,         // the quit key of the too-small notice: status 0
     HangUp,       // the terminal went away (end of file or an error): status 129
-    Signal,       // SIGINT, SIGTERM, SIGHUP or SIGQUIT: status 128 + the signal
+    Signal,       // an ending signal (SIGINT, SIGTERM, ...): status 128 + the signal
     NoTerminal,   // curses could not open the checked terminal: status 2
+    CannotCatchUp,  // a recording caught up with found no key in kMaxIdlePlacementPasses
+                    // placement passes in a row: status 2
 };
 
 struct RunEnded : std::exception {
@@ -84,5 +88,8 @@ void catchUpWithRecording(std::vector<KeyEvent> events, long lastRead);
 // The last picture with the end-of-recording notice over it until a key;
 // then the run ends as if quit.
 [[noreturn]] void showEndOfRecording();
+// Whether the watched recording came to its end (rather than the viewer
+// stopping it).
+bool recordingRanOut();
 
 }  // namespace platform::session

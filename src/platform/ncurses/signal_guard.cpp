@@ -18,10 +18,14 @@ namespace platform {
 namespace {
 
 // Signals that end a run cleanly: the handler only notes them, and the next
-// read or sleep throws.
-constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
-// Signals of a program that cannot go on.
-constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// read or sleep throws. Every signal whose default ends the process without
+// a core is here, so that none leaves the terminal raw or the recording
+// without its end line.
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1,
+                                  SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF};
+// Signals of a program that cannot go on, with those of a limit it ran into
+// (file size, processor time), which dump core by default as a crash does.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGXFSZ, SIGXCPU};
 constexpr int kGuardedSignals = std::size(kEndingSignals) + std::size(kCrashSignals);
 
 bool isEndingSignal(int sig) {

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -194,6 +195,36 @@ bool before(const timespec& a, const timespec& b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
+// The keys the terminal has sent, taken from it at every key read and every
+// step of a sleep: a paste of thousands of characters never fills the
+// terminal's own input queue, where it would hold back even Ctrl-C. The
+// game still takes one key a read from here. Beyond this many, keys are
+// dropped, as a terminal drops what its full queue cannot take.
+std::deque<int> typed;
+constexpr std::size_t kMostTyped = std::size_t{1} << 16;
+
+void takeTyped() {
+    wtimeout(stdscr, 0);
+    for (int k = wgetch(stdscr); k != ERR; k = wgetch(stdscr))
+        if (typed.size() < kMostTyped) typed.push_back(k);
+    restoreReadMode();
+}
+
+// The oldest key typed, waiting up to `waitMs` for one; ERR for none.
+int nextTyped(int waitMs) {
+    takeTyped();
+    if (typed.empty() && waitMs != 0) {
+        wtimeout(stdscr, waitMs);
+        const int k = wgetch(stdscr);
+        restoreReadMode();
+        return k;
+    }
+    if (typed.empty()) return ERR;
+    const int k = typed.front();
+    typed.pop_front();
+    return k;
+}
+
 }  // namespace
 
 namespace backend {
@@ -232,6 +263,11 @@ void showAlone(const std::function<void()>& draw, bool repaint) {
 
 void restoreReadMode() { wtimeout(stdscr, noDelayOn ? 0 : -1); }
 
+void dropTyped() {
+    flushinp();
+    typed.clear();
+}
+
 bool readsDoNotWait() { return noDelayOn; }
 
 // No tick runs and no key reaches the game while the notice stands. q (or
@@ -242,8 +278,7 @@ void holdWhileTooSmall() {
     while (!largeEnough()) {
         throwIfEnded();
         if (padKey() == key::Quit) throw RunEnded(EndReason::Quit);
-        wtimeout(stdscr, kWakeMs);
-        const int k = wgetch(stdscr);
+        const int k = nextTyped(kWakeMs);
         if (translateKey(k) == key::Quit) throw RunEnded(EndReason::Quit);
         if ((k == KEY_RESIZE || followSizeChange()) && !largeEnough()) showSizeNotice();
     }
@@ -264,9 +299,7 @@ PlayerKey nextPlayerKey(int waitMs) {
         key.code = pad;
         return key;
     }
-    wtimeout(stdscr, waitMs);
-    key.raw = wgetch(stdscr);
-    restoreReadMode();
+    key.raw = nextTyped(waitMs);
     if (key.raw == KEY_RESIZE) {
         afterResize();
         return key;
@@ -287,6 +320,7 @@ void sleepInSteps(int ms, const std::function<void()>& eachStep) {
         if (before(deadline, wake)) wake = deadline;
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
         throwIfEnded();
+        takeTyped();
         if (followSizeChange()) afterResize();
         if (eachStep) eachStep();
         clock_gettime(CLOCK_MONOTONIC, &now);
