@@ -66,6 +66,9 @@
 
   let frames = 0;
   let firstPictureMs = null;
+  let firstPicture = null;
+  const recentPictures = [];  // the last RECENT_KEPT pictures' rows, oldest first
+  const RECENT_KEPT = 64;
   function present(cells) {
     for (let r = 0; r < ROWS; ++r) {
       let text = '';
@@ -83,8 +86,11 @@
       }
     }
     ++frames;
+    recentPictures.push(shownText.slice());
+    if (recentPictures.length > RECENT_KEPT) recentPictures.shift();
     if (firstPictureMs === null) {
       firstPictureMs = performance.now();
+      firstPicture = {rows: shownText.slice(), codes: shownCodes.slice()};
       statusElement.textContent = params.has('watch')
         ? 'Watching: Space pauses and goes on, + and - change the pace, q stops.'
         : 'Arrows move, Enter buys and places, p pauses, q quits.';
@@ -290,13 +296,15 @@
   };
 
   // What tests and scripts may read: the picture as text and colour codes,
-  // the frames shown so far, when the first one appeared, and the recording
-  // in play.
+  // the frames shown so far, the first and the last few pictures, when the
+  // first one appeared, and the recording in play.
   window.tenlanes = {
     rows: () => shownText.slice(),
     codes: () => shownCodes.slice(),
     frames: () => frames,
     firstPictureMs: () => firstPictureMs,
+    firstPicture: () => firstPicture,
+    recentPictures: () => recentPictures.slice(),
     recording: () => (current ? {name: current.name, text: current.text} : null),
   };
 })();
