@@ -91,8 +91,10 @@ describe('the page', () => {
     const shown = await page.evaluate(() => window.tenlanes.firstPicture());
     assert.deepEqual(shown.rows, expected.rows);
     assert.deepEqual(shown.codes, expected.codes);
-    console.log(`first picture ${Math.round(await page.evaluate(() => window.tenlanes.firstPictureMs()))} ms ` +
-                'after the page was asked for');
+    const times = await page.evaluate(() => [window.tenlanes.firstPictureMs(),
+                                             performance.getEntriesByType('navigation')[0].loadEventEnd]);
+    console.log(`first picture ${Math.round(times[0])} ms after the page was asked for, ` +
+                `${Math.round(times[0] - times[1])} ms after it loaded`);
     assert.deepEqual(page.errors, []);
     await page.close();
   });
