@@ -6,7 +6,7 @@
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import {execFileSync, spawnSync} from 'node:child_process';
-import {existsSync, mkdtempSync, readdirSync, readFileSync, rmSync} from 'node:fs';
+import {existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import puppeteer from 'puppeteer-core';
@@ -171,6 +171,24 @@ describe('the page', () => {
     const countdown = (rows) => Number(rows.join('\n').match(/Next Wave : (\d+)/)[1]);
     assert.equal(countdown(next), countdown(held) - 1);
     assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+  test('watches a recording opened in the page, to the picture where it ends', async () => {
+    const file = join(scratch, 'short.keys');
+    // Buy, move down, place, then wait; the run ends after read 40.
+    writeFileSync(file, 'seed 5\n1 13\n2 4\n3 13\nend 40 quit\n');
+    const page = await openGame('');
+    const input = await page.$('#watch-file');
+    await Promise.all([page.waitForNavigation(), input.uploadFile(file)]);
+    await page.waitForFunction(() => window.tenlanes.frames() > 0, {timeout: WAIT_MS});
+    await waitForText(page, 'End of the recording');
+    const frames = simFrames(['--keys', file]);
+    const simLast = frames[frames.length - 1];
+    const shown = await page.evaluate(() => ({rows: window.tenlanes.rows(), codes: window.tenlanes.codes()}));
+    assert.deepEqual(shown.rows.slice(0, 24), simLast.rows.slice(0, 24));
+    assert.deepEqual(shown.codes.slice(0, 24), simLast.codes.slice(0, 24));
+    // Watching records nothing.
+    assert.equal(await page.evaluate(() => window.tenlanes.recording()), null);
     await page.close();
   });
 });
