@@ -191,4 +191,38 @@ describe('the page', () => {
     assert.equal(await page.evaluate(() => window.tenlanes.recording()), null);
     await page.close();
   });
+  test('takes a pad\'s buttons through the Gamepad API as the same codes, one key a press', async () => {
+    const page = await browser.newPage();
+    // A standard pad that the test presses: the page sees it as the browser's.
+    await page.evaluateOnNewDocument(() => {
+      const buttons = Array.from({length: 17}, () => ({pressed: false, value: 0}));
+      window.testPad = {id: 'test pad', index: 0, connected: true, mapping: 'standard', buttons, axes: []};
+      navigator.getGamepads = () => [window.testPad];
+    });
+    await page.goto(address + '?seed=9');
+    await page.waitForFunction(() => window.tenlanes.frames() > 0, {timeout: WAIT_MS});
+    const setButton = (button, down) => page.evaluate((b, d) => {
+      window.testPad.buttons[b] = {pressed: d, value: d ? 1 : 0};
+    }, button, down);
+    const keys = () => page.evaluate(() => window.tenlanes.recording().text.match(/^\d+ \d+$/gm) || []);
+    // A (button 0) buys: placement begins, and the recording has a 13.
+    await setButton(0, true);
+    await page.waitForFunction(() => /^\d+ 13$/m.test(window.tenlanes.recording().text), {timeout: WAIT_MS});
+    await setButton(0, false);
+    // D-pad down (13) moves the cursor: key 4, once, however long it is held.
+    await setButton(13, true);
+    await page.waitForFunction(() => /^\d+ 4$/m.test(window.tenlanes.recording().text), {timeout: WAIT_MS});
+    const frames = await page.evaluate(() => window.tenlanes.frames());
+    await page.waitForFunction((f) => window.tenlanes.frames() > f + 5, {timeout: WAIT_MS}, frames);
+    await setButton(13, false);
+    // Start (9) pauses, and records nothing.
+    const before = (await keys()).length;
+    await setButton(9, true);
+    await waitForText(page, 'Paused');
+    await setButton(9, false);
+    const codes = (await keys()).map((line) => Number(line.split(' ')[1]));
+    assert.deepEqual(codes, [13, 4]);
+    assert.equal(codes.length, before);
+    await page.close();
+  });
 });
