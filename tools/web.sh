@@ -16,7 +16,7 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 jobs=$(nproc)
 
 build_page() {
-    emcmake cmake -S "$top" -B "$top/build/web-build" -DTENLANES_WEB=ON -DCMAKE_BUILD_TYPE=Release \
+    emcmake cmake -S "$top" -B "$top/build/web-build" -DTENLANES_WEB=ON -DCMAKE_BUILD_TYPE=Release -DTENLANES_WERROR=ON \
         -DTENLANES_WEB_SITE="$top/build/web" >/dev/null
     cmake --build "$top/build/web-build" -j "$jobs"
 }

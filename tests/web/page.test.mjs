@@ -114,6 +114,11 @@ describe('the page', () => {
     await press(page, 'q');
     await waitForText(page, 'The game has ended');
     const lastPicture = await page.evaluate(() => ({rows: window.tenlanes.rows(), codes: window.tenlanes.codes()}));
+    // The game had begun its first wave: it is kept among the best, with its recording.
+    const name = await page.evaluate(() => window.tenlanes.recording().name);
+    const scores = await page.evaluate(() => JSON.parse(localStorage.getItem('tenlanes.scores')));
+    assert.ok(scores.some((s) => s.seed === 7 && s.waves >= 1 && s.recording === name), JSON.stringify(scores));
+    assert.match(await page.$eval('#scores tbody', (body) => body.textContent), new RegExp(name.replace('.', '\\.')));
 
     const downloads = join(scratch, 'downloads');
     const cdp = await page.createCDPSession();
