@@ -196,7 +196,7 @@ describe('the page', () => {
     assert.equal(await page.evaluate(() => window.tenlanes.recording()), null);
     await page.close();
   });
-  test('takes a pad\'s buttons through the Gamepad API as the same codes, one key a press', async () => {
+  test('takes a pad\'s buttons through the Gamepad API as the same codes, one key a press; quits from the pause panel', async () => {
     const page = await browser.newPage();
     // A standard pad that the test presses: the page sees it as the browser's.
     await page.evaluateOnNewDocument(() => {
@@ -228,6 +228,15 @@ describe('the page', () => {
     const codes = (await keys()).map((line) => Number(line.split(' ')[1]));
     assert.deepEqual(codes, [13, 4]);
     assert.equal(codes.length, before);
+    // q on the pause panel ends the run, and its recording says so.
+    await page.keyboard.press('q');
+    await waitForText(page, 'The game has ended');
+    const recording = await page.evaluate(() => window.tenlanes.recording().text);
+    assert.match(recording, /\nend \d+ quit\n$/);
+    const file = join(scratch, 'quit-from-pause.keys');
+    writeFileSync(file, recording);
+    const replay = spawnSync(sim, ['--keys', file, '--ticks', '100000'], {encoding: 'utf8'});
+    assert.equal(replay.status, 0, replay.stderr);
     await page.close();
   });
 });
