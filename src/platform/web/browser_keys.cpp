@@ -34,15 +34,16 @@ constexpr std::array<std::string_view, 7> kModifiers{"Shift", "Control", "Alt", 
 }  // namespace
 
 BrowserKey keyFromName(std::string_view name, bool ctrl) {
-    if (name == "p" || name == "P") return {kNoKey, HoldKey::Pause};
-    if (name == "?" || name == "F1") return {kNoKey, HoldKey::Help};
     for (std::string_view m : kModifiers)
         if (name == m) return {};
     if (ctrl) {
-        // Ctrl-A to Ctrl-Q as the terminal sends them; Ctrl-H is Backspace.
+        // Ctrl-A to Ctrl-Q as the terminal sends them (Ctrl-P too, which is
+        // not p); Ctrl-H is Backspace.
         if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'q') return {name[0] == 'h' ? 9 : name[0] - 'a' + 1};
         return {};
     }
+    if (name == "p" || name == "P") return {kNoKey, HoldKey::Pause};
+    if (name == "?" || name == "F1") return {kNoKey, HoldKey::Help};
     for (const NamedKey& k : kNamedKeys)
         if (k.name == name) return {k.code};
     if (name.size() == 1 && name[0] > ' ' && name[0] < 127) return {static_cast<unsigned char>(name[0])};
