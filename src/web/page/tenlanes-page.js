@@ -121,9 +121,26 @@
   // names them: 2026-12-16T041136Z.keys.
   let current = null;  // {name, text}
   let storeTimer = null;
+  // When the storage is full, the oldest recordings make room for the one
+  // in play, as the newest 50 are kept anyway.
   function storeCurrent() {
     storeTimer = null;
-    if (current) save('tenlanes.recording.' + current.name, current.text);
+    if (!current) return;
+    for (;;) {
+      try {
+        localStorage.setItem('tenlanes.recording.' + current.name, current.text);
+        return;
+      } catch (e) {
+        const names = load('tenlanes.recordings', []);
+        if (names.length === 0 || names[0] === current.name) {
+          statusElement.textContent = 'The browser\'s storage is full or off: this game is not kept.';
+          return;
+        }
+        localStorage.removeItem('tenlanes.recording.' + names.shift());
+        save('tenlanes.recordings', names);
+        listRecordings();
+      }
+    }
   }
   function startRecording() {
     const stamp = new Date().toISOString().replace(/[-:]/g, '').replace(/\.\d+/, '');
