@@ -13,11 +13,13 @@
 #include "game/main_loop.h"
 #include "platform/terminal.h"
 #include "platform/web/page.h"
-#include "record/digest.h"
-#include "record/state.h"
-#include "recording/key_script.h"
+#include "key_files/key_script.h"
+#include "screens/drawing.h"
+#include "screens/notices.h"
+#include "screens/program_screens.h"
+#include "state/digest.h"
+#include "state/state.h"
 #include "tenlanes_version.h"
-#include "web/hold_screens.h"
 #include "web/page_store.h"
 
 namespace {
@@ -46,7 +48,7 @@ std::string utcNow() {
 }
 
 [[noreturn]] void standWithNotice(const std::string& text) {
-    page::showPictureWith([&](platform::ScreenCells& picture) { web::drawBottomNotice(picture, text); });
+    page::showPictureWith([&] { screens::drawBottomLine(text); });
     page::waitForPlayerKey();
     web::startAgain();
 }
@@ -55,7 +57,7 @@ std::string utcNow() {
 [[noreturn]] void endByQuitting() {
     if (run.gameBegan) web::storeScore(game.wave, run.seed);
     const char* how = !run.gameBegan && run.lostAGame ? "defeat-and-quit" : "quit";
-    web::storeRecordingLine(recording::endLine(page::readsMadeSoFar(), how));
+    web::storeRecordingLine(key_files::endLine(page::readsMadeSoFar(), how));
     standWithNotice("The game has ended: any key starts a new one.");
 }
 
@@ -64,8 +66,8 @@ void play(std::uint32_t seed) {
     web::startStoredRecording();
     web::storeRecordingLine("# Ten Lanes " + std::string(kTenLanesVersion) + " recording, started " + utcNow() +
                             "\n# replay it with: tenlanes --replay FILE, or tenlanes-sim --keys FILE --frames\n" +
-                            recording::seedLine(seed));
-    page::setKeyObserver([](long read, int code) { web::storeRecordingLine(recording::keyLine(read, code)); });
+                            key_files::seedLine(seed));
+    page::setKeyObserver([](long read, int code) { web::storeRecordingLine(key_files::keyLine(read, code)); });
     page::setQuitFromHold(endByQuitting);
     startUp(seed);
     while (!game.quitRequested) {
@@ -81,19 +83,17 @@ void play(std::uint32_t seed) {
         if (game.waveStarted) run.gameBegan = true;
         // The quit tick's record is not a resumed run's: no check line for it.
         if (!game.quitRequested && run.ticks % kCheckEvery == 0)
-            web::storeRecordingLine(recording::checkLine(run.ticks, gameDigest()));
+            web::storeRecordingLine(key_files::checkLine(run.ticks, gameDigest()));
     }
     endByQuitting();
 }
 
 void watch(const std::string& text) {
-    recording::KeyScript script = recording::parseKeyScript(text);
+    key_files::KeyScript script = key_files::parseKeyScript(text);
     if (script.badLine != 0)
         standWithNotice("The recording cannot be read: line " + std::to_string(script.badLine) + ": " +
                         cli::escapeForMessage(script.error));
-    page::setEndOfRecordingScreen(
-        [](platform::ScreenCells& picture) { web::drawBottomNotice(picture, "End of the recording: any key closes it."); },
-        web::startAgain);
+    page::setAfterRecording(web::startAgain);
     page::setQuitFromHold(web::startAgain);
     page::watchRecording(std::move(script.events), script.end ? script.end->read : -1);
     startUp(script.seed.value_or(kScriptSeed));
@@ -110,9 +110,7 @@ void watch(const std::string& text) {
             ++nextCheck;
         }
         if (game.quitRequested) {
-            page::showPictureWith([](platform::ScreenCells& picture) {
-                web::drawBottomNotice(picture, "End of the recording: any key closes it.");
-            });
+            page::showPictureWith(screens::drawEndOfRecording);
             page::waitForPlayerKey();
             web::startAgain();
         }
@@ -122,7 +120,7 @@ void watch(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    page::setHoldScreen([](platform::ScreenCells& picture, bool) { web::drawPausePanel(picture); });
+    platform::setProgramScreens(screens::programScreens());
     const std::string_view mode = argc > 1 ? argv[1] : "";
     if (mode == "--watch") {
         if (std::optional<std::string> text = web::recordingToWatch()) watch(*text);

@@ -196,7 +196,7 @@ describe('the page', () => {
     assert.equal(await page.evaluate(() => window.tenlanes.recording()), null);
     await page.close();
   });
-  test('takes a pad\'s buttons through the Gamepad API as the same codes, one key a press; quits from the pause panel', async () => {
+  test('takes a pad\'s buttons through the Gamepad API as the same codes, one key a press; the help, and quitting from the pause panel', async () => {
     const page = await browser.newPage();
     // A standard pad that the test presses: the page sees it as the browser's.
     await page.evaluateOnNewDocument(() => {
@@ -225,6 +225,13 @@ describe('the page', () => {
     await setButton(9, true);
     await waitForText(page, 'Paused');
     await setButton(9, false);
+    // ? shows the help over the picture, with the catalogue's numbers; any
+    // key goes back to the panel, and reaches neither the game nor the recording.
+    await page.keyboard.press('?');
+    await waitForText(page, 'Ten Lanes: help');
+    await waitForText(page, 'Arrow Tower');
+    await page.keyboard.press('x');
+    await waitForText(page, 'Paused');
     const codes = (await keys()).map((line) => Number(line.split(' ')[1]));
     assert.deepEqual(codes, [13, 4]);
     assert.equal(codes.length, before);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/key_codes.h"
 #include "platform/terminal.h"
 
 namespace platform::browser {
@@ -13,18 +14,18 @@ struct NamedKey {
 };
 
 constexpr std::array kNamedKeys{
-    NamedKey{"ArrowUp", 0},    NamedKey{"w", 0},          NamedKey{"k", 0},
-    NamedKey{"ArrowLeft", 2},  NamedKey{"a", 2},          NamedKey{"h", 2},
-    NamedKey{"ArrowDown", 4},  NamedKey{"s", 4},          NamedKey{"j", 4},
-    NamedKey{"ArrowRight", 6}, NamedKey{"d", 6},          NamedKey{"l", 6},
-    NamedKey{"q", 8},          NamedKey{"Q", 8},
+    NamedKey{"ArrowUp", key::Up},       NamedKey{"w", key::Up},             NamedKey{"k", key::Up},
+    NamedKey{"ArrowLeft", key::Left},   NamedKey{"a", key::Left},           NamedKey{"h", key::Left},
+    NamedKey{"ArrowDown", key::Down},   NamedKey{"s", key::Down},           NamedKey{"j", key::Down},
+    NamedKey{"ArrowRight", key::Right}, NamedKey{"d", key::Right},          NamedKey{"l", key::Right},
+    NamedKey{"q", key::Quit},           NamedKey{"Q", key::Quit},
     // Backspace cancels like the others and never quits, which only q does.
-    NamedKey{"Escape", 9},     NamedKey{"Backspace", 9},  NamedKey{"Delete", 9},
-    NamedKey{"Tab", 9},
-    NamedKey{"+", 10},         NamedKey{"=", 10},
-    NamedKey{"-", 11},         NamedKey{"_", 11},
-    NamedKey{"Enter", 13},     NamedKey{" ", 13},         NamedKey{"b", 13},
-    NamedKey{"B", 13},
+    NamedKey{"Escape", key::Cancel},    NamedKey{"Backspace", key::Cancel}, NamedKey{"Delete", key::Cancel},
+    NamedKey{"Tab", key::Cancel},
+    NamedKey{"+", key::Faster},         NamedKey{"=", key::Faster},
+    NamedKey{"-", key::Slower},         NamedKey{"_", key::Slower},
+    NamedKey{"Enter", key::Build},      NamedKey{" ", key::Build},          NamedKey{"b", key::Build},
+    NamedKey{"B", key::Build},
 };
 
 // Keys that only change what other keys mean, and arrive on their own.
@@ -39,7 +40,8 @@ BrowserKey keyFromName(std::string_view name, bool ctrl) {
     if (ctrl) {
         // Ctrl-A to Ctrl-Q as the terminal sends them (Ctrl-P too, which is
         // not p); Ctrl-H is Backspace.
-        if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'q') return {name[0] == 'h' ? 9 : name[0] - 'a' + 1};
+        if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'q')
+            return {name[0] == 'h' ? key::Cancel : name[0] - 'a' + 1};
         return {};
     }
     if (name == "p" || name == "P") return {kNoKey, HoldKey::Pause};
@@ -53,20 +55,20 @@ BrowserKey keyFromName(std::string_view name, bool ctrl) {
 BrowserKey keyFromPadButton(bool standardMapping, int button) {
     if (standardMapping) {
         switch (button) {
-            case 12: return {0};
-            case 14: return {2};
-            case 13: return {4};
-            case 15: return {6};
-            case 0: return {13};
-            case 1: return {9};
-            case 8: return {8};
-            case 5: return {10};
-            case 4: return {11};
+            case 12: return {key::Up};
+            case 14: return {key::Left};
+            case 13: return {key::Down};
+            case 15: return {key::Right};
+            case 0: return {key::Build};
+            case 1: return {key::Cancel};
+            case 8: return {key::Quit};
+            case 5: return {key::Faster};
+            case 4: return {key::Slower};
             case 9: return {kNoKey, HoldKey::Pause};
             default: return {};
         }
     }
-    const bool givesItsIndex = button == 0 || button == 2 || button == 4 || button == 6 || (button >= 8 && button <= 17);
+    const bool givesItsIndex = button == 0 || button == 2 || button == 4 || button == 6 || (button >= 8 && button <= key::kLastTableCode);
     return givesItsIndex ? BrowserKey{button} : BrowserKey{};
 }
 

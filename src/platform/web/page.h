@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "platform/key_script_queue.h"
-#include "platform/screen_cells.h"
 
 namespace platform::page {
 
@@ -31,31 +30,28 @@ void setKeyObserver(KeyObserver observer);
 // The number of the last read made.
 long readsMadeSoFar();
 
-// What a held game shows: the program draws its screen onto a copy of the
-// picture. `help` asks for the help, otherwise the pause panel.
-using HoldScreen = std::function<void(ScreenCells& picture, bool help)>;
-void setHoldScreen(HoldScreen draw);
+// The program's screens (setProgramScreens, program_screens.h) stand over
+// the picture: the pause panel and the help while the game is held, the
+// viewer's notices while a recording is watched.
 
 // Called when the player quits from the pause panel, where the game cannot
-// be left on its own way: it ends the run and never returns.
-using QuitFromHold = std::function<void()>;
-void setQuitFromHold(QuitFromHold quit);
-
-// What a watched recording shows at its end, drawn onto a copy of the
-// picture, and what the viewer does then.
-using EndScreen = std::function<void(ScreenCells& picture)>;
-void setEndOfRecordingScreen(EndScreen draw, QuitFromHold then);
+// be left on its own way, and when the end of a watched recording has been
+// seen: it ends the run and never returns.
+using RunOver = std::function<void()>;
+void setQuitFromHold(RunOver quit);
+void setAfterRecording(RunOver then);
 
 // Watching: the game's keys come from a recording, each tick at the game's
 // own pace, times what the viewer sets; the viewer's keys steer the playback
 // only (Space pauses and goes on, + and - double and halve the pace). After
-// `lastRead` (or the last key when -1), the end screen stands.
+// `lastRead` (or the last key when -1), the end-of-recording notice stands
+// until a key.
 void watchRecording(std::vector<KeyEvent> events, long lastRead);
 
-// The game's picture as it stands, and the same with a screen of the
-// program drawn onto a copy of it.
+// The game's picture as it stands, and the same with what `draw` draws
+// through the seam over it (the picture itself stays as it was).
 void showPicture();
-void showPictureWith(const std::function<void(ScreenCells& picture)>& draw);
+void showPictureWith(const std::function<void()>& draw);
 // The next key the player presses, as the game's code (kNoKey never).
 int waitForPlayerKey();
 

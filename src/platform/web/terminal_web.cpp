@@ -8,7 +8,9 @@
 #include <deque>
 #include <utility>
 
+#include "platform/key_codes.h"
 #include "platform/key_script_queue.h"
+#include "platform/program_screens.h"
 #include "platform/screen_cells.h"
 #include "platform/terminal.h"
 #include "platform/web/browser_keys.h"
@@ -29,12 +31,17 @@ using browser::HoldKey;
 
 // How often a waiting read looks at the queue, in milliseconds.
 constexpr int kWakeMs = 20;
-constexpr int kQuitKey = 8;
 // Keys pressed faster than the game reads them wait; beyond this many the
 // newest are dropped, as a terminal's input queue would fill.
 constexpr std::size_t kMaxWaitingKeys = 256;
 
 ScreenCells picture;
+// What a program's screen draws; a cell left 0 shows the picture under it.
+ScreenCells overlayCells;
+// Where the seam's drawing calls write: the picture, or while a program's
+// screen is drawn, its layer.
+ScreenCells* drawTarget = &picture;
+ProgramScreens screens;
 std::deque<BrowserKey> waiting;
 bool noDelay = false;
 bool holdAsked = false;  // the tab went hidden: hold at the next read
@@ -42,10 +49,8 @@ bool holding = false;
 long readsMade = 0;
 
 page::KeyObserver observer;
-page::HoldScreen holdScreen;
-page::QuitFromHold quitFromHold;
-page::EndScreen endScreen;
-page::QuitFromHold afterEnd;
+page::RunOver quitFromHold;
+page::RunOver afterRecording;
 
 enum class Input { Player, Watching };
 Input input = Input::Player;
@@ -56,6 +61,20 @@ constexpr int kMaxPaceShift = 4;
 constexpr int kMessageMs = 1500;  // a message stands this long before its recorded key
 
 void present(const ScreenCells& cells) { tenlanes_present(&cells.cells[0][0]); }
+
+// The picture with a program's screen over it, drawn through the seam into
+// a layer of its own; the picture stays as the game drew it.
+void showWith(const std::function<void()>& draw) {
+    blankCells(overlayCells);
+    drawTarget = &overlayCells;
+    if (draw) draw();
+    drawTarget = &picture;
+    ScreenCells shown = picture;
+    for (int r = 0; r < kScreenRows; ++r)
+        for (int c = 0; c < kScreenCols; ++c)
+            if (overlayCells.cells[r][c] != 0) shown.cells[r][c] = overlayCells.cells[r][c];
+    present(shown);
+}
 
 BrowserKey nextKey() {
     if (holdAsked && !holding) {
@@ -77,20 +96,12 @@ BrowserKey waitForAnyKey() {
     }
 }
 
-void showWith(const std::function<void(ScreenCells&)>& draw) {
-    ScreenCells shown = picture;
-    draw(shown);
-    present(shown);
-}
-
 // The game stands with the pause panel (or the help first) over it until
 // the player goes on; q quits from the panel.
 void hold(bool help) {
     holding = true;
     for (;;) {
-        showWith([&](ScreenCells& shown) {
-            if (holdScreen) holdScreen(shown, help);
-        });
+        showWith(help ? screens.help : screens.paused);
         const BrowserKey key = waitForAnyKey();
         if (help) {
             help = false;  // any key goes back to the panel
@@ -98,7 +109,7 @@ void hold(bool help) {
             break;
         } else if (key.hold == HoldKey::Help) {
             help = true;
-        } else if (key.code == kQuitKey && quitFromHold) {
+        } else if (key.code == key::Quit && quitFromHold) {
             quitFromHold();  // never returns
         }
     }
@@ -128,11 +139,9 @@ int playerRead(bool wait) {
 }
 
 [[noreturn]] void endOfRecording() {
-    showWith([](ScreenCells& shown) {
-        if (endScreen) endScreen(shown);
-    });
+    showWith(screens.endOfRecording);
     waitForAnyKey();
-    if (afterEnd) afterEnd();
+    if (afterRecording) afterRecording();
     for (;;) emscripten_sleep(1000);
 }
 
@@ -144,13 +153,13 @@ void answerViewer() {
     for (;;) {
         const BrowserKey key = nextKey();
         if (key.code == kNoKey && key.hold == HoldKey::None) return;
-        if (key.code == 13 || key.hold == HoldKey::Pause) {
+        if (key.code == key::Build || key.hold == HoldKey::Pause) {
             pauseWatching();
-        } else if (key.code == 10) {
+        } else if (key.code == key::Faster) {
             paceShift = std::min(paceShift + 1, kMaxPaceShift);
-        } else if (key.code == 11) {
+        } else if (key.code == key::Slower) {
             paceShift = std::max(paceShift - 1, -kMaxPaceShift);
-        } else if (key.code == kQuitKey) {
+        } else if (key.code == key::Quit) {
             endOfRecording();
         }
     }
@@ -158,13 +167,11 @@ void answerViewer() {
 
 void pauseWatching() {
     holding = true;
-    showWith([](ScreenCells& shown) {
-        if (holdScreen) holdScreen(shown, false);
-    });
+    showWith(screens.replayPaused);
     for (;;) {
         const BrowserKey key = waitForAnyKey();
-        if (key.code == 13 || key.hold == HoldKey::Pause) break;
-        if (key.code == kQuitKey) endOfRecording();
+        if (key.code == key::Build || key.hold == HoldKey::Pause) break;
+        if (key.code == key::Quit) endOfRecording();
     }
     holding = false;
     holdAsked = false;
@@ -229,10 +236,12 @@ void flushInput() {
     std::erase_if(waiting, [](const BrowserKey& k) { return k.hold == HoldKey::None; });
 }
 
-void clearScreen() { blankCells(picture); }
-void putCell(int row, int col, Cell c) { putCellAt(picture, row, col, c); }
-void putCells(int row, int col, std::span<const Cell> cells) { putCellsAt(picture, row, col, cells); }
-void putText(int row, int col, std::string_view text) { putTextAt(picture, row, col, text); }
+void clearScreen() { blankCells(*drawTarget); }
+void putCell(int row, int col, Cell c) { putCellAt(*drawTarget, row, col, c); }
+void putCells(int row, int col, std::span<const Cell> cells) { putCellsAt(*drawTarget, row, col, cells); }
+void putText(int row, int col, std::string_view text) { putTextAt(*drawTarget, row, col, text); }
+
+void setProgramScreens(ProgramScreens s) { screens = std::move(s); }
 void refreshScreen() { present(picture); }
 
 // Even a pause of 0 ms gives the browser its turn, so that a game played at
@@ -249,12 +258,8 @@ namespace page {
 
 void setKeyObserver(KeyObserver o) { observer = std::move(o); }
 long readsMadeSoFar() { return readsMade; }
-void setHoldScreen(HoldScreen draw) { holdScreen = std::move(draw); }
-void setQuitFromHold(QuitFromHold quit) { quitFromHold = std::move(quit); }
-void setEndOfRecordingScreen(EndScreen draw, QuitFromHold then) {
-    endScreen = std::move(draw);
-    afterEnd = std::move(then);
-}
+void setQuitFromHold(RunOver quit) { quitFromHold = std::move(quit); }
+void setAfterRecording(RunOver then) { afterRecording = std::move(then); }
 
 void watchRecording(std::vector<KeyEvent> events, long last) {
     recording.setScript(std::move(events));
@@ -264,7 +269,7 @@ void watchRecording(std::vector<KeyEvent> events, long last) {
 }
 
 void showPicture() { present(picture); }
-void showPictureWith(const std::function<void(ScreenCells&)>& draw) { showWith(draw); }
+void showPictureWith(const std::function<void()>& draw) { showWith(draw); }
 
 int waitForPlayerKey() {
     for (;;) {

@@ -93,7 +93,7 @@
       firstPicture = {rows: shownText.slice(), codes: shownCodes.slice()};
       statusElement.textContent = params.has('watch')
         ? 'Watching: Space pauses and goes on, + and - change the pace, q stops.'
-        : 'Arrows move, Enter buys and places, p pauses, q quits.';
+        : 'Arrows move, Enter buys and places, p pauses, ? shows the help, q quits.';
     }
   }
 
