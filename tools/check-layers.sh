@@ -20,6 +20,7 @@ declare -A allowed=(
     [key_files]="state platform cli key_files"
     [app]="state platform enemies units ui game screens cli key_files app"
     [sim]="state platform enemies units ui game cli key_files sim"
+    [web]="state platform enemies units ui game screens cli key_files web"
 )
 
 bad=0

@@ -5,7 +5,9 @@
 #   tools/setup-debian.sh          what building and playing needs
 #   tools/setup-debian.sh --package  also what building the .deb needs
 #   tools/setup-debian.sh --tests    also what the tests, the benchmarks and
-#                                    the package's checks need
+#                                    the package's checks need, the page's
+#                                    build and its browser tests included
+#   tools/setup-debian.sh --web      also what building the page needs
 #   tools/setup-debian.sh --cross ARCH  also Debian's cross compilers for ARCH
 #                                    (arm64 or armhf), the ARCH libraries the
 #                                    game and its tests link, and qemu-user
@@ -17,6 +19,10 @@ packages=(g++ cmake make libncurses-dev libsdl2-dev)
 # dpkg-shlibdeps (dpkg-dev) works out the package's dependencies; CPack finds
 # the programs for it with file.
 package=(dpkg-dev file)
+# The page: Debian's emscripten (with Node); its tests drive Debian's
+# chromium from Node with puppeteer-core, installed by npm from the lock file.
+web=(emscripten nodejs)
+browser=(chromium)
 cross_arch=
 option_text=
 while [ $# -gt 0 ]; do
@@ -24,8 +30,9 @@ while [ $# -gt 0 ]; do
         --package) packages+=("${package[@]}"); option_text+=" $1" ;;
         # clang and its runtime libraries for the fuzz targets (libFuzzer).
         --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux clang-14 libclang-rt-14-dev
-                            "${package[@]}" lintian groff man-db)
+                            "${package[@]}" lintian groff man-db "${web[@]}" "${browser[@]}")
                  option_text+=" $1" ;;
+        --web) packages+=("${web[@]}"); option_text+=" $1" ;;
         --cross)
             case "${2:-}" in
                 arm64 | armhf) cross_arch=$2 ;;
@@ -50,6 +57,10 @@ for p in "${packages[@]}"; do
         missing+=("$p")
     fi
 done
+# npm comes with some builds of Node, and as a package of its own with Debian's.
+if [[ " ${packages[*]} " == *" nodejs "* ]] && ! command -v npm >/dev/null; then
+    missing+=(npm)
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then

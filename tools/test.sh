@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds Ten Lanes and runs every test twice: in a normal build, and in a
+# Builds Ten Lanes and its page (tools/web.sh), and runs every test twice:
+# in a normal build, with the page's tests in headless Chromium, and in a
 # build with AddressSanitizer and UndefinedBehaviorSanitizer, where any
 # report fails the run. Warnings are errors in both. Between them an arm64
 # build (tools/cross.sh) runs its tests under qemu-user, all but the
@@ -22,8 +23,12 @@ run_suite() {
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
 }
 
-echo "== normal build =="
-run_suite "$top/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== the page, and puppeteer-core for its browser tests =="
+"$top/tools/web.sh"
+(cd "$top/tests/web" && npm ci --no-audit --no-fund)
+
+echo "== normal build, the browser tests included =="
+run_suite "$top/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTENLANES_WEB_PAGE="$top/build/web"
 
 echo "== arm64 build, its tests under qemu-user, the same games as the normal build =="
 cross=$("$top/tools/cross.sh" arm64 -DTENLANES_WERROR=ON -DTENLANES_NATIVE_SIM="$top/build/test/src/sim/tenlanes-sim")

@@ -1,6 +1,6 @@
 #include "state/digest.h"
 
-#include <bit>
+#include <cstring>
 #include <string_view>
 
 #include "state/state.h"
@@ -17,7 +17,13 @@ public:
         for (int i = 0; i < 4; ++i) byte(static_cast<std::uint8_t>(w >> (8 * i)));
     }
     void number(int v) { word(static_cast<std::uint32_t>(v)); }
-    void real(float v) { word(std::bit_cast<std::uint32_t>(v)); }
+    // The float's bits (std::bit_cast, which Emscripten's C++ library lacks).
+    void real(float v) {
+        std::uint32_t bits;
+        static_assert(sizeof bits == sizeof v);
+        std::memcpy(&bits, &v, sizeof bits);
+        word(bits);
+    }
     void character(char c) { byte(static_cast<std::uint8_t>(c)); }
     void text(std::string_view s) {
         word(static_cast<std::uint32_t>(s.size()));

@@ -1,0 +1,140 @@
+// The page's program: the game on the web backend, with its recording and
+// scores kept in the browser, or a recording opened in the page watched.
+//   tenlanes.js [--seed N]      play (the page passes ?seed=N)
+//   tenlanes.js --watch         watch the recording the player opened
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/message_text.h"
+#include "cli/whole_number.h"
+#include "game/main_loop.h"
+#include "platform/terminal.h"
+#include "platform/web/page.h"
+#include "key_files/key_script.h"
+#include "screens/drawing.h"
+#include "screens/notices.h"
+#include "screens/program_screens.h"
+#include "state/digest.h"
+#include "state/state.h"
+#include "tenlanes_version.h"
+#include "web/page_store.h"
+
+namespace {
+
+namespace page = platform::page;
+
+// A check line every this many ticks, as the terminal's recordings have.
+constexpr std::int64_t kCheckEvery = 1000;
+constexpr std::uint32_t kScriptSeed = 1;  // a key script without a seed line, as tenlanes-sim plays it
+
+struct Run {
+    std::uint32_t seed = 0;
+    std::int64_t ticks = 0;
+    bool gameBegan = false;  // the game in play has started its first wave
+    bool lostAGame = false;
+};
+Run run;
+
+std::string utcNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
+    return text;
+}
+
+[[noreturn]] void standWithNotice(const std::string& text) {
+    page::showPictureWith([&] { screens::drawBottomLine(text); });
+    page::waitForPlayerKey();
+    web::startAgain();
+}
+
+// The run ends by quitting: from the game's own quit key or the pause panel.
+[[noreturn]] void endByQuitting() {
+    if (run.gameBegan) web::storeScore(game.wave, run.seed);
+    const char* how = !run.gameBegan && run.lostAGame ? "defeat-and-quit" : "quit";
+    web::storeRecordingLine(key_files::endLine(page::readsMadeSoFar(), how));
+    standWithNotice("The game has ended: any key starts a new one.");
+}
+
+void play(std::uint32_t seed) {
+    run.seed = seed;
+    web::startStoredRecording();
+    web::storeRecordingLine("# Ten Lanes " + std::string(kTenLanesVersion) + " recording, started " + utcNow() +
+                            "\n# replay it with: tenlanes --replay FILE, or tenlanes-sim --keys FILE --frames\n" +
+                            key_files::seedLine(seed));
+    page::setKeyObserver([](long read, int code) { web::storeRecordingLine(key_files::keyLine(read, code)); });
+    page::setQuitFromHold(endByQuitting);
+    startUp(seed);
+    while (!game.quitRequested) {
+        const bool losing = game.lives <= 0;  // the tick's defeat check will see it
+        const int wavesAtTickStart = game.wave;
+        runTick();
+        ++run.ticks;
+        if (losing) {
+            run.lostAGame = true;
+            run.gameBegan = false;
+            web::storeScore(wavesAtTickStart, seed);
+        }
+        if (game.waveStarted) run.gameBegan = true;
+        // The quit tick's record is not a resumed run's: no check line for it.
+        if (!game.quitRequested && run.ticks % kCheckEvery == 0)
+            web::storeRecordingLine(key_files::checkLine(run.ticks, gameDigest()));
+    }
+    endByQuitting();
+}
+
+void watch(const std::string& text) {
+    key_files::KeyScript script = key_files::parseKeyScript(text);
+    if (script.badLine != 0)
+        standWithNotice("The recording cannot be read: line " + std::to_string(script.badLine) + ": " +
+                        cli::escapeForMessage(script.error));
+    page::setAfterRecording(web::startAgain);
+    page::setQuitFromHold(web::startAgain);
+    page::watchRecording(std::move(script.events), script.end ? script.end->read : -1);
+    startUp(script.seed.value_or(kScriptSeed));
+    std::size_t nextCheck = 0;
+    for (;;) {
+        runTick();
+        ++run.ticks;
+        if (nextCheck < script.checks.size() && script.checks[nextCheck].tick == run.ticks) {
+            const std::uint64_t digest = gameDigest();
+            if (digest != script.checks[nextCheck].digest)
+                standWithNotice("Out of step at tick " + std::to_string(run.ticks) + ": the recording says " +
+                                digestText(script.checks[nextCheck].digest) + ", this game gives " +
+                                digestText(digest) + ".");
+            ++nextCheck;
+        }
+        if (game.quitRequested) {
+            page::showPictureWith(screens::drawEndOfRecording);
+            page::waitForPlayerKey();
+            web::startAgain();
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    platform::setProgramScreens(screens::programScreens());
+    const std::string_view mode = argc > 1 ? argv[1] : "";
+    if (mode == "--watch") {
+        if (std::optional<std::string> text = web::recordingToWatch()) watch(*text);
+        standWithNotice("There is no recording to watch: any key starts a new game.");
+    }
+    std::optional<std::uint64_t> seed;
+    if (mode == "--seed" && argc > 2) {
+        seed = cli::parseWholeNumber(argv[2], 4294967295u);
+        if (!seed) {
+            platform::initScreen();
+            standWithNotice("The seed " + cli::quoteForMessage(argv[2]) +
+                            " is not a whole number from 0 to 4294967295: any key plays another.");
+        }
+    }
+    play(static_cast<std::uint32_t>(seed.value_or(static_cast<std::uint64_t>(std::time(nullptr)))));
+    return 0;
+}
