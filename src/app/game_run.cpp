@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 
+#include "app/front_end.h"
 #include "game/main_loop.h"
 #include "platform/ncurses/session.h"
 #include "state/digest.h"
@@ -36,7 +37,7 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeep
             // A game lost in the ticks a resumed run catches up with was
             // scored when it was first played.
             const bool players = mode == Mode::Play || (mode == Mode::Resume &&
-                                                        session::readsMadeSoFar() + 1 > recordingEnds);
+                                                        app::readsMadeSoFar() + 1 > recordingEnds);
             if (players && !out.playerTookOver) {
                 out.playerTookOver = true;
                 // The game in play is the one the recording's run scored
@@ -76,9 +77,9 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeep
             }
             // A watched recording that does not say where it ended ends after
             // its last key and its last check.
-            if (mode == Mode::Replay && plan.lastRead < 0 && session::readsMadeSoFar() >= recordingEnds &&
+            if (mode == Mode::Replay && plan.lastRead < 0 && app::readsMadeSoFar() >= recordingEnds &&
                 out.ticks >= lastCheckTick)
-                session::showEndOfRecording();
+                app::showEndOfRecording();
         }
     } catch (const session::RunEnded& end) {
         switch (end.reason) {

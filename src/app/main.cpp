@@ -1,5 +1,5 @@
-// tenlanes: Ten Lanes in a terminal. The program on top of the game library
-// and the ncurses backend: its command line, the run's recording and score,
+// tenlanes: Ten Lanes in a terminal or a window. The program on top of the
+// game library and the two front ends: its command line, the run's recording and score,
 // then the game.
 //
 // Exit status: 0 after the quit key (or the end of a watched recording); 2
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/crash_note.h"
+#include "app/front_end.h"
 #include "app/game_run.h"
 #include "app/options.h"
 #include "app/recorder.h"
@@ -95,26 +96,29 @@ int main(int argc, char** argv) {
         return kBadUsage;
     }
     const app::RunPlan& plan = planned.plan;
-    if (const auto problem = session::terminalProblem()) {
-        std::fprintf(stderr, "tenlanes: %s\n", problem->c_str());
+    const app::FrontEndChoice shown = app::chooseFrontEnd(options);
+    if (!shown.error.empty()) {
+        std::fprintf(stderr, "tenlanes: %s\n", shown.error.c_str());
         return kBadUsage;
     }
+    app::useFrontEnd(shown.frontEnd, options);
 
     app::Recorder recorder;
     startRecording(options, plan, recorder);
     app::writeEndLineOnCrash(recorder.fd());
-    if (recorder.recording()) session::setKeyObserver([&](long read, int code) { recorder.key(read, code); });
-    platform::setProgramScreens(screens::programScreens());
-    if (options.mode == Mode::Replay) session::watchRecording(plan.script.events, plan.lastRead);
-    if (options.mode == Mode::Resume) session::catchUpWithRecording(plan.script.events, plan.lastRead);
+    if (recorder.recording()) app::setKeyObserver([&](long read, int code) { recorder.key(read, code); });
+    app::setProgramScreens(screens::programScreens());
+    if (options.mode == Mode::Replay) app::watchRecording(plan.script.events, plan.lastRead);
+    if (options.mode == Mode::Resume) app::catchUpWithRecording(plan.script.events, plan.lastRead);
     app::ScoreKeeper scores(app::stateDir(), plan.seed, recorder.path());
 
     RunOutcome outcome;
     try {
         outcome = app::playRun(plan, options.mode, recorder, scores);
-    } catch (const session::RunEnded& end) {  // curses could not open the checked terminal
+    } catch (const session::RunEnded& end) {  // the checked terminal or display cannot be opened
         platform::closeScreen();
-        std::fprintf(stderr, "tenlanes: %s\n", end.what());
+        // The window says itself what went wrong.
+        if (shown.frontEnd == app::FrontEnd::Terminal) std::fprintf(stderr, "tenlanes: %s\n", end.what());
         return end.exitStatus();
     }
     platform::closeScreen();
@@ -130,7 +134,7 @@ int main(int argc, char** argv) {
                      outcome.outOfStep.c_str());
         return kOutOfStep;
     }
-    if (recorder.recording()) recorder.end(session::readsMadeSoFar(), app::howItEnded(outcome));
+    if (recorder.recording()) recorder.end(app::readsMadeSoFar(), app::howItEnded(outcome));
     // A resumed run that ends before the player takes over holds nothing
     // the recording's run did not score.
     if (outcome.playerTookOver && outcome.gameBegan) scores.score(outcome.wavesAtEnd);

@@ -158,6 +158,8 @@ bool catchingUp() { return input == Input::CatchingUp; }
 
 }  // namespace backend
 
+namespace terminal_seam {
+
 int readKey() {
     backend::throwIfEnded();
     const bool wait = !backend::readsDoNotWait();
@@ -190,6 +192,8 @@ void sleepMs(int ms) {
         case Input::Player: backend::sleepInSteps(ms); return;
     }
 }
+
+}  // namespace terminal_seam
 
 namespace session {
 

@@ -295,6 +295,9 @@ void sleepInSteps(int ms, const std::function<void()>& eachStep) {
 
 }  // namespace backend
 
+// The seam's calls, handed to the program through terminalSeam().
+namespace terminal_seam {
+
 void initScreen() {
     termios modes{};
     if (tcgetattr(STDOUT_FILENO, &modes) == 0) guard::install(STDOUT_FILENO, modes);
@@ -360,4 +363,19 @@ void refreshScreen() {
     if (backend::largeEnough() && !backend::catchingUp()) backend::showPicture();
 }
 
+}  // namespace terminal_seam
+
+namespace session {
+
+const SeamCalls& terminalSeam() {
+    namespace t = terminal_seam;
+    static constexpr SeamCalls calls{
+        t::initScreen, t::setNoDelay, t::setKeypad, t::noEcho,     t::noNewlineTranslation, t::setCursorVisibility,
+        t::startColour, t::initPair,  t::closeScreen, t::readKey, t::flushInput,           t::clearScreen,
+        t::putCell,    t::putCells,   t::putText,   t::refreshScreen, t::sleepMs,
+    };
+    return calls;
+}
+
+}  // namespace session
 }  // namespace platform

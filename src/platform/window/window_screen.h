@@ -1,0 +1,25 @@
+// The window and its picture, inside the window backend: opened and closed,
+// laid out for its size, and shown when something changed.
+#pragma once
+
+#include "platform/screen_cells.h"
+
+namespace platform::window {
+
+// The game's picture, as drawn.
+extern ScreenCells picture;
+
+// Opens the window and loads the font; throws session::RunEnded
+// (NoTerminal) when it cannot.
+void openWindow();
+void closeWindow();
+bool windowOpen();
+
+// The window changed (size, exposure, a lost render target): the next show
+// draws every cell again.
+void markDirty();
+// Shows the picture if it, or the window, changed since it was last shown.
+void show();
+void toggleFullscreen();
+
+}  // namespace platform::window
