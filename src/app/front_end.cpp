@@ -31,7 +31,6 @@ FrontEndChoice chooseFrontEnd(const Options& options) {
 #ifdef TENLANES_WINDOW
     namespace window = platform::window;
     if (options.display == Display::Window) {
-        // Asked for by name, any driver SDL_VIDEODRIVER names will do.
         const auto problem = window::displayProblem(true);
         return {FrontEnd::Window, problem ? *problem : std::string()};
     }

@@ -29,11 +29,19 @@ struct Settings {
 void configure(Settings settings);
 
 // Nothing when SDL can open a window on a real display (X11, Wayland, KMSDRM,
-// ...); otherwise why not, as one line without the program's name. With
-// `anyDriver` the dummy and offscreen drivers count too (SDL_VIDEODRIVER
-// chose them on purpose); without it they do not, so a program started with
-// no terminal and no display is refused instead of playing unseen.
-std::optional<std::string> displayProblem(bool anyDriver);
+// ...); otherwise why not, as one line without the program's name. SDL falls
+// back on its offscreen driver when no display answers: that, and the dummy
+// driver, count only `byName` (--window) and when SDL_VIDEODRIVER names them,
+// so that a game started with no terminal and no display is refused instead
+// of playing unseen.
+std::optional<std::string> displayProblem(bool byName);
+// The video driver to ask SDL for: none (SDL tries its own list) when
+// SDL_VIDEODRIVER, DISPLAY or WAYLAND_DISPLAY says where to draw; otherwise
+// KMSDRM, the console's, as nothing else can work and SDL's probe of Wayland
+// would print to standard error.
+const char* videoDriverToTry();
+// The same rule for the video driver SDL chose.
+bool drawsOnADisplay(const std::string& driver, bool byName);
 
 // The font file DejaVu Sans Mono is in, through fontconfig; empty if none.
 std::string defaultFontFile();

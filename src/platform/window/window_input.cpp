@@ -251,12 +251,18 @@ void sleepInSteps(int ms, bool viewer) {
 
 // The seam's calls.
 void initScreen() {
-    openWindow();
+    // The ending signals only set a flag, which every wait looks at; there
+    // is no terminal to restore. Before the window shows, so that a signal
+    // sent once it is seen ends the run the usual way.
+    guard::install(-1, termios{});
+    try {
+        openWindow();
+    } catch (...) {
+        guard::remove();
+        throw;
+    }
     keys.clear();
     closeRequested = focusLost = false;
-    // The ending signals only set a flag, which every wait looks at; there
-    // is no terminal to restore.
-    guard::install(-1, termios{});
 }
 void setNoDelay(bool on) { noDelayOn = on; }
 void setKeypad(bool) {}
@@ -341,16 +347,16 @@ void showEndOfRecording() {
     throw RunEnded(EndReason::Quit);
 }
 
-std::optional<std::string> displayProblem(bool anyDriver) {
+std::optional<std::string> displayProblem(bool byName) {
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
-    if (SDL_VideoInit(nullptr) != 0)
+    if (SDL_VideoInit(videoDriverToTry()) != 0)
         return std::string("no display to open a window on (") + SDL_GetError() +
                "): start the game from a desktop, or in a terminal";
     const std::string driver = SDL_GetCurrentVideoDriver();
     SDL_VideoQuit();
-    if (!anyDriver && (driver == "dummy" || driver == "offscreen"))
-        return "no display to open a window on (SDL's video driver is '" + driver +
-               "'): start the game from a desktop, or in a terminal";
+    if (!drawsOnADisplay(driver, byName))
+        return "no display to open a window on (SDL found only its '" + driver +
+               "' video driver): start the game from a desktop, or in a terminal";
     return std::nullopt;
 }
 

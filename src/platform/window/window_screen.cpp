@@ -8,6 +8,7 @@
 #include <SDL_ttf.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -183,10 +184,31 @@ void composeFrame() {
 
 void configure(Settings s) { settings = std::move(s); }
 
+const char* videoDriverToTry() {
+    for (const char* says : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(says);
+        if (value != nullptr && *value != '\0') return nullptr;
+    }
+    return "KMSDRM";
+}
+
+bool drawsOnADisplay(const std::string& driver, bool byName) {
+    if (driver != "offscreen" && driver != "dummy") return true;
+    const char* named = std::getenv("SDL_VIDEODRIVER");
+    return byName && named != nullptr && driver == named;
+}
+
 void openWindow() {
     // SIGINT and SIGTERM stay the program's own (see window.h).
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) cannotOpen("cannot start SDL's video");
+    if (const char* driver = videoDriverToTry()) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) cannotOpen("cannot open a window");
+    if (!drawsOnADisplay(SDL_GetCurrentVideoDriver(), true)) {
+        std::fprintf(stderr, "tenlanes: no display to open a window on (SDL found only its '%s' video driver)\n",
+                     SDL_GetCurrentVideoDriver());
+        closeWindow();
+        throw RunEnded(EndReason::NoTerminal);
+    }
     gamepad::start();
     if (TTF_Init() != 0) cannotOpen("cannot start SDL_ttf");
     w.fontFile = settings.fontFile.empty() ? defaultFontFile() : settings.fontFile;
