@@ -8,15 +8,20 @@
 #                                    the package's checks need
 set -euo pipefail
 
-packages=(g++ cmake make libncurses-dev libsdl2-dev)
+# The window: SDL2_ttf draws the font fontconfig finds (DejaVu Sans Mono),
+# libpng writes its screenshots.
+packages=(g++ cmake make libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev fonts-dejavu-core)
 # dpkg-shlibdeps (dpkg-dev) works out the package's dependencies; CPack finds
 # the programs for it with file.
 package=(dpkg-dev file)
 case "${1:-}" in
     --package) packages+=("${package[@]}") ;;
     # clang and its runtime libraries for the fuzz targets (libFuzzer).
+    # Xvfb, xdotool and Xlib for the window's tests on a real X server; the
+    # desktop entry's and the metainfo's validators.
     --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux clang-14 libclang-rt-14-dev
-                        "${package[@]}" lintian groff man-db) ;;
+                        "${package[@]}" lintian groff man-db xvfb xauth xdotool libx11-dev
+                        desktop-file-utils appstream) ;;
 esac
 
 missing=()

@@ -180,6 +180,17 @@ void composeFrame() {
     throw RunEnded(EndReason::NoTerminal);
 }
 
+// TENLANES_SCREENSHOT=FILE writes the first picture shown to FILE as a
+// PNG: how the README's picture of the window is made (tools/screenshot.sh).
+void writeScreenshotOnce() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    const char* path = std::getenv("TENLANES_SCREENSHOT");
+    if (path == nullptr || *path == '\0') return;
+    if (!writePng(readBack(), path)) std::fprintf(stderr, "tenlanes: cannot write the screenshot '%s'\n", path);
+}
+
 }  // namespace
 
 void configure(Settings s) { settings = std::move(s); }
@@ -260,6 +271,7 @@ void show() {
     w.dirty = false;
     composeFrame();
     SDL_RenderPresent(w.renderer);
+    writeScreenshotOnce();
 }
 
 void toggleFullscreen() {
