@@ -157,7 +157,7 @@ int made(long number, int key) {
 }
 
 int playerRead(bool wait) {
-    if (wait) show();
+    if (wait) showPicture();
     for (;;) {
         const PlayerKey key = nextKey(wait ? kWakeMs : 0);
         if (key.pause != PauseKey::None) {
@@ -172,8 +172,7 @@ int playerRead(bool wait) {
 void handOver() {
     input = Input::Player;
     keys.clear();  // keys pressed while catching up were not meant for this moment
-    markDirty();
-    show();
+    showPicture();
 }
 
 int catchUpRead(bool wait) {
@@ -223,7 +222,7 @@ int watchRead(bool wait) {
         const int key = recording.readNow();
         return made(recording.clock(), key);
     }
-    show();
+    showPicture();
     sleepInSteps(scaledMs(kMessageMs), true);
     int key = kNoKey;
     if (!recording.readWaiting(key) || (lastRead >= 0 && recording.clock() > lastRead)) showEndOfRecording();
@@ -304,7 +303,7 @@ void putCell(int row, int col, Cell c) { putCellAt(picture, row, col, c); }
 void putCells(int row, int col, std::span<const Cell> cells) { putCellsAt(picture, row, col, cells); }
 void putText(int row, int col, std::string_view text) { putTextAt(picture, row, col, text); }
 void refreshScreen() {
-    if (input != Input::CatchingUp) show();
+    if (input != Input::CatchingUp) showPicture();
 }
 void sleepMs(int ms) {
     switch (input) {
@@ -342,7 +341,7 @@ void catchUpWithRecording(std::vector<KeyEvent> events, long last) {
 }
 
 void showEndOfRecording() {
-    show();
+    showPicture();
     waitForKey();
     throw RunEnded(EndReason::Quit);
 }

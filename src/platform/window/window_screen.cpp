@@ -24,6 +24,9 @@ ScreenCells picture;
 
 namespace {
 
+// The picture as the last showPicture took it.
+ScreenCells shown;
+
 using session::EndReason;
 using session::RunEnded;
 
@@ -156,13 +159,13 @@ void drawCell(int row, int col, Cell c) {
 // The canvas brought up to the picture: every cell when dirty, else the
 // cells that changed. False when nothing changed.
 bool updateCanvas() {
-    if (!w.dirty && std::memcmp(&w.drawn, &picture, sizeof picture) == 0) return false;
+    if (!w.dirty && std::memcmp(&w.drawn, &shown, sizeof shown) == 0) return false;
     SDL_SetRenderTarget(w.renderer, w.canvas);
     for (int r = 0; r < kScreenRows; ++r)
         for (int c = 0; c < kScreenCols; ++c)
-            if (w.dirty || w.drawn.cells[r][c] != picture.cells[r][c]) drawCell(r, c, picture.cells[r][c]);
+            if (w.dirty || w.drawn.cells[r][c] != shown.cells[r][c]) drawCell(r, c, shown.cells[r][c]);
     SDL_SetRenderTarget(w.renderer, nullptr);
-    w.drawn = picture;
+    w.drawn = shown;
     return true;
 }
 
@@ -242,6 +245,7 @@ void openWindow() {
     if (w.renderer == nullptr) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
     if (w.renderer == nullptr) cannotOpen("cannot draw in the window");
     blankCells(picture);
+    blankCells(shown);
     layOut();
     if (w.canvas == nullptr || w.atlas == nullptr) cannotOpen("cannot make the window's picture");
 }
@@ -271,6 +275,11 @@ void show() {
     w.dirty = false;
     composeFrame();
     SDL_RenderPresent(w.renderer);
+}
+
+void showPicture() {
+    shown = picture;
+    show();
     writeScreenshotOnce();
 }
 
@@ -301,7 +310,7 @@ Readback readBack() {
     return shot;
 }
 
-std::uint32_t cellShown(int row, int col) { return picture.cells[row][col]; }
+std::uint32_t cellShown(int row, int col) { return shown.cells[row][col]; }
 
 std::string fontFileInUse() { return w.fontFile; }
 int fontSizeInUse() { return w.fontSize; }

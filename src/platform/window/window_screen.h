@@ -6,7 +6,8 @@
 
 namespace platform::window {
 
-// The game's picture, as drawn.
+// The game's picture, as drawn; the window shows it as it was at the last
+// showPicture, as a curses screen shows what the last refresh sent.
 extern ScreenCells picture;
 
 // Opens the window and loads the font; throws session::RunEnded
@@ -18,7 +19,10 @@ bool windowOpen();
 // The window changed (size, exposure, a lost render target): the next show
 // draws every cell again.
 void markDirty();
-// Shows the picture if it, or the window, changed since it was last shown.
+// Shows the picture as it is now (refresh).
+void showPicture();
+// Shows again what was last shown, if the window changed (a resize, an
+// exposure, full screen).
 void show();
 void toggleFullscreen();
 
