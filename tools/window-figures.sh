@@ -11,19 +11,16 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build/dev}
 renderer=${2-software}
+source "$top/tests/window/xvfb_lib.sh"
 work=$(mktemp -d)
-xvfb_pid= game_pid=
+game_pid=
 cleanup() {
     [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    stop_xvfb
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 300); do [ -s "$work/display" ] && xdotool getmouselocation >/dev/null 2>&1 --display ":$(head -n1 "$work/display")" && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb
 
 now_ms() { date +%s%3N; }
 started=$(now_ms)
@@ -46,7 +43,7 @@ kill -TERM "$game_pid"
 wait "$game_pid" || true
 game_pid=
 
-echo "renderer:           ${renderer:-SDL's choice}"
+echo "renderer:           ${renderer:-chosen by SDL}"
 echo "first picture:      ${first} ms after start (the PNG of it written)"
 awk -v t=$((after - before)) -v hz="$hz" 'BEGIN { printf "countdown CPU:      %.2f%% of one core over 10 s\n", 100 * t / hz / 10 }'
 echo "resident memory:    $((rss / 1024)) MiB now, $((peak / 1024)) MiB at most"

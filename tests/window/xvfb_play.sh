@@ -8,12 +8,13 @@
 set -euo pipefail
 tenlanes=$1 sim=$2 close_window=$3
 
+source "$(dirname "$0")/xvfb_lib.sh"
+
 work=$(mktemp -d)
-xvfb_pid=
 game_pid=
 cleanup() {
     [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
+    stop_xvfb
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -35,12 +36,7 @@ wait_for() {
     fail "waited 30 s for $what"
 }
 
-# Xvfb picks a free display itself and writes its number once it is ready.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
-xvfb_pid=$!
-wait_for "Xvfb" test -s "$work/display"
-export DISPLAY=":$(head -n1 "$work/display")"
-wait_for "Xvfb to take clients" bash -c "xdotool getmouselocation >/dev/null"
+start_xvfb
 export XDG_STATE_HOME="$work/state"
 
 # Starts the game in the background with `args`, its output in NAME.err.

@@ -216,6 +216,14 @@ void openWindow() {
     // SIGINT and SIGTERM stay the program's own (see window.h).
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
     if (const char* driver = videoDriverToTry()) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    // A picture that changes in a few cells a tick needs no GPU: SDL's own
+    // software renderer straight into the window (X11 shared memory), not
+    // through an OpenGL texture, which would load Mesa and LLVM (seconds to
+    // start, a hundred megabytes, and more CPU under a software OpenGL).
+    // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the environment
+    // still choose otherwise.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) cannotOpen("cannot open a window");
     if (!drawsOnADisplay(SDL_GetCurrentVideoDriver(), true)) {
         std::fprintf(stderr, "tenlanes: no display to open a window on (SDL found only its '%s' video driver)\n",
