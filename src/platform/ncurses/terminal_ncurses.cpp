@@ -355,7 +355,6 @@ void putCell(int row, int col, Cell c) { putCellAt(*drawTarget, row, col, c); }
 void putCells(int row, int col, std::span<const Cell> cells) { putCellsAt(*drawTarget, row, col, cells); }
 void putText(int row, int col, std::string_view text) { putTextAt(*drawTarget, row, col, text); }
 
-void setProgramScreens(ProgramScreens s) { backend::screens = std::move(s); }
 
 // Only while the picture fits: otherwise the notice stays until the next
 // read holds the game. While a recording catches up, nothing is shown.
@@ -364,6 +363,8 @@ void refreshScreen() {
 }
 
 }  // namespace terminal_seam
+
+void setProgramScreens(ProgramScreens s) { backend::screens = std::move(s); }
 
 namespace session {
 

@@ -33,7 +33,8 @@ void configure(Settings settings);
 // back on its offscreen driver when no display answers: that, and the dummy
 // driver, count only `byName` (--window) and when SDL_VIDEODRIVER names them,
 // so that a game started with no terminal and no display is refused instead
-// of playing unseen.
+// of playing unseen. SDL's video stays open after a display is found, for
+// the window to use.
 std::optional<std::string> displayProblem(bool byName);
 // The video driver to ask SDL for: none (SDL tries its own list) when
 // SDL_VIDEODRIVER, DISPLAY or WAYLAND_DISPLAY says where to draw; otherwise

@@ -12,6 +12,7 @@
 #include <deque>
 #include <utility>
 
+#include "platform/key_codes.h"
 #include "platform/key_script_queue.h"
 #include "platform/ncurses/key_translation.h"
 #include "platform/ncurses/session.h"
@@ -30,7 +31,8 @@ using session::EndReason;
 using session::RunEnded;
 
 constexpr int kWakeMs = 50;
-constexpr int kQuitKey = 8;
+constexpr int kQuitKey = key::Quit;
+ProgramScreens screens;
 
 // A key of the player: a code of the game's table, or a key that pauses.
 struct PlayerKey {
@@ -52,6 +54,7 @@ session::KeyObserver observer;
 KeyScriptQueue recording;
 long lastRead = -1;
 long handOverAfter = 0;
+bool catchUpShown = false;
 int paceShift = 0;
 constexpr int kMaxPaceShift = 4;
 constexpr int kMessageMs = 1500;
@@ -139,14 +142,29 @@ PlayerKey waitForKey() {
     }
 }
 
-// Holds the game until the player goes on (p, P or Start) or quits (q).
-// Losing the focus again while paused changes nothing.
-void pauseGame() {
+// Holds the game with the pause panel over the picture until the player
+// goes on (p, P or Start) or quits (q); with `help`, the help stands first
+// and any key goes back to the panel. Losing the focus again while paused
+// changes nothing.
+void pauseGame(bool help) {
     for (;;) {
+        setOverlay(help ? screens.help : screens.paused);
+        showPicture();
         const PlayerKey key = waitForKey();
-        if (key.pause == PauseKey::Pause && !key.focus) break;
-        if (key.code == kQuitKey) throw RunEnded(EndReason::Quit);
+        if (key.focus) continue;
+        if (help) {
+            help = false;
+        } else if (key.pause == PauseKey::Pause) {
+            break;
+        } else if (key.pause == PauseKey::Help) {
+            help = true;
+        } else if (key.code == kQuitKey) {
+            setOverlay({});
+            throw RunEnded(EndReason::Quit);
+        }
     }
+    setOverlay({});
+    showPicture();
     focusLost = false;
 }
 
@@ -161,7 +179,7 @@ int playerRead(bool wait) {
     for (;;) {
         const PlayerKey key = nextKey(wait ? kWakeMs : 0);
         if (key.pause != PauseKey::None) {
-            pauseGame();
+            pauseGame(key.pause == PauseKey::Help);
             if (!wait) return kNoKey;
             continue;
         }
@@ -176,6 +194,10 @@ void handOver() {
 }
 
 int catchUpRead(bool wait) {
+    if (!catchUpShown) {
+        catchUpShown = true;
+        if (screens.catchingUp) showAlone(screens.catchingUp);
+    }
     if (recording.clock() + 1 <= handOverAfter) {
         pump(0);
         throwIfEnded();
@@ -200,11 +222,15 @@ void answerViewer() {
     for (PlayerKey key = nextKey(0); key.code != kNoKey || key.pause != PauseKey::None; key = nextKey(0)) {
         if (key.focus) continue;
         if (key.raw == ' ' || key.pause == PauseKey::Pause) {
+            setOverlay(screens.replayPaused);
+            showPicture();
             for (;;) {
                 const PlayerKey next = waitForKey();
                 if (next.raw == ' ' || (next.pause == PauseKey::Pause && !next.focus)) break;
                 if (next.code == kQuitKey) throw RunEnded(EndReason::Quit);
             }
+            setOverlay({});
+            showPicture();
         } else if (key.raw == '+' || key.raw == '=') {
             paceShift = std::min(paceShift + 1, kMaxPaceShift);
         } else if (key.raw == '-' || key.raw == '_') {
@@ -298,10 +324,10 @@ void flushInput() {
     keys.clear();
 }
 
-void clearScreen() { blankCells(picture); }
-void putCell(int row, int col, Cell c) { putCellAt(picture, row, col, c); }
-void putCells(int row, int col, std::span<const Cell> cells) { putCellsAt(picture, row, col, cells); }
-void putText(int row, int col, std::string_view text) { putTextAt(picture, row, col, text); }
+void clearScreen() { blankCells(*drawTarget); }
+void putCell(int row, int col, Cell c) { putCellAt(*drawTarget, row, col, c); }
+void putCells(int row, int col, std::span<const Cell> cells) { putCellsAt(*drawTarget, row, col, cells); }
+void putText(int row, int col, std::string_view text) { putTextAt(*drawTarget, row, col, text); }
 void refreshScreen() {
     if (input != Input::CatchingUp) showPicture();
 }
@@ -337,25 +363,34 @@ void watchRecording(std::vector<KeyEvent> events, long last) {
 void catchUpWithRecording(std::vector<KeyEvent> events, long last) {
     recording.setScript(std::move(events));
     handOverAfter = last >= 0 ? last : recording.lastEventRead();
+    catchUpShown = false;
     input = handOverAfter > 0 ? Input::CatchingUp : Input::Player;
 }
 
 void showEndOfRecording() {
+    setOverlay(screens.endOfRecording);
     showPicture();
     waitForKey();
+    setOverlay({});
     throw RunEnded(EndReason::Quit);
 }
 
+void setProgramScreens(ProgramScreens s) { screens = std::move(s); }
+
 std::optional<std::string> displayProblem(bool byName) {
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
-    if (SDL_VideoInit(videoDriverToTry()) != 0)
+    if (const char* driver = videoDriverToTry()) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    // A display found stays open for the window: SDL's X11 driver opened a
+    // second time in one process does not always find its display again.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return std::string("no display to open a window on (") + SDL_GetError() +
                "): start the game from a desktop, or in a terminal";
     const std::string driver = SDL_GetCurrentVideoDriver();
-    SDL_VideoQuit();
-    if (!drawsOnADisplay(driver, byName))
+    if (!drawsOnADisplay(driver, byName)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return "no display to open a window on (SDL found only its '" + driver +
                "' video driver): start the game from a desktop, or in a terminal";
+    }
     return std::nullopt;
 }
 

@@ -22,10 +22,22 @@ namespace platform::window {
 
 ScreenCells picture;
 
+ScreenCells* drawTarget = &picture;
+
 namespace {
 
 // The picture as the last showPicture took it.
 ScreenCells shown;
+std::function<void()> overlay;
+// What a program's screen draws; a cell left 0 shows the picture under it.
+ScreenCells overlayCells;
+
+void drawIntoOverlay(const std::function<void()>& draw) {
+    blankCells(overlayCells);
+    drawTarget = &overlayCells;
+    draw();
+    drawTarget = &picture;
+}
 
 using session::EndReason;
 using session::RunEnded;
@@ -285,10 +297,24 @@ void show() {
     SDL_RenderPresent(w.renderer);
 }
 
+void setOverlay(std::function<void()> draw) { overlay = std::move(draw); }
+
 void showPicture() {
     shown = picture;
+    if (overlay) {
+        drawIntoOverlay(overlay);
+        for (int r = 0; r < kScreenRows; ++r)
+            for (int c = 0; c < kScreenCols; ++c)
+                if (overlayCells.cells[r][c] != 0) shown.cells[r][c] = overlayCells.cells[r][c];
+    }
     show();
     writeScreenshotOnce();
+}
+
+void showAlone(const std::function<void()>& draw) {
+    drawIntoOverlay(draw);
+    shown = overlayCells;
+    show();
 }
 
 void toggleFullscreen() {

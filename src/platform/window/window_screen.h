@@ -2,6 +2,8 @@
 // laid out for its size, and shown when something changed.
 #pragma once
 
+#include <functional>
+
 #include "platform/screen_cells.h"
 
 namespace platform::window {
@@ -19,7 +21,17 @@ bool windowOpen();
 // The window changed (size, exposure, a lost render target): the next show
 // draws every cell again.
 void markDirty();
-// Shows the picture as it is now (refresh).
+// One of the program's screens over the picture (pause panel, help,
+// notices): `draw` draws it through the seam into a layer of its own, again
+// whenever the picture is shown; none when empty.
+void setOverlay(std::function<void()> draw);
+// One of the program's screens alone, on a blank window.
+void showAlone(const std::function<void()>& draw);
+// Where the seam's drawing calls write: the picture, or while a program's
+// screen is drawn, its layer.
+extern ScreenCells* drawTarget;
+
+// Shows the picture as it is now (refresh), with the overlay over it.
 void showPicture();
 // Shows again what was last shown, if the window changed (a resize, an
 // exposure, full screen).
