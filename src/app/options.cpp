@@ -129,11 +129,11 @@ std::string gameKeysParagraph() {
 }  // namespace
 
 std::string usageText() {
-    return "Usage: tenlanes [--seed N] [--record FILE | --no-record] [SHOWN]\n"
-           "       tenlanes --resume [FILE] [--record FILE | --no-record] [SHOWN]\n"
-           "       tenlanes --replay FILE [SHOWN]\n"
+    return "Usage: tenlanes [--seed N] [--record FILE | --no-record]\n"
+           "       tenlanes --resume [FILE] [--record FILE | --no-record]\n"
+           "       tenlanes --replay FILE\n"
            "       tenlanes --scores\n"
-           "  where SHOWN is --terminal, or --window [--fullscreen] [--font FILE]\n"
+           "  any of these three with --terminal, or --window [--fullscreen] [--font FILE]\n"
            "Ten Lanes: a tower defence for a terminal of 80 x 25 or more, or a window.\n"
            "\n"
            "  --seed N         play the game of seed N (0 to 4294967295), the same game as\n"
