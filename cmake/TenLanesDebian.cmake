@@ -78,7 +78,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tenlanes)
 set(CPACK_PACKAGE_VENDOR "The Ten Lanes developers")
 set(CPACK_PACKAGE_CONTACT "${TENLANES_PACKAGE_CONTACT}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tower defence on ten lanes in a text terminal")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tower defence on ten lanes in a text terminal or a window")
 set(CPACK_PACKAGE_DESCRIPTION [[
 Ten lanes cross a battlefield 40 columns wide; waves of letter-enemies
 walk in from the right and make for your wall on the left. Spend gold and
@@ -86,10 +86,10 @@ wood on nine kinds of unit, producers and fighters, and place them on the
 lanes with a cursor. Each cleared wave pays a reward and brings a larger,
 tougher wave.
 
-The game plays in any terminal of 80 columns by 25 rows or more, with the
-keyboard or a gamepad. Every game is recorded, to be replayed or resumed,
-and the ten best are kept. tenlanes-sim plays the same game without a
-screen, from a seed and a key script.
+The game plays in any terminal of 80 columns by 25 rows or more, or in a
+window of its own, with the keyboard or a gamepad. Every game is recorded,
+to be replayed or resumed, and the ten best are kept. tenlanes-sim plays
+the same game without a screen, from a seed and a key script.
 ]])
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${tenlanes_debian_revision})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -98,6 +98,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link (ncurses, SDL2, the C++ runtime) become
 # the package's dependencies, worked out by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The window's font, which fontconfig finds by name.
+if(TENLANES_WINDOW)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
+endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Folders as 0755 whatever the umask of the one who builds the package.

@@ -13,6 +13,18 @@ foreach(page IN LISTS tenlanes_pages)
   configure_file("${PROJECT_SOURCE_DIR}/man/${page}.in" "${tenlanes_man_dir}/${page}" @ONLY)
 endforeach()
 
+# The desktop's entry, icon and AppStream metainfo, the same in both layouts.
+if(TENLANES_WINDOW)
+  set(tenlanes_desktop "${PROJECT_SOURCE_DIR}/packaging/desktop")
+  install(FILES "${tenlanes_desktop}/org.example.tenlanes.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+  install(FILES "${tenlanes_desktop}/org.example.tenlanes.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+  install(FILES "${tenlanes_desktop}/tenlanes.svg" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
+  foreach(size 16 24 32 48 64 128 256)
+    install(FILES "${tenlanes_desktop}/icons/${size}x${size}/tenlanes.png"
+            DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
+  endforeach()
+endif()
+
 if(TENLANES_DEBIAN_LAYOUT)
   include(cmake/TenLanesDebian.cmake)
 else()

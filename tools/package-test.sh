@@ -55,15 +55,29 @@ for built in app/tenlanes sim/tenlanes-sim; do
     done
 done
 
+echo "== the desktop's entry and metainfo =="
+desktop-file-validate "$top/packaging/desktop/org.example.tenlanes.desktop" ||
+    fail "desktop-file-validate finds fault with the desktop entry"
+appstreamcli validate --no-net --pedantic "$top/packaging/desktop/org.example.tenlanes.metainfo.xml" ||
+    fail "appstreamcli finds fault with the metainfo"
+
 echo "== cmake --install into a DESTDIR =="
 root="$work/root"
 DESTDIR="$root" cmake --install "$build" --prefix /usr/local >/dev/null
-expected="./usr/local/bin/tenlanes
+# The desktop's entry, icon and metainfo, under a prefix.
+desktop_files() {
+    echo "$1/share/applications/org.example.tenlanes.desktop"
+    for size in 128 16 24 256 32 48 64; do echo "$1/share/icons/hicolor/${size}x${size}/apps/tenlanes.png"; done
+    echo "$1/share/icons/hicolor/scalable/apps/tenlanes.svg"
+    echo "$1/share/metainfo/org.example.tenlanes.metainfo.xml"
+}
+expected=$(sort <<<"./usr/local/bin/tenlanes
 ./usr/local/bin/tenlanes-sim
+$(desktop_files ./usr/local)
 ./usr/local/share/doc/tenlanes/LICENSE
 ./usr/local/share/doc/tenlanes/README.md
 ./usr/local/share/man/man6/tenlanes-sim.6
-./usr/local/share/man/man6/tenlanes.6"
+./usr/local/share/man/man6/tenlanes.6")
 got=$(files_under "$root")
 [ "$got" = "$expected" ] || fail "the installed tree differs:
 $(diff <(echo "$expected") <(echo "$got"))"
@@ -83,13 +97,15 @@ deb=$("$top/tools/package.sh" | tail -n 1)
 Version: $version-1
 Section: games" ] || fail "$deb: wrong name, version or section: $(dpkg-deb -f "$deb" Package Version Section)"
 dpkg-deb -f "$deb" Depends | grep -q libncurses || fail "$deb: no dependency on ncurses"
-expected="./usr/games/tenlanes
+dpkg-deb -f "$deb" Depends | grep -q fonts-dejavu-core || fail "$deb: no dependency on the window's font"
+expected=$(sort <<<"./usr/games/tenlanes
 ./usr/games/tenlanes-sim
+$(desktop_files ./usr)
 ./usr/share/doc/tenlanes/README.md.gz
 ./usr/share/doc/tenlanes/changelog.Debian.gz
 ./usr/share/doc/tenlanes/copyright
 ./usr/share/man/man6/tenlanes-sim.6.gz
-./usr/share/man/man6/tenlanes.6.gz"
+./usr/share/man/man6/tenlanes.6.gz")
 got=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 [ "$got" = "$expected" ] || fail "$deb holds other files:
 $(diff <(echo "$expected") <(echo "$got"))"

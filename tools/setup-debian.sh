@@ -15,10 +15,15 @@
 # The options may be combined (--tests --cross arm64).
 set -euo pipefail
 
-packages=(g++ cmake make libncurses-dev libsdl2-dev)
+# The window: SDL2_ttf draws the font fontconfig finds (DejaVu Sans Mono),
+# libpng writes its screenshots.
+packages=(g++ cmake make libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev fonts-dejavu-core)
 # dpkg-shlibdeps (dpkg-dev) works out the package's dependencies; CPack finds
 # the programs for it with file.
 package=(dpkg-dev file)
+# Xvfb, xdotool and Xlib for the window's tests on a real X server; the
+# desktop entry's and the metainfo's validators.
+window_tests=(xvfb xauth xdotool libx11-dev desktop-file-utils appstream)
 # The page: Debian's emscripten (with Node); its tests drive Debian's
 # chromium from Node with puppeteer-core, installed by npm from the lock file.
 web=(emscripten nodejs)
@@ -30,7 +35,8 @@ while [ $# -gt 0 ]; do
         --package) packages+=("${package[@]}"); option_text+=" $1" ;;
         # clang and its runtime libraries for the fuzz targets (libFuzzer).
         --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux clang-14 libclang-rt-14-dev
-                            "${package[@]}" lintian groff man-db "${web[@]}" "${browser[@]}")
+                            "${package[@]}" lintian groff man-db "${web[@]}" "${browser[@]}"
+                            "${window_tests[@]}")
                  option_text+=" $1" ;;
         --web) packages+=("${web[@]}"); option_text+=" $1" ;;
         --cross)
@@ -41,7 +47,7 @@ while [ $# -gt 0 ]; do
             # Multiarch: the ARCH libraries sit beside the machine's own, and
             # their headers are shared with them.
             packages+=("crossbuild-essential-$cross_arch" qemu-user "${package[@]}")
-            for library in libncurses-dev libsdl2-dev libgtest-dev libgmock-dev; do
+            for library in libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libgtest-dev libgmock-dev; do
                 packages+=("$library:$cross_arch")
             done
             option_text+=" $1 $2"

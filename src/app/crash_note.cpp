@@ -5,6 +5,7 @@
 #include <atomic>
 #include <csignal>
 
+#include "app/front_end.h"
 #include "platform/ncurses/session.h"
 #include "key_files/key_script.h"
 
@@ -42,7 +43,7 @@ void onDeath(int sig) {
     if (fd < 0) return;
     char line[96];
     const std::size_t n =
-        key_files::writeEndLine(line, sizeof line, platform::session::readsMadeSoFar(), howItDied(sig));
+        key_files::writeEndLine(line, sizeof line, app::readsMadeSoFar(), howItDied(sig));
     if (n > 0) {
         [[maybe_unused]] const ssize_t written = write(fd, line, n);
     }

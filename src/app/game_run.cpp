@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 
+#include "app/front_end.h"
 #include "game/main_loop.h"
 #include "platform/ncurses/session.h"
 #include "state/digest.h"
@@ -38,7 +39,7 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeep
             // A game lost in the ticks a resumed run catches up with was
             // scored when it was first played.
             const bool players = mode == Mode::Play || (mode == Mode::Resume &&
-                                                        session::readsMadeSoFar() + 1 > recordingEnds);
+                                                        app::readsMadeSoFar() + 1 > recordingEnds);
             if (players && !out.playerTookOver) {
                 out.playerTookOver = true;
                 // The game in play is the one the recording's run scored
@@ -81,13 +82,13 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeep
             }
             // A watched recording that does not say where it ended ends after
             // its last key and its last check.
-            if (mode == Mode::Replay && plan.lastRead < 0 && session::readsMadeSoFar() >= recordingEnds &&
+            if (mode == Mode::Replay && plan.lastRead < 0 && app::readsMadeSoFar() >= recordingEnds &&
                 out.ticks >= lastCheckTick)
-                session::showEndOfRecording();
+                app::showEndOfRecording();
         }
         // A watched game that ends by its recorded quit key keeps its last
         // picture with the notice, as every other end of a recording does.
-        if (mode == Mode::Replay) session::showEndOfRecording();
+        if (mode == Mode::Replay) app::showEndOfRecording();
     } catch (const session::RunEnded& end) {
         switch (end.reason) {
             case session::EndReason::Quit: out.ended = RunOutcome::Ended::Quit; break;
@@ -103,7 +104,7 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeep
     out.wavesAtEnd = game.wave;
     // A check line beyond where the watched recording ended can never be met:
     // the recording is refused as tenlanes-sim refuses it.
-    if (mode == Mode::Replay && session::recordingRanOut() && nextCheck < checks.size()) {
+    if (mode == Mode::Replay && app::recordingRanOut() && nextCheck < checks.size()) {
         out.ended = RunOutcome::Ended::OutOfStep;
         out.outOfStepTick = checks[nextCheck].tick;
         out.outOfStep = "the recording has a check at tick " + std::to_string(checks[nextCheck].tick) +

@@ -1,5 +1,5 @@
-// tenlanes: Ten Lanes in a terminal. The program on top of the game library
-// and the ncurses backend: its command line, the run's recording and score,
+// tenlanes: Ten Lanes in a terminal or a window. The program on top of the
+// game library and the two front ends: its command line, the run's recording and score,
 // then the game.
 //
 // Exit status: 0 after the quit key (or the end of a watched recording); 2
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/crash_note.h"
+#include "app/front_end.h"
 #include "app/game_run.h"
 #include "app/options.h"
 #include "app/recorder.h"
@@ -126,10 +127,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tenlanes: %s\n", why.c_str());
             return kBadUsage;
         }
-    if (const auto problem = session::terminalProblem()) {
-        std::fprintf(stderr, "tenlanes: %s\n", problem->c_str());
+    const app::FrontEndChoice shown = app::chooseFrontEnd(options);
+    if (!shown.error.empty()) {
+        std::fprintf(stderr, "tenlanes: %s\n", shown.error.c_str());
         return kBadUsage;
     }
+    app::useFrontEnd(shown.frontEnd, options);
 
     // One run at a time goes on with a recording: a second would score the
     // same game twice. A run still being recorded holds its file the same way.
@@ -148,23 +151,23 @@ int main(int argc, char** argv) {
         return kBadUsage;
     }
     app::writeEndLineOnCrash(recorder.fd());
-    if (recorder.recording()) session::setKeyObserver([&](long read, int code) { recorder.key(read, code); });
-    platform::setProgramScreens(screens::programScreens());
-    if (options.mode == Mode::Replay) session::watchRecording(plan.script.events, plan.lastRead);
-    if (options.mode == Mode::Resume) session::catchUpWithRecording(plan.script.events, plan.lastRead);
+    if (recorder.recording()) app::setKeyObserver([&](long read, int code) { recorder.key(read, code); });
+    app::setProgramScreens(screens::programScreens());
+    if (options.mode == Mode::Replay) app::watchRecording(plan.script.events, plan.lastRead);
+    if (options.mode == Mode::Resume) app::catchUpWithRecording(plan.script.events, plan.lastRead);
     app::ScoreKeeper scores(app::stateDir(), plan.seed, recorder.path());
 
     RunOutcome outcome;
     try {
         outcome = app::playRun(plan, options.mode, recorder, scores);
-    } catch (const session::RunEnded& end) {  // curses could not open the checked terminal, or
-        platform::closeScreen();                // the recording cannot be caught up with
+    } catch (const session::RunEnded& end) {  // the checked terminal or display cannot be opened,
+        platform::closeScreen();                // or the recording cannot be caught up with
         app::writeEndLineOnCrash(-1);
         if (end.reason == session::EndReason::CannotCatchUp) {
             if (recorder.recording()) unlink(recorder.path().c_str());  // it holds nothing new
             std::fprintf(stderr, "tenlanes: cannot resume %s: %s, up to read %ld; its next key comes too late\n",
-                         cli::quoteForMessage(plan.recordingPath).c_str(), end.what(), session::readsMadeSoFar());
-        } else {
+                         cli::quoteForMessage(plan.recordingPath).c_str(), end.what(), app::readsMadeSoFar());
+        } else if (shown.frontEnd == app::FrontEnd::Terminal) {  // the window says itself what went wrong
             std::fprintf(stderr, "tenlanes: %s\n", end.what());
         }
         return end.exitStatus();
@@ -188,7 +191,7 @@ int main(int argc, char** argv) {
         unlink(recorder.path().c_str());
         recorder.skip("the resumed game was stopped before it was yours again; nothing new was recorded");
     } else if (recorder.recording()) {
-        recorder.end(session::readsMadeSoFar(), app::howItEnded(outcome));
+        recorder.end(app::readsMadeSoFar(), app::howItEnded(outcome));
     }
     // A resumed run that ends before the player takes over holds nothing
     // the recording's run did not score.

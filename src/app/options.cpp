@@ -7,7 +7,10 @@
 namespace app {
 namespace {
 
-enum Id { kSeed = 256, kRecord, kNoRecord, kReplay, kResume, kScores, kHelp, kVersion };
+enum Id {
+    kSeed = 256, kRecord, kNoRecord, kReplay, kResume, kScores, kHelp, kVersion,
+    kTerminal, kWindow, kFullscreen, kFont,
+};
 
 constexpr cli::OptionRule kOptionRules[] = {
     {"seed", cli::Value::Required, kSeed},
@@ -18,7 +21,14 @@ constexpr cli::OptionRule kOptionRules[] = {
     {"scores", cli::Value::None, kScores},
     {"help", cli::Value::None, kHelp, 'h'},
     {"version", cli::Value::None, kVersion},
+    {"terminal", cli::Value::None, kTerminal},
+    {"window", cli::Value::None, kWindow},
+    {"fullscreen", cli::Value::None, kFullscreen},
+    {"font", cli::Value::Required, kFont},
 };
+
+// Options that say where a game is shown, not which game.
+bool isDisplayOption(int id) { return id == kTerminal || id == kWindow || id == kFullscreen || id == kFont; }
 
 const char* nameOf(int id) {
     for (const cli::OptionRule& s : kOptionRules)
@@ -62,6 +72,10 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
             case kScores: o.mode = Mode::Scores; break;
             case kHelp: help = true; break;
             case kVersion: version = true; break;
+            case kTerminal: o.display = Display::Terminal; break;
+            case kWindow: o.display = Display::Window; break;
+            case kFullscreen: o.fullscreen = true; break;
+            case kFont: o.fontPath = g.value; break;
         }
     }
     // --help and --version answer whatever other options are given, as
@@ -77,7 +91,9 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
         const auto pair = [&](int x, int y) { return (a == x && b == y) || (a == y && b == x); };
         if (a == b) return false;
         if (a == kScores || b == kScores) return true;          // --scores stands alone
-        if (a == kReplay || b == kReplay) return true;          // so does --replay FILE
+        if (pair(kTerminal, kWindow) || pair(kTerminal, kFullscreen) || pair(kTerminal, kFont)) return true;
+        if (isDisplayOption(a) || isDisplayOption(b)) return false;  // any game can be shown anywhere
+        if (a == kReplay || b == kReplay) return true;          // --replay FILE stands alone
         if (pair(kResume, kSeed)) return true;                  // the recording has its seed
         if (pair(kRecord, kNoRecord)) return true;
         return false;
@@ -117,7 +133,8 @@ std::string usageText() {
            "       tenlanes --resume [FILE] [--record FILE | --no-record]\n"
            "       tenlanes --replay FILE\n"
            "       tenlanes --scores\n"
-           "Ten Lanes: a tower defence for a terminal of 80 x 25 or more.\n"
+           "  any of these three with --terminal, or --window [--fullscreen] [--font FILE]\n"
+           "Ten Lanes: a tower defence for a terminal of 80 x 25 or more, or a window.\n"
            "\n"
            "  --seed N         play the game of seed N (0 to 4294967295), the same game as\n"
            "                   tenlanes-sim --seed N; without it the clock picks one\n"
@@ -128,6 +145,11 @@ std::string usageText() {
            "  --resume [FILE]  go on with the newest game that was quit, hung up or\n"
            "                   stopped by a signal (or with the recording FILE)\n"
            "  --scores         print the ten best games and exit\n"
+           "  --terminal       play in this terminal (the default when started from one)\n"
+           "  --window         play in a window of its own (the default when started\n"
+           "                   from a desktop); F11 or Alt+Enter toggle full screen\n"
+           "  --fullscreen     start the window full screen\n"
+           "  --font FILE      draw the window with this TrueType or OpenType font\n"
            "  -h, --help       print this help and exit\n"
            "  --version        print the version and exit\n"
            "\n" +

@@ -3,6 +3,7 @@
 //   tenlanes --resume [FILE] [--record FILE | --no-record]
 //   tenlanes --replay FILE
 //   tenlanes --scores | --help | --version
+// and with any of the games: [--terminal | --window [--fullscreen] [--font FILE]]
 #pragma once
 
 #include <cstdint>
@@ -21,12 +22,19 @@ enum class Mode {
     Version,
 };
 
+// Where the game is shown: the terminal, a window of its own, or whichever
+// suits how the program was started.
+enum class Display { Either, Terminal, Window };
+
 struct Options {
     Mode mode = Mode::Play;
     std::optional<std::uint32_t> seed;        // none: from the clock
     std::optional<std::string> recordPath;    // --record FILE
     bool noRecord = false;                    // --no-record
     std::optional<std::string> recordingPath; // the FILE of --replay, or of --resume when given
+    Display display = Display::Either;        // --terminal, --window
+    bool fullscreen = false;                  // --fullscreen
+    std::optional<std::string> fontPath;      // --font FILE
 };
 
 struct OptionsResult {

@@ -67,12 +67,47 @@ TEST(AppOptions, BadCommandLinesNameTheWord) {
         {{"--scores", "--seed", "2"}, "--seed cannot be used with --scores"},
         {{"--resume", "a", "b"}, "unexpected argument \"b\""},
         {{"-x"}, "unknown option \"-x\""},
+        {{"--window", "--terminal"}, "--terminal cannot be used with --window"},
+        {{"--terminal", "--font", "a.ttf"}, "--font cannot be used with --terminal"},
+        {{"--fullscreen", "--terminal"}, "--terminal cannot be used with --fullscreen"},
+        {{"--f"}, "ambiguous option \"--f\": --fullscreen or --font"},
+        {{"--font"}, "--font: missing value"},
+        {{"--scores", "--window"}, "--window cannot be used with --scores"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
         const app::OptionsResult r = app::parseOptions(args);
         EXPECT_EQ(r.error.rfind(message, 0), 0u) << r.error;
         EXPECT_EQ(r.error.find('\n'), std::string::npos);
+    }
+}
+
+// Where a game is shown goes with every kind of game, and only with games.
+TEST(AppOptions, WhereTheGameIsShown) {
+    struct Case {
+        Args args;
+        Mode mode;
+        app::Display display;
+        bool fullscreen;
+        std::optional<std::string> font;
+    };
+    const Case cases[] = {
+        {{}, Mode::Play, app::Display::Either, false, std::nullopt},
+        {{"--terminal", "--seed", "3"}, Mode::Play, app::Display::Terminal, false, std::nullopt},
+        {{"--window"}, Mode::Play, app::Display::Window, false, std::nullopt},
+        {{"--win", "--full", "--font=/x/y.ttf"}, Mode::Play, app::Display::Window, true, "/x/y.ttf"},
+        {{"--replay", "a.keys", "--window"}, Mode::Replay, app::Display::Window, false, std::nullopt},
+        {{"--terminal", "--replay", "a.keys"}, Mode::Replay, app::Display::Terminal, false, std::nullopt},
+        {{"--resume", "--window", "--fullscreen"}, Mode::Resume, app::Display::Window, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const app::OptionsResult r = app::parseOptions(c.args);
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.options.mode, c.mode);
+        EXPECT_EQ(r.options.display, c.display);
+        EXPECT_EQ(r.options.fullscreen, c.fullscreen);
+        EXPECT_EQ(r.options.fontPath, c.font);
     }
 }
 

@@ -73,3 +73,13 @@ void pauseGame(bool help);
 void sleepInSteps(int ms, const std::function<void()>& eachStep = {});
 
 }  // namespace platform::backend
+
+// The seam's calls of the terminal, kept apart from the other backends' so
+// that the program can choose one when it starts (session::terminalSeam).
+namespace platform::terminal_seam {
+
+int readKey();
+void flushInput();
+void sleepMs(int ms);
+
+}  // namespace platform::terminal_seam

@@ -193,6 +193,8 @@ bool catchingUp() { return input == Input::CatchingUp; }
 
 }  // namespace backend
 
+namespace terminal_seam {
+
 int readKey() {
     backend::throwIfEnded();
     const bool wait = !backend::readsDoNotWait();
@@ -226,6 +228,8 @@ void sleepMs(int ms) {
         case Input::Player: backend::sleepInSteps(ms); return;
     }
 }
+
+}  // namespace terminal_seam
 
 namespace session {
 

@@ -26,8 +26,12 @@
 #include <vector>
 
 #include "platform/key_script_queue.h"
+#include "platform/seam_calls.h"
 
 namespace platform::session {
+
+// The terminal's calls of the seam, for useSeamCalls.
+const SeamCalls& terminalSeam();
 
 // Why a run ended from inside the platform.
 enum class EndReason {

@@ -329,6 +329,9 @@ void sleepInSteps(int ms, const std::function<void()>& eachStep) {
 
 }  // namespace backend
 
+// The seam's calls, handed to the program through terminalSeam().
+namespace terminal_seam {
+
 void initScreen() {
     termios modes{};
     if (tcgetattr(STDOUT_FILENO, &modes) == 0) guard::install(STDOUT_FILENO, modes);
@@ -386,7 +389,6 @@ void putCell(int row, int col, Cell c) { putCellAt(*drawTarget, row, col, c); }
 void putCells(int row, int col, std::span<const Cell> cells) { putCellsAt(*drawTarget, row, col, cells); }
 void putText(int row, int col, std::string_view text) { putTextAt(*drawTarget, row, col, text); }
 
-void setProgramScreens(ProgramScreens s) { backend::screens = std::move(s); }
 
 // Only while the picture fits: otherwise the notice stays until the next
 // read holds the game. While a recording catches up, nothing is shown.
@@ -394,4 +396,21 @@ void refreshScreen() {
     if (backend::largeEnough() && !backend::catchingUp()) backend::showPicture();
 }
 
+}  // namespace terminal_seam
+
+void setProgramScreens(ProgramScreens s) { backend::screens = std::move(s); }
+
+namespace session {
+
+const SeamCalls& terminalSeam() {
+    namespace t = terminal_seam;
+    static constexpr SeamCalls calls{
+        t::initScreen, t::setNoDelay, t::setKeypad, t::noEcho,     t::noNewlineTranslation, t::setCursorVisibility,
+        t::startColour, t::initPair,  t::closeScreen, t::readKey, t::flushInput,           t::clearScreen,
+        t::putCell,    t::putCells,   t::putText,   t::refreshScreen, t::sleepMs,
+    };
+    return calls;
+}
+
+}  // namespace session
 }  // namespace platform

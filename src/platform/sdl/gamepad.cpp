@@ -140,6 +140,8 @@ int readKey() {
     return kNoKey;
 }
 
+int keyOfEvent(const SDL_Event& e) { return started ? handleEvent(e) : kNoKey; }
+
 void flush() {
     if (!started) return;
     SDL_PumpEvents();

@@ -9,6 +9,8 @@
 // 11 and the right shoulder 10.
 #pragma once
 
+union SDL_Event;
+
 namespace platform::gamepad {
 
 // Starts SDL's joystick and game-controller subsystems (no video), switches
@@ -20,6 +22,11 @@ bool start();
 // read and leaves later events waiting. kNoKey (-1) when no waiting event
 // gives a key.
 int readKey();
+
+// For a program that reads SDL's events itself (the window): the key one
+// event stands for, or kNoKey; pads that come and go are opened and closed
+// on the way.
+int keyOfEvent(const SDL_Event& event);
 
 // What readKey gives for a game controller's Start button: not a key of the
 // game, but the terminal's pause.

@@ -1,0 +1,111 @@
+#include "app/front_end.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <utility>
+
+#include "platform/seam_calls.h"
+#ifdef TENLANES_WINDOW
+#include "platform/window/window.h"
+#endif
+
+namespace app {
+namespace {
+
+namespace session = platform::session;
+
+std::atomic<FrontEnd> inUse{FrontEnd::Terminal};
+static_assert(std::atomic<FrontEnd>::is_always_lock_free);
+
+[[maybe_unused]] bool inWindow() { return inUse.load(std::memory_order_relaxed) == FrontEnd::Window; }
+
+std::string terminalError() {
+    const auto problem = session::terminalProblem();
+    return problem ? *problem : std::string();
+}
+
+}  // namespace
+
+FrontEndChoice chooseFrontEnd(const Options& options) {
+#ifdef TENLANES_WINDOW
+    namespace window = platform::window;
+    if (options.display == Display::Window) {
+        const auto problem = window::displayProblem(true);
+        return {FrontEnd::Window, problem ? *problem : std::string()};
+    }
+    if (options.display == Display::Either && (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) &&
+        !window::displayProblem(false))
+        return {FrontEnd::Window, {}};
+#else
+    if (options.display == Display::Window) return {FrontEnd::Window, "this tenlanes was built without its window"};
+#endif
+    return {FrontEnd::Terminal, terminalError()};
+}
+
+void useFrontEnd(FrontEnd frontEnd, [[maybe_unused]] const Options& options) {
+    inUse.store(frontEnd);
+#ifdef TENLANES_WINDOW
+    if (frontEnd == FrontEnd::Window) {
+        platform::window::configure({options.fontPath.value_or(""), options.fullscreen});
+        platform::useSeamCalls(platform::window::windowSeam());
+        return;
+    }
+#endif
+    platform::useSeamCalls(session::terminalSeam());
+}
+
+#ifdef TENLANES_WINDOW
+namespace window = platform::window;
+#endif
+
+void setKeyObserver(session::KeyObserver observer) {
+#ifdef TENLANES_WINDOW
+    if (inWindow()) return window::setKeyObserver(std::move(observer));
+#endif
+    session::setKeyObserver(std::move(observer));
+}
+
+long readsMadeSoFar() {
+#ifdef TENLANES_WINDOW
+    if (inWindow()) return window::readsMadeSoFar();
+#endif
+    return session::readsMadeSoFar();
+}
+
+void setProgramScreens(platform::ProgramScreens screens) {
+#ifdef TENLANES_WINDOW
+    if (inWindow()) return window::setProgramScreens(std::move(screens));
+#endif
+    platform::setProgramScreens(std::move(screens));
+}
+
+void watchRecording(std::vector<platform::KeyEvent> events, long lastRead) {
+#ifdef TENLANES_WINDOW
+    if (inWindow()) return window::watchRecording(std::move(events), lastRead);
+#endif
+    session::watchRecording(std::move(events), lastRead);
+}
+
+void catchUpWithRecording(std::vector<platform::KeyEvent> events, long lastRead) {
+#ifdef TENLANES_WINDOW
+    if (inWindow()) return window::catchUpWithRecording(std::move(events), lastRead);
+#endif
+    session::catchUpWithRecording(std::move(events), lastRead);
+}
+
+void showEndOfRecording() {
+#ifdef TENLANES_WINDOW
+    if (inWindow()) window::showEndOfRecording();
+#endif
+    session::showEndOfRecording();
+}
+
+bool recordingRanOut() {
+#ifdef TENLANES_WINDOW
+    if (inWindow()) return window::recordingRanOut();
+#endif
+    return session::recordingRanOut();
+}
+
+}  // namespace app

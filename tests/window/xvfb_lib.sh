@@ -1,0 +1,35 @@
+# Sourced: start_xvfb starts an Xvfb of its own on a display number nobody
+# uses (no lock file, no socket: Xvfb's own -displayfd choice trusts the
+# lock file alone and can land on a number whose socket another server
+# holds), waits until it takes clients and exports DISPLAY; stop_xvfb ends
+# it. Waits poll; the only time-out is a generous one.
+xvfb_pid=
+
+start_xvfb() {
+    local n
+    for n in $(seq 42 199); do
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp 2>/dev/null &
+        xvfb_pid=$!
+        for _ in $(seq 300); do
+            kill -0 "$xvfb_pid" 2>/dev/null || break  # the number was taken meanwhile
+            if DISPLAY=":$n" xdotool getmouselocation >/dev/null 2>&1; then
+                export DISPLAY=":$n"
+                return 0
+            fi
+            sleep 0.1
+        done
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+        xvfb_pid=
+    done
+    echo "no Xvfb could be started" >&2
+    return 1
+}
+
+stop_xvfb() {
+    [ -n "$xvfb_pid" ] || return 0
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+}

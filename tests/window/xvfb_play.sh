@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# The real game in a window on a real X server (Xvfb, started here on a free
+# display and stopped at the end), with keys typed by xdotool: a purchase
+# placed, a pause that holds the keys back, the window closed; SIGTERM; a
+# window chosen without being asked for; no display at all. Every wait polls
+# the recording or the window with a generous time-out; none is a fixed sleep.
+#   xvfb_play.sh TENLANES TENLANES_SIM CLOSE_WINDOW
+set -euo pipefail
+tenlanes=$1 sim=$2 close_window=$3
+
+source "$(dirname "$0")/xvfb_lib.sh"
+
+work=$(mktemp -d)
+game_pid=
+cleanup() {
+    [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null || true
+    stop_xvfb
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    for f in "$work"/*.keys "$work"/*.err; do [ -f "$f" ] && { echo "--- $f" >&2; cat "$f" >&2; }; done
+    exit 1
+}
+
+# Polls `check` (a command) every tenth of a second for up to 30 seconds.
+wait_for() {
+    local what=$1
+    shift
+    for _ in $(seq 300); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    fail "waited 30 s for $what"
+}
+
+start_xvfb
+export XDG_STATE_HOME="$work/state"
+
+# Starts the game in the background with `args`, its output in NAME.err.
+start() {
+    local name=$1
+    shift
+    "$tenlanes" "$@" </dev/null >"$work/$name.out" 2>"$work/$name.err" &
+    game_pid=$!
+}
+
+window_id() { xdotool search --name '^Ten Lanes$' 2>/dev/null | head -n1; }
+has_window() { [ -n "$(window_id)" ]; }
+# The number of key lines with code `code` in recording `file`.
+keys_with_code() { grep -cE "^[0-9]+ $2\$" "$1" || true; }
+has_keys() { [ "$(keys_with_code "$1" "$2")" -ge "$3" ]; }
+ended() { ! kill -0 "$game_pid" 2>/dev/null; }
+# Waits for the game to end and sets rc to its exit status.
+finish() {
+    rc=0
+    wait "$game_pid" || rc=$?
+    game_pid=
+}
+focus() { xdotool windowfocus --sync "$(window_id)"; }
+
+# 1. A purchase placed, a pause that holds the keys back, the window closed.
+rec=$work/play.keys
+start play --window --seed 42 --record "$rec"
+wait_for "the window" has_window
+focus
+xdotool key b                         # buy the first unit
+wait_for "the purchase" has_keys "$rec" 13 1
+xdotool key Down                      # to the first lane cell, at row 3, column 3
+wait_for "the cursor" has_keys "$rec" 4 1
+xdotool key Right
+wait_for "the cursor" has_keys "$rec" 6 1
+xdotool key Return                    # place it
+wait_for "the placement" has_keys "$rec" 13 2
+# p pauses; the + typed while paused never reaches the game; p goes on and
+# the - after it does.
+xdotool key p plus p minus
+wait_for "the key after the pause" has_keys "$rec" 11 1
+[ "$(keys_with_code "$rec" 10)" -eq 0 ] || fail "a key typed while paused reached the game"
+"$close_window" "$(window_id)"
+wait_for "the end of the game" ended
+finish
+[ "$rc" -eq 0 ] || fail "closing the window ended with status $rc, not 0"
+tail -n1 "$rec" | grep -qE '^end [0-9]+ quit$' || fail "the recording ends '$(tail -n1 "$rec")'"
+# The simulator plays the recording to the same purchase: an eleventh tower,
+# standing at row 3, column 3.
+state=$("$sim" --keys "$rec" --ticks 2147483647 --state)
+alive=$(grep -c '"alive":1' <<<"$(grep '"row":' <<<"$state" | grep '"name"')" || true)
+[ "$alive" -eq 11 ] || fail "the simulator shows $alive towers standing, not 11"
+grep '"name"' <<<"$state" | grep '"alive":1' | grep -q '"row":3,"col":3,' ||
+    fail "the simulator shows no tower at row 3, column 3"
+
+# 2. SIGTERM ends a window game cleanly, recorded.
+rec=$work/term.keys
+start term --window --seed 7 --record "$rec"
+wait_for "the window" has_window
+kill -TERM "$game_pid"
+finish
+[ "$rc" -eq 143 ] || fail "SIGTERM ended the window game with status $rc, not 143"
+tail -n1 "$rec" | grep -qE '^end [0-9]+ signal SIGTERM$' || fail "the recording ends '$(tail -n1 "$rec")'"
+wait_for "the window to go" bash -c '! xdotool search --name "^Ten Lanes\$" >/dev/null 2>&1'
+
+# 3. Started without a terminal (as from a desktop menu), the game opens its
+# window by itself.
+rec=$work/menu.keys
+start menu --seed 9 --record "$rec"
+wait_for "the window" has_window
+"$close_window" "$(window_id)"
+wait_for "the end of the game" ended
+finish
+[ "$rc" -eq 0 ] || fail "closing the window ended with status $rc, not 0"
+tail -n1 "$rec" | grep -qE '^end [0-9]+ quit$' || fail "the recording ends '$(tail -n1 "$rec")'"
+
+# 4. No display: --window is refused with one line and status 2, before
+# anything is recorded.
+rc=0
+DISPLAY= WAYLAND_DISPLAY= "$tenlanes" --window --seed 1 --record "$work/none.keys" </dev/null \
+    >"$work/none.out" 2>"$work/none.err" || rc=$?
+[ "$rc" -eq 2 ] || fail "--window without a display ended with status $rc, not 2"
+[ "$(wc -l <"$work/none.err")" -eq 1 ] || fail "--window without a display said: $(cat "$work/none.err")"
+grep -q 'no display' "$work/none.err" || fail "--window without a display said: $(cat "$work/none.err")"
+[ ! -e "$work/none.keys" ] || fail "--window without a display wrote a recording"
+
+echo "the window plays, pauses, closes and ends on SIGTERM under Xvfb"
