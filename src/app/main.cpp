@@ -13,9 +13,11 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/closing_line.h"
 #include "app/crash_note.h"
 #include "app/game_run.h"
 #include "app/options.h"
@@ -49,7 +51,7 @@ int printScores() {
     const app::ScoreTable table = app::readScores(*folder);
     for (const std::string& w : table.warnings) std::fprintf(stderr, "%s\n", w.c_str());
     if (!table.ok) return 1;
-    std::fputs(app::formatScores(table.scores).c_str(), stdout);
+    std::fputs(app::formatScores(table.scores, *folder + "/recordings").c_str(), stdout);
     return 0;
 }
 
@@ -62,6 +64,16 @@ void startRecording(const app::Options& options, const app::RunPlan& plan, app::
         recorder.openInFolder(*state + "/recordings");
     }
     recorder.header(kTenLanesVersion, plan.seed);
+}
+
+// The command that goes on with the game left in play, when the player saw
+// it end (a quit or a signal from the keyboard) and its recording can go on.
+std::optional<std::string> howToGoOn(const RunOutcome& outcome, const app::Options& options, bool recorded,
+                                     const std::string& recording) {
+    const bool leftInPlay = outcome.gameBegan &&
+                            (outcome.ended == RunOutcome::Ended::Quit || outcome.ended == RunOutcome::Ended::Signal);
+    if (!leftInPlay || !recorded) return std::nullopt;
+    return app::resumeCommand(!options.recordPath, recording);
 }
 
 int exitStatus(const RunOutcome& outcome) {
@@ -104,7 +116,8 @@ int main(int argc, char** argv) {
     startRecording(options, plan, recorder);
     app::writeEndLineOnCrash(recorder.fd());
     if (recorder.recording()) session::setKeyObserver([&](long read, int code) { recorder.key(read, code); });
-    platform::setProgramScreens(screens::programScreens());
+    platform::setProgramScreens(screens::programScreens(options.mode == Mode::Replay));
+    session::setWindowTitle("Ten Lanes");
     if (options.mode == Mode::Replay) session::watchRecording(plan.script.events, plan.lastRead);
     if (options.mode == Mode::Resume) session::catchUpWithRecording(plan.script.events, plan.lastRead);
     app::ScoreKeeper scores(app::stateDir(), plan.seed, recorder.path());
@@ -130,7 +143,8 @@ int main(int argc, char** argv) {
                      outcome.outOfStep.c_str());
         return kOutOfStep;
     }
-    if (recorder.recording()) recorder.end(session::readsMadeSoFar(), app::howItEnded(outcome));
+    const bool recorded = recorder.recording();  // until the end line closes the file
+    if (recorded) recorder.end(session::readsMadeSoFar(), app::howItEnded(outcome));
     // A resumed run that ends before the player takes over holds nothing
     // the recording's run did not score.
     if (outcome.playerTookOver && outcome.gameBegan) scores.score(outcome.wavesAtEnd);
@@ -138,6 +152,7 @@ int main(int argc, char** argv) {
     for (const std::string& w : recorder.warnings()) std::fprintf(stderr, "%s\n", w.c_str());
     for (const std::string& w : scores.warnings()) std::fprintf(stderr, "%s\n", w.c_str());
     if (options.mode != Mode::Replay)
-        if (const auto line = scores.summary()) std::printf("%s\n", line->c_str());
+        if (const auto line = app::closingLine(scores.summary(), howToGoOn(outcome, options, recorded, recorder.path())))
+            std::printf("%s\n", line->c_str());
     return exitStatus(outcome);
 }
