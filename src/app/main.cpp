@@ -15,9 +15,11 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/closing_line.h"
 #include "app/crash_note.h"
 #include "app/front_end.h"
 #include "app/game_run.h"
@@ -52,7 +54,7 @@ int printScores() {
     const app::ScoreTable table = app::readScores(*folder);
     for (const std::string& w : table.warnings) std::fprintf(stderr, "%s\n", w.c_str());
     if (!table.ok) return 1;
-    std::fputs(app::formatScores(table.scores).c_str(), stdout);
+    std::fputs(app::formatScores(table.scores, *folder + "/recordings").c_str(), stdout);
     return 0;
 }
 
@@ -88,6 +90,16 @@ void fillStandardDescriptors() {
             }
             if (opened == fd) fcntl(fd, F_SETFD, 0);
         }
+}
+
+// The command that goes on with the game left in play, when the player saw
+// it end (a quit or a signal from the keyboard) and its recording can go on.
+std::optional<std::string> howToGoOn(const RunOutcome& outcome, const app::Options& options, bool recorded,
+                                     const std::string& recording) {
+    const bool leftInPlay = outcome.gameBegan &&
+                            (outcome.ended == RunOutcome::Ended::Quit || outcome.ended == RunOutcome::Ended::Signal);
+    if (!leftInPlay || !recorded) return std::nullopt;
+    return app::resumeCommand(!options.recordPath, recording);
 }
 
 int exitStatus(const RunOutcome& outcome) {
@@ -152,7 +164,8 @@ int main(int argc, char** argv) {
     }
     app::writeEndLineOnCrash(recorder.fd());
     if (recorder.recording()) app::setKeyObserver([&](long read, int code) { recorder.key(read, code); });
-    app::setProgramScreens(screens::programScreens());
+    app::setProgramScreens(screens::programScreens(options.mode == Mode::Replay));
+    if (shown.frontEnd == app::FrontEnd::Terminal) session::setWindowTitle("Ten Lanes");
     if (options.mode == Mode::Replay) app::watchRecording(plan.script.events, plan.lastRead);
     if (options.mode == Mode::Resume) app::catchUpWithRecording(plan.script.events, plan.lastRead);
     app::ScoreKeeper scores(app::stateDir(), plan.seed, recorder.path());
@@ -185,12 +198,14 @@ int main(int argc, char** argv) {
                      outcome.outOfStep.c_str());
         return kOutOfStep;
     }
-    if (options.mode == Mode::Resume && !outcome.playerTookOver && recorder.recording()) {
-        // Stopped while catching up: the new recording holds nothing the
-        // old one does not.
+    // A resumed run stopped while catching up holds nothing the recording it
+    // went on with does not: its new recording goes.
+    const bool caughtUpOnly = options.mode == Mode::Resume && !outcome.playerTookOver;
+    const bool recorded = recorder.recording() && !caughtUpOnly;  // until the end line closes the file
+    if (caughtUpOnly && recorder.recording()) {
         unlink(recorder.path().c_str());
         recorder.skip("the resumed game was stopped before it was yours again; nothing new was recorded");
-    } else if (recorder.recording()) {
+    } else if (recorded) {
         recorder.end(app::readsMadeSoFar(), app::howItEnded(outcome));
     }
     // A resumed run that ends before the player takes over holds nothing
@@ -200,6 +215,7 @@ int main(int argc, char** argv) {
     for (const std::string& w : recorder.warnings()) std::fprintf(stderr, "%s\n", w.c_str());
     for (const std::string& w : scores.warnings()) std::fprintf(stderr, "%s\n", w.c_str());
     if (options.mode != Mode::Replay)
-        if (const auto line = scores.summary()) std::printf("%s\n", line->c_str());
+        if (const auto line = app::closingLine(scores.summary(), howToGoOn(outcome, options, recorded, recorder.path())))
+            std::printf("%s\n", line->c_str());
     return exitStatus(outcome);
 }

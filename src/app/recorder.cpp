@@ -68,7 +68,14 @@ bool Recorder::openInFolder(const std::string& folder) {
     }
     const std::string stem = folder + "/" + utcNow("%Y-%m-%dT%H%M%SZ");
     for (int n = 1; n < 100; ++n) {
-        const std::string path = stem + (n == 1 ? "" : "-" + std::to_string(n)) + ".keys";
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about
+        // a literal added to a temporary string here.
+        std::string path = stem;
+        if (n > 1) {
+            path += '-';
+            path += std::to_string(n);
+        }
+        path += ".keys";
         fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0600);
         if (fd_ >= 0) {
             path_ = path;

@@ -274,17 +274,31 @@ ScoreTable readScores(const std::string& folder) {
     return table;
 }
 
-std::string formatScores(const std::vector<Score>& scores) {
+std::string formatScores(const std::vector<Score>& scores, const std::string& recordingsFolder) {
     if (scores.empty()) return "No games scored yet.\n";
-    std::string out = " #  waves  ended (UTC)           seed        recording\n";
+    // Each column as wide as its widest entry or its heading; a recording in
+    // the recordings folder by its file name, so that a line fits 80 columns.
+    int wavesWidth = 5, seedWidth = 4;  // "waves", "seed"
+    for (const Score& s : scores) {
+        wavesWidth = std::max(wavesWidth, static_cast<int>(std::to_string(s.waves).size()));
+        seedWidth = std::max(seedWidth, static_cast<int>(std::to_string(s.seed).size()));
+    }
+    const std::string inFolder = recordingsFolder + "/";
+    char line[128];
+    std::snprintf(line, sizeof line, " #  %*s  %-20s  %*s  recording\n", wavesWidth, "waves", "ended (UTC)", seedWidth,
+                  "seed");
+    std::string out = line;
     int rank = 0;
     for (const Score& s : scores) {
-        char line[96];
-        std::snprintf(line, sizeof line, "%2d  %5d  %s  %10u  ", ++rank, s.waves, s.ended.c_str(), s.seed);
+        std::snprintf(line, sizeof line, "%2d  %*d  %-20s  %*u  ", ++rank, wavesWidth, s.waves, s.ended.c_str(),
+                      seedWidth, s.seed);
         out += line;
+        const bool byName = !recordingsFolder.empty() && s.recording.size() > inFolder.size() &&
+                            s.recording.compare(0, inFolder.size(), inFolder) == 0 &&
+                            s.recording.find('/', inFolder.size()) == std::string::npos;
         // Whatever bytes a path holds reach the terminal as escapes: no
         // control character, C1 included, acts on it.
-        out += cli::escapeForMessage(s.recording);
+        out += cli::escapeForMessage(byName ? s.recording.substr(inFolder.size()) : s.recording);
         out += '\n';
     }
     return out;

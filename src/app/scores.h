@@ -55,8 +55,9 @@ ScoreTable addScore(const std::string& folder, const Score& score,
 // The table in `folder`, read under a shared lock; empty if there is none.
 ScoreTable readScores(const std::string& folder);
 
-// The table as text for --scores.
-std::string formatScores(const std::vector<Score>& scores);
+// The table as text for --scores, each column sized to its entries; a
+// recording that lies in `recordingsFolder` is shown by its file name.
+std::string formatScores(const std::vector<Score>& scores, const std::string& recordingsFolder = {});
 
 // "2026-12-16T02:19:52Z" for now.
 std::string timestampNow();

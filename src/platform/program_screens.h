@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace platform {
 
@@ -19,6 +20,9 @@ struct ProgramScreens {
     // The terminal is `cols` x `rows`, too small for the picture: what to
     // show in its place, from its top left corner.
     std::function<void(int cols, int rows)> tooSmall;
+    // A quiet line under the picture where the terminal is taller than it:
+    // the keys the picture does not name. None when empty.
+    std::string hint;
 };
 
 // The screens the backend shows; a screen left empty shows nothing.

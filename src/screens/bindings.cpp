@@ -10,10 +10,10 @@ using platform::kNoKey;
 
 // Not constexpr: the lists of keys live as long as the tables do.
 const KeyBinding kKeyBindings[] = {
-    {key::Up, ProgramKey::None, {"Up arrow", "w", "k"}, "", "cursor up", 0, "D-pad up"},
-    {key::Left, ProgramKey::None, {"Left arrow", "a", "h"}, "previous unit", "cursor left", 2, "D-pad left"},
-    {key::Down, ProgramKey::None, {"Down arrow", "s", "j"}, "", "cursor down", 4, "D-pad down"},
-    {key::Right, ProgramKey::None, {"Right arrow", "d", "l"}, "next unit", "cursor right", 6, "D-pad right"},
+    {key::Up, ProgramKey::None, {"Up arrow", "keypad 8", "w", "k"}, "", "cursor up", 0, "D-pad up"},
+    {key::Left, ProgramKey::None, {"Left arrow", "keypad 4", "a", "h"}, "previous unit", "cursor left", 2, "D-pad left"},
+    {key::Down, ProgramKey::None, {"Down arrow", "keypad 2", "s", "j"}, "", "cursor down", 4, "D-pad down"},
+    {key::Right, ProgramKey::None, {"Right arrow", "keypad 6", "d", "l"}, "next unit", "cursor right", 6, "D-pad right"},
     {key::Quit, ProgramKey::None, {"q", "Q"}, "quit", "cancel, price refunded", 8, "Back"},
     // Backspace sends Ctrl-H on many terminals: it cancels and never quits.
     {key::Cancel, ProgramKey::None, {"Esc", "Backspace", "Ctrl-H", "Delete"}, "", "cancel, price refunded", 9, "B"},
@@ -26,7 +26,7 @@ const KeyBinding kKeyBindings[] = {
 };
 
 const ControlSummary kControlSummaries[] = {
-    {"cursor", "arrows, w a s d, h j k l", "d-pad", "arrows or w a s d to move",
+    {"cursor", "arrows, keypad 8 4 6 2, w a s d, h j k l", "d-pad", "arrows or w a s d to move",
      {key::Up, key::Left, key::Down, key::Right}},
     {"pick a unit", "left and right", "d-pad left and right", "", {key::Left, key::Right}},
     {"buy, place", "Enter, Space, b", "A", "Enter or Space to buy and place", {key::Build}},

@@ -1,6 +1,7 @@
 #include "screens/help_screen.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "platform/terminal.h"
 #include "state/catalogue.h"
@@ -13,17 +14,16 @@ namespace {
 // What each unit does, in a few words; the numbers come from the catalogue.
 std::string whatItDoes(UnitType type) {
     const UnitStats& u = kUnitStats[type];
-    const std::string every = std::to_string(u.reloadTicks + 1);
     switch (type) {
-        case kWoodField: return "adds " + std::to_string(u.power) + " wood every " + every + " ticks";
-        case kMineDeposit: return "adds " + std::to_string(u.power) + " gold every " + every + " ticks";
+        case kWoodField: return "adds " + std::to_string(u.power) + " wood";
+        case kMineDeposit: return "adds " + std::to_string(u.power) + " gold";
         case kArrowTower: return "cheap wall, shoots arrows";
         case kCannonTower: return "its shots burst around";
         case kSlowGun: return "its hits freeze enemies";
         case kAxeThrowingTroll: return "sturdy, hits hard";
-        case kElfArcher: return "quick and strong, but frail";
-        case kCatapult: return "slow; shots burst wide, twice";
-        case kMagicWizard: return "shots burst five times, widest";
+        case kElfArcher: return "quick and strong, frail";
+        case kCatapult: return "slow; bursts wide, twice";
+        case kMagicWizard: return "bursts 5 times, widest";
         default: return {};
     }
 }
@@ -34,27 +34,43 @@ std::string row(const char* format, auto... values) {
     return text;
 }
 
+// The controls summed up from the bindings, "cursor: arrows, ... (d-pad)",
+// as many to a line as fit after the heading "Keys".
+std::vector<std::string> keyLines() {
+    constexpr std::string_view kHeading = "Keys  ";
+    std::vector<std::string> lines = {std::string(kHeading)};
+    for (const ControlSummary& c : controlSummaries()) {
+        std::string entry = std::string(c.action) + ": " + std::string(c.keyboard);
+        if (!c.gamepad.empty()) entry += " (" + std::string(c.gamepad) + ")";
+        if (lines.back().size() > kHeading.size() && lines.back().size() + 2 + entry.size() > kHelpWidth)
+            lines.push_back(std::string(kHeading.size(), ' '));
+        if (lines.back().size() > kHeading.size()) lines.back() += "  ";
+        lines.back() += entry;
+    }
+    return lines;
+}
+
 }  // namespace
 
 std::vector<std::string> helpLines() {
     std::vector<std::string> lines = {
-        "Ten Lanes: help                                        any key goes back",
-        "",
-        "               keyboard                      gamepad",
+        "Ten Lanes: help                                              any key goes back",
+        "Enemies walk in at the gates on the right and make for your wall on the left;",
+        "each one that gets through costs a life. Buy units and place them on the",
+        "lanes to stop them: when the last life is lost, the game starts again.",
+        "Map: * your wall  [ start of a lane  = gate  - | between lanes  # edge",
+        "     small letters: enemies (cyan: frozen)  X cursor  * % hits  @ # blasts",
+        "Unit                 Gold Wood  HP Power Every Shot  What it does",
     };
-    for (const ControlSummary& c : controlSummaries()) {
-        std::string line = row("%-14s %-29s %s", std::string(c.action).c_str(), std::string(c.keyboard).c_str(),
-                               std::string(c.gamepad).c_str());
-        line.erase(line.find_last_not_of(' ') + 1);
-        lines.push_back(line);
-    }
-    lines.push_back("");
-    lines.push_back("Unit               Gold Wood  HP Power Reload  What it does");
     for (UnitType type = 0; type < kUnitTypes; ++type) {
         const UnitStats& u = kUnitStats[type];
-        lines.push_back(row("%-18s %4d %4d %3d %5d %6d  %s", kUnitNameTexts[type], u.goldCost, u.woodCost, u.hp, u.power,
-                            u.reloadTicks, whatItDoes(type).c_str()));
+        const bool shoots = type != kWoodField && type != kMineDeposit;  // the producers' shot is never drawn
+        lines.push_back(row("%c %-18s%5d%5d%4d%6d%6d%5c  %s", u.symbol, kUnitNameTexts[type], u.goldCost, u.woodCost,
+                            u.hp, u.power, u.reloadTicks + 1, shoots ? u.shotGlyph : ' ', whatItDoes(type).c_str()));
     }
+    lines.push_back("HP: the damage a unit can take. Power: the damage of a hit, or what it adds.");
+    lines.push_back("Every: it acts once every that many ticks.");
+    for (std::string& line : keyLines()) lines.push_back(std::move(line));
     return lines;
 }
 

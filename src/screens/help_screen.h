@@ -1,6 +1,7 @@
-// The help shown over the game when the player presses ? or F1: the keys,
-// summed up from the bindings, and a table of the nine units built from the
-// catalogue.
+// The help shown over the game when the player presses ? or F1: what the
+// game is about, what the map's symbols are, a table of the nine units built
+// from the catalogue (each by its map letter and name, with its shot), and
+// the keys, summed up from the bindings.
 #pragma once
 
 #include <cstddef>

@@ -1,12 +1,13 @@
 #include "screens/program_screens.h"
 
 #include "screens/help_screen.h"
+#include "screens/hint_line.h"
 #include "screens/notices.h"
 #include "screens/pause_panel.h"
 
 namespace screens {
 
-platform::ProgramScreens programScreens() {
+platform::ProgramScreens programScreens(bool watching) {
     return {
         .paused = drawPausePanel,
         .help = drawHelp,
@@ -14,6 +15,7 @@ platform::ProgramScreens programScreens() {
         .endOfRecording = drawEndOfRecording,
         .catchingUp = drawCatchingUp,
         .tooSmall = drawTooSmall,
+        .hint = hintLine(watching),
     };
 }
 

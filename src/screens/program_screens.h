@@ -5,6 +5,7 @@
 
 namespace screens {
 
-platform::ProgramScreens programScreens();
+// `watching`: a recording is watched, and the hint names the viewer's keys.
+platform::ProgramScreens programScreens(bool watching);
 
 }  // namespace screens

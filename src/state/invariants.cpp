@@ -64,9 +64,17 @@ std::string shown(std::string_view text) {
     return out;
 }
 
+// Quotes around a text, added to it rather than with a literal in front:
+// GCC 12 at -O2 and above warns falsely (-Wrestrict) about "x" + a string.
+std::string quoted(std::string text, char mark) {
+    text.insert(text.begin(), mark);
+    text += mark;
+    return text;
+}
+
 std::string charText(char ch) {
     if (ch == '\0') return "NUL";
-    return "'" + shown(std::string_view(&ch, 1)) + "'";
+    return quoted(shown(std::string_view(&ch, 1)), '\'');
 }
 
 class Report {
@@ -232,7 +240,7 @@ void checkStandingTower(const GameState& g, int i, Report& r) {
 
     const int type = typeOf(t);
     if (type < 0) {
-        r.add(slot("towers", i, "name"), "\"" + shown(t.name) + "\"", "the name of a unit");
+        r.add(slot("towers", i, "name"), quoted(shown(t.name), '"'), "the name of a unit");
         return;
     }
     const UnitStats& stats = kUnitStats[type];

@@ -120,8 +120,8 @@ void watch(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    platform::setProgramScreens(screens::programScreens());
     const std::string_view mode = argc > 1 ? argv[1] : "";
+    platform::setProgramScreens(screens::programScreens(mode == "--watch"));
     if (mode == "--watch") {
         if (std::optional<std::string> text = web::recordingToWatch()) watch(*text);
         standWithNotice("There is no recording to watch: any key starts a new game.");

@@ -41,12 +41,36 @@ TEST(Scores, TheTenBestAreKeptBestFirst) {
     struct stat st;
     ASSERT_EQ(stat(f.file("scores").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_NE(app::formatScores(t.scores).find(" 1     30  2026-12-16T10:00:05Z           7  /tmp/some"),
+    EXPECT_NE(app::formatScores(t.scores).find(" 1     30  2026-12-16T10:00:05Z     7  /tmp/some"),
               std::string::npos)
         << app::formatScores(t.scores);
 }
 
 // Two programs that end at the same moment both land in the table.
+// --scores fits an 80-column terminal: a recording in the recordings folder
+// goes by its file name, one elsewhere by its whole path, and each column is
+// as wide as its widest entry.
+TEST(Scores, TheTableFitsEightyColumns) {
+    const std::string folder = "/home/a-player-with-a-long-name/.local/state/tenlanes/recordings";
+    const std::vector<app::Score> scores = {
+        {123456, "2026-12-16T10:00:05Z", 4294967295u, folder + "/2026-12-16T100005Z-12.keys"},
+        {7, "2026-12-16T11:00:00Z", 5, "/tmp/kept.keys"},
+        {3, "2026-12-16T12:00:00Z", 6, folder + "/old/2026-12-16T120000Z.keys"},
+        {2, "2026-12-16T13:00:00Z", 8, "-"},
+    };
+    const std::string text = app::formatScores(scores, folder);
+    EXPECT_EQ(text,
+              " #   waves  ended (UTC)                 seed  recording\n"
+              " 1  123456  2026-12-16T10:00:05Z  4294967295  2026-12-16T100005Z-12.keys\n"
+              " 2       7  2026-12-16T11:00:00Z           5  /tmp/kept.keys\n"
+              " 3       3  2026-12-16T12:00:00Z           6  " + folder + "/old/2026-12-16T120000Z.keys\n"
+              " 4       2  2026-12-16T13:00:00Z           8  -\n");
+    // The narrowest numbers keep the headings' widths.
+    EXPECT_EQ(app::formatScores({{1, "2026-12-16T10:00:05Z", 5, folder + "/a.keys"}}, folder),
+              " #  waves  ended (UTC)           seed  recording\n"
+              " 1      1  2026-12-16T10:00:05Z     5  a.keys\n");
+}
+
 TEST(Scores, GamesEndingAtOnceAllCount) {
     Folder f;
     int go[2];

@@ -1,10 +1,16 @@
 // The desktop keys become the codes of the game's key table.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include <curses.h>
 
 #include <string_view>
-#include <vector>
 
 #include "platform/key_codes.h"
 #include "platform/ncurses/key_translation.h"
@@ -23,6 +29,12 @@ std::vector<int> cursesKeys(std::string_view name) {
     if (name == "Left arrow") return {KEY_LEFT};
     if (name == "Down arrow") return {KEY_DOWN};
     if (name == "Right arrow") return {KEY_RIGHT};
+    // The keypad's digits as curses gives them once taught (teachKeypad;
+    // their bytes are checked below).
+    if (name == "keypad 8") return {KEY_UP};
+    if (name == "keypad 4") return {KEY_LEFT};
+    if (name == "keypad 2") return {KEY_DOWN};
+    if (name == "keypad 6") return {KEY_RIGHT};
     if (name == "Esc") return {27};
     if (name == "Backspace") return {KEY_BACKSPACE, 127};
     if (name == "Ctrl-H") return {8};
@@ -91,6 +103,51 @@ TEST(KeyTranslation, OnlyQQuits) {
     for (int key = -1; key <= KEY_MAX; ++key) {
         if (key == 'q' || key == 'Q') continue;
         EXPECT_NE(translateKey(key), key::Quit) << "key " << key;
+    }
+}
+
+// Bytes as a terminal of the given type sends them, read by curses with the
+// keypad on and taught, each key translated: what the game gets.
+std::vector<int> codesFromBytes(const char* term, const std::string& bytes) {
+    int in[2];
+    if (pipe(in) != 0) return {};
+    FILE* input = fdopen(in[0], "r");
+    FILE* output = std::fopen("/dev/null", "w");
+    SCREEN* screen = newterm(term, output, input);
+    std::vector<int> codes;
+    if (screen != nullptr) {
+        set_term(screen);
+        set_escdelay(25);
+        keypad(stdscr, TRUE);
+        platform::teachKeypad();
+        if (write(in[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size())) {
+            close(in[1]);
+            in[1] = -1;
+            // The end of the pipe ends the reads; a generous time-out for the
+            // escape delay of a lone Esc on a busy machine.
+            wtimeout(stdscr, 2000);
+            for (int k = wgetch(stdscr); k != ERR; k = wgetch(stdscr)) codes.push_back(platform::translateKey(k));
+        }
+        endwin();
+        delscreen(screen);
+    }
+    if (in[1] >= 0) close(in[1]);
+    std::fclose(input);
+    std::fclose(output);
+    return codes;
+}
+
+// With the keypad in application mode its 8 4 6 2 send Esc O x, t, v, r and
+// Enter Esc O M: the arrows and Enter, whatever the terminal's description
+// calls those bytes (vt100's calls Esc O r its centre key), never an Esc
+// that cancels a placement. A lone Esc still cancels.
+TEST(KeyTranslation, KeypadDigitsMoveLikeArrowsInEveryTerminal) {
+    const std::string keypad = "\033Ox\033Ot\033Ov\033Or\033OM";
+    const std::vector<int> arrowsThenEnter = {0, 2, 6, 4, 13};
+    for (const char* term : {"xterm-256color", "xterm", "tmux-256color", "screen-256color", "screen", "vt100",
+                             "vt220", "linux", "rxvt-unicode"}) {
+        EXPECT_EQ(codesFromBytes(term, keypad), arrowsThenEnter) << term;
+        EXPECT_EQ(codesFromBytes(term, "\033"), std::vector<int>{9}) << term << ": a lone Esc";
     }
 }
 

@@ -17,42 +17,50 @@ TEST(HelpScreen, FitsTheScreenWithItsFrame) {
     for (const std::string& line : lines) EXPECT_LE(line.size(), screens::kHelpWidth) << line;
 }
 
-// Every unit's row holds its name and its numbers from the catalogue.
+// Every unit's row holds its map letter, its name, its numbers from the
+// catalogue and its shot; the reload as the ticks from one act to the next.
 TEST(HelpScreen, TheUnitTableComesFromTheCatalogue) {
     const std::vector<std::string> lines = screens::helpLines();
     for (UnitType type = 0; type < kUnitTypes; ++type) {
         const UnitStats& u = kUnitStats[type];
-        const std::string name = kUnitNameTexts[type];
+        const std::string name = std::string(1, u.symbol) + " " + kUnitNameTexts[type];
         auto row = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(name, 0) == 0; });
         ASSERT_NE(row, lines.end()) << name;
-        std::istringstream fields(row->substr(18));
-        int gold, wood, hp, power, reload;
-        fields >> gold >> wood >> hp >> power >> reload;
+        std::istringstream fields(row->substr(20));
+        int gold, wood, hp, power, every;
+        std::string shot;
+        fields >> gold >> wood >> hp >> power >> every >> shot;
         EXPECT_EQ(gold, u.goldCost) << name;
         EXPECT_EQ(wood, u.woodCost) << name;
         EXPECT_EQ(hp, u.hp) << name;
         EXPECT_EQ(power, u.power) << name;
-        EXPECT_EQ(reload, u.reloadTicks) << name;
+        EXPECT_EQ(every, u.reloadTicks + 1) << name << ": a unit with reload R acts every R + 1 ticks";
+        if (type != kWoodField && type != kMineDeposit) {
+            EXPECT_EQ(shot, std::string(1, u.shotGlyph)) << name;
+        }
     }
 }
 
-// The keys' part of the help as the player reads it, in its columns.
-TEST(HelpScreen, SumsUpTheKeysInColumns) {
+// A player new to the game learns from it what to do and what the map shows.
+TEST(HelpScreen, TeachesTheGoalAndTheMap) {
+    std::string all;
+    for (const std::string& line : screens::helpLines()) all += line + "\n";
+    for (const char* words : {"gets through costs a life", "the game starts again", "* your wall", "= gate",
+                              "- | between lanes", "# edge", "small letters: enemies", "X cursor", "blasts"})
+        EXPECT_NE(all.find(words), std::string::npos) << words;
+}
+
+// The keys' part of the help as the player reads it, summed up from the
+// bindings after the unit table.
+TEST(HelpScreen, SumsUpTheKeys) {
     const std::vector<std::string> lines = screens::helpLines();
-    const std::vector<std::string> keys(lines.begin(), lines.begin() + 12);
+    const std::vector<std::string> keys(lines.end() - 5, lines.end());
     EXPECT_EQ(keys, (std::vector<std::string>{
-                        "Ten Lanes: help                                        any key goes back",
-                        "",
-                        "               keyboard                      gamepad",
-                        "cursor         arrows, w a s d, h j k l      d-pad",
-                        "pick a unit    left and right                d-pad left and right",
-                        "buy, place     Enter, Space, b               A",
-                        "cancel         Esc, Backspace                B",
-                        "faster, slower + and -                       right and left shoulder",
-                        "pause          p                             Start",
-                        "this help      ? or F1",
-                        "quit           q                             Back",
-                        "",
+                        "Keys  cursor: arrows, keypad 8 4 6 2, w a s d, h j k l (d-pad)",
+                        "      pick a unit: left and right (d-pad left and right)",
+                        "      buy, place: Enter, Space, b (A)  cancel: Esc, Backspace (B)",
+                        "      faster, slower: + and - (right and left shoulder)  pause: p (Start)",
+                        "      this help: ? or F1  quit: q (Back)",
                     }));
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/terminal.h"
+#include "screens/hint_line.h"
 #include "screens/notices.h"
 #include "screens/pause_panel.h"
 #include "state/colour_pairs.h"
@@ -90,6 +91,13 @@ TEST(Notices, TooSmallFitsTheTerminalItIsShownIn) {
         EXPECT_EQ(headless::rowText(0).substr(0, c.lines[0].size()), c.lines[0]);
         EXPECT_EQ(headless::rowText(20).substr(0, 11), std::string(11, ' ')) << "the picture is not shown";
     }
+}
+
+// The line under the picture on a taller terminal names the keys the
+// picture's own help line does not: the program's, from the bindings.
+TEST(HintLine, NamesHelpPauseAndQuit) {
+    EXPECT_EQ(screens::hintLine(false), "? help  p pause  q quit");
+    EXPECT_EQ(screens::hintLine(true), "Space pause  + faster  - slower  q stop");
 }
 
 }  // namespace

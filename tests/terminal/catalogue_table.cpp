@@ -1,5 +1,5 @@
 // catalogue_table: prints the unit catalogue, one unit a line, as
-//   NAME|GOLD|WOOD|HP|POWER|RELOAD
+//   SYMBOL|NAME|GOLD|WOOD|HP|POWER|RELOAD
 // so that the terminal tests can check the help on screen against the
 // catalogue itself rather than against numbers of their own.
 #include <cstdio>
@@ -9,8 +9,8 @@
 int main() {
     for (UnitType type = 0; type < kUnitTypes; ++type) {
         const UnitStats& u = kUnitStats[type];
-        std::printf("%s|%d|%d|%d|%d|%d\n", kUnitNameTexts[type], u.goldCost, u.woodCost, u.hp, u.power,
-                    u.reloadTicks);
+        std::printf("%c|%s|%d|%d|%d|%d|%d\n", u.symbol, kUnitNameTexts[type], u.goldCost, u.woodCost, u.hp,
+                    u.power, u.reloadTicks);
     }
     return 0;
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The help in a real terminal: ? pauses the game and shows, framed on the
-# whole screen, a table of the nine units whose numbers are the catalogue's;
+# whole screen, the game's goal, what the map's symbols are, and a table of
+# the nine units, each by its map letter and name, whose numbers are the
+# catalogue's (the reload as the ticks from one act to the next);
 # any key closes it and leaves the game paused, with nothing of the help
 # left on the picture; p then goes on.
 #   help.sh TENLANES RUN_AND_REPORT CATALOGUE_TABLE
@@ -14,22 +16,32 @@ source "$(dirname "$0")/lib.sh"
 closing_keys=(x q Enter Escape p '?' Down)
 
 # unit_rows_match CASE: every unit of the catalogue has its row in the help
-# on screen (inside the frame's left edge), with its gold and wood price,
-# hit points, power and reload ticks in that order.
+# on screen (inside the frame's left edge), its map letter beside its name,
+# with its gold and wood price, hit points, power and every how many ticks
+# it acts (reload + 1) in that order.
 unit_rows_match() {
     local name=$1 shown ok=0
     shown=$(screen "$name")
-    while IFS='|' read -r unit gold wood hp power reload; do
-        local row rest
-        row=$(grep -F -- "#$unit " <<<"$shown" | head -n 1)
-        rest=${row#"#$unit "}
-        read -r g w h p r _ <<<"$rest"
-        [ -n "$row" ] && [ "$g $w $h $p $r" = "$gold $wood $hp $power $reload" ] || {
-            fail "$name" "the help's row for $unit is '$row', the catalogue says $gold $wood $hp $power $reload"
+    while IFS='|' read -r symbol unit gold wood hp power reload; do
+        local row rest every=$((reload + 1))
+        row=$(grep -F -- "#$symbol $unit " <<<"$shown" | head -n 1)
+        rest=${row#"#$symbol $unit "}
+        read -r g w h p e _ <<<"$rest"
+        [ -n "$row" ] && [ "$g $w $h $p $e" = "$gold $wood $hp $power $every" ] || {
+            fail "$name" "the help's row for $unit is '$row', the catalogue says $symbol $gold $wood $hp $power $every"
             ok=1
         }
     done < <("$catalogue")
     return "$ok"
+}
+
+# teaches CASE: the help says what the game is about and what the map shows.
+teaches() {
+    local what
+    for what in "gets through costs a life" "the game starts again" "* your wall" "= gate" "- | between lanes" \
+        "small letters: enemies" "X cursor" "keypad 8 4 6 2"; do
+        shows "$1" "$what" || fail "$1" "the help does not say: $what" || return 1
+    done
 }
 
 framed() {
@@ -46,7 +58,7 @@ wait_for "$name" "Lives : 30" || finish
 tmux_ send-keys -t "$name" '?'
 wait_for "$name" "Ten Lanes: help" &&
     { framed "$name" || fail "$name" "the help is not framed on the whole screen"; } &&
-    unit_rows_match "$name"
+    unit_rows_match "$name" && teaches "$name"
 paused=""
 for key in "${closing_keys[@]}"; do
     tmux_ send-keys -t "$name" "$key"

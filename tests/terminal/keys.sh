@@ -2,7 +2,8 @@
 # Keys as players' terminals send them: the keypad's Enter (Esc O M under
 # tmux and screen, whose descriptions lack it) buys and places a unit; Esc,
 # Backspace and Ctrl-H cancel a placement with a refund, and Ctrl-H never
-# quits.
+# quits; the keypad's 8 4 6 2 move the placement cursor like the arrows and
+# never cancel.
 #   keys.sh TENLANES RUN_AND_REPORT
 game=$1
 reporter=$2
@@ -53,6 +54,27 @@ for entry in "${cases[@]}"; do
         press "$name" "$finish" && press "$name" Right && wait_for "$name" "#W# [M]" ||
             fail "$name" "the game no longer answers"
     fi
+    tmux_ send-keys -t "$name" q
+    wait_ended "$name" && check_status "$name" "exit 0" && check_restored "$name"
+done
+
+# The keypad's 8 4 6 2 (Esc O x, t, v, r with the keypad in application
+# mode, as tmux sends them) move the cursor and keep the placement: the price
+# stays paid, and the unit is placed where they led. vt100's description
+# calls Esc O r its centre key.
+for term in tmux-256color xterm-256color screen-256color vt100; do
+    name="keypad-digits-$term"
+    start_case "$name" 80 25 -- env TERM="$term" "$game"
+    wait_for "$name" "Lives : 30" || continue
+    press "$name" Enter && wait_for "$name" "Gold : 500" && wait_row "$name" 2 "*-X" || continue
+    press "$name" KP2 && wait_row "$name" 3 "* X" &&
+        press "$name" KP6 && wait_row "$name" 3 "* [X" &&
+        press "$name" KP8 && wait_row "$name" 2 "*-|X" &&
+        press "$name" KP4 && wait_row "$name" 2 "*-X" &&
+        press "$name" KP2 && wait_row "$name" 3 "* X" &&
+        press "$name" KP6 && wait_row "$name" 3 "* [X" && shows "$name" "Gold : 500" &&
+        press "$name" Enter && wait_row "$name" 3 "* [W" && wait_row "$name" 2 "*-|" &&
+        shows "$name" "Gold : 500" || fail "$name" "the keypad did not move the cursor as the arrows do"
     tmux_ send-keys -t "$name" q
     wait_ended "$name" && check_status "$name" "exit 0" && check_restored "$name"
 done

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Scores from real games in a real terminal: a game that lasted waves and
 # was quit, or lost and then quit, says after the screen is restored how many
-# waves it lasted and the best so far, and tenlanes --scores lists it; a game
+# waves it lasted and the best so far (a quit game also how to go on with
+# it), and tenlanes --scores lists it within 80 columns; a game
 # quit before its first wave is not scored; a state folder that cannot be
 # made leaves the game playable, with one warning line per failure after the
 # screen is restored. (Games ending at once and files that are not a table
@@ -46,19 +47,21 @@ play_quit_at_once() {
     press "$1" q
 }
 
-# Each case: its name, its state folder, the seed, how it is played, and
-# the start of each warning line it must print (| between them).
+# Each case: its name, its state folder, the seed, how it is played,
+# whether the closing line says how to go on ("resume": a game left in play
+# with a recording; "-": a lost game, or no recording), and the start of each
+# warning line it must print (| between them).
 cases=(
-    "wave-two    $shared      5  play_into_wave_two"
-    "lost        $shared      6  play_lose_then_quit"
-    "not-begun   $shared      7  play_quit_at_once"
-    "unmakeable  $unmakeable  8  play_into_wave_one  tenlanes: this game is not recorded: cannot make the folder \"$work/plain-file|tenlanes: cannot keep the score in \"$unmakeable/tenlanes/scores\": cannot make the folder \"$work/plain-file"
+    "wave-two    $shared      5  play_into_wave_two   resume"
+    "lost        $shared      6  play_lose_then_quit  -"
+    "not-begun   $shared      7  play_quit_at_once    -"
+    "unmakeable  $unmakeable  8  play_into_wave_one   -  tenlanes: this game is not recorded: cannot make the folder \"$work/plain-file|tenlanes: cannot keep the score in \"$unmakeable/tenlanes/scores\": cannot make the folder \"$work/plain-file"
 )
 
 best=0
 scored=()  # "waves seed" of each game in the shared table
 for entry in "${cases[@]}"; do
-    read -r name state seed play warnings <<<"$entry"
+    read -r name state seed play goes_on warnings <<<"$entry"
     start_case "$name" 80 25 -- env TERM=xterm-256color XDG_STATE_HOME="$state" "$game" --seed "$seed"
     wait_for "$name" "Lives : 30" || continue
     lasted=""
@@ -79,7 +82,9 @@ for entry in "${cases[@]}"; do
         fi
         unit=waves
         [ "$lasted" = 1 ] && unit=wave
-        expected+=("You lasted $lasted $unit. Your best: $shown_best.")
+        closing="You lasted $lasted $unit. Your best: $shown_best."
+        [ "$goes_on" = resume ] && closing+=" Go on with: tenlanes --resume"
+        expected+=("$closing")
     fi
     expected+=("PANE-DONE")
     # What the game printed, after the screen was restored and nowhere else.
@@ -89,7 +94,12 @@ for entry in "${cases[@]}"; do
         continue
     fi
     for i in "${!expected[@]}"; do
-        [[ "${printed[$i]}" == "${expected[$i]}"* ]] ||
+        # The closing line whole; a warning by its start.
+        if [[ "${expected[$i]}" == "You lasted "* ]]; then
+            [ "${printed[$i]}" = "${expected[$i]}" ]
+        else
+            [[ "${printed[$i]}" == "${expected[$i]}"* ]]
+        fi ||
             fail "$name" "line $((i + 1)) after the screen was restored is '${printed[$i]}', expected '${expected[$i]}'"
     done
     head -c "$(grep -abo $'\e\\[?1049l' "$work/$name/output" | tail -n 1 | cut -d: -f1)" "$work/$name/output" |
@@ -97,9 +107,12 @@ for entry in "${cases[@]}"; do
 done
 
 # The shared table lists the scored games, best first, each with its seed and
-# its recording, which is there and holds that seed.
+# its recording by its name in the recordings folder, where it is and holds
+# that seed; no line is wider than 80 columns.
 name=table
 table=$(XDG_STATE_HOME="$shared" "$game" --scores) || fail "$name" "tenlanes --scores failed"
+[ -z "$(awk 'length($0) > 80' <<<"$table")" ] || fail "$name" "tenlanes --scores is wider than 80 columns:
+$table"
 mapfile -t rows < <(tail -n +2 <<<"$table")
 mapfile -t wanted < <(printf '%s\n' "${scored[@]}" | sort -k1,1nr -s)
 [ "${#rows[@]}" = "${#wanted[@]}" ] || fail "$name" "tenlanes --scores lists ${#rows[@]} games:
@@ -109,7 +122,7 @@ for i in "${!wanted[@]}"; do
     [ "$waves $seedShown" = "${wanted[$i]}" ] && [ "$rank" = "$((i + 1))" ] ||
         fail "$name" "row $((i + 1)) is '${rows[$i]}', expected waves and seed ${wanted[$i]}"
     [[ "$ended" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z$ ]] || fail "$name" "row $((i + 1)) ended '$ended'"
-    [[ "$recording" == "$shared/tenlanes/recordings/"* ]] && grep -qx "seed $seedShown" "$recording" ||
+    [[ "$recording" != */* ]] && grep -qx "seed $seedShown" "$shared/tenlanes/recordings/$recording" ||
         fail "$name" "row $((i + 1)) names the recording '$recording'"
 done
 # Each game's recording says how it ended.
@@ -131,12 +144,12 @@ if wait_for "$name" "Lives : 30" && play_into_wave_one "$name" && check_status "
         wait_ended "$name-again" && check_status "$name-again" "exit 0"; then
         lasted=$(last_picture "$name-again" | sed -n 's/.*#Wave : \([0-9]*\) .*/\1/p')
         printed=$(after_screen_restored "$name-again" | sed '/^$/d')
-        [ "$printed" = "You lasted $lasted waves. Your best: $lasted."$'\n'"PANE-DONE" ] ||
+        [ "$printed" = "You lasted $lasted waves. Your best: $lasted. Go on with: tenlanes --resume"$'\n'"PANE-DONE" ] ||
             fail "$name" "after the resumed game it printed: $printed"
         mapfile -t rows < <(XDG_STATE_HOME="$state" "$game" --scores | tail -n +2)
         read -r rank waves ended seedShown recording <<<"${rows[0]}"
-        [ "${#rows[@]}" = 1 ] && [ "$waves $seedShown" = "$lasted 10" ] && [ -f "$recording" ] &&
-            [ "$recording" != "$first" ] ||
+        [ "${#rows[@]}" = 1 ] && [ "$waves $seedShown" = "$lasted 10" ] &&
+            [ -f "$state/tenlanes/recordings/$recording" ] && [ "$state/tenlanes/recordings/$recording" != "$first" ] ||
             fail "$name" "the table holds:$(printf '\n  %s' "${rows[@]}") (the first run's recording: $first)"
     fi
 fi

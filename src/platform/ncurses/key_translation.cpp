@@ -1,6 +1,7 @@
 #include "platform/ncurses/key_translation.h"
 
 #include <curses.h>
+#include <term.h>  // tigetstr
 
 #include "platform/key_codes.h"
 #include "platform/terminal.h"
@@ -27,6 +28,33 @@ int translateKey(int k) {
     // The terminal's other small codes (Tab 9, Ctrl-J 10, ...) pass through;
     // any other key keeps its curses value, which lies above the game's table.
     return k;
+}
+
+void teachKeypad() {
+    // Under tmux and screen, whose descriptions lack kent, the keypad's Enter
+    // arrives as Esc O M.
+    if (key_defined("\033OM") == 0) define_key("\033OM", KEY_ENTER);
+    // The keypad's 8 4 6 2 in application mode, as every DEC-style keypad
+    // sends them. A description may name these bytes otherwise (vt100 calls
+    // Esc O r its centre key): the key's face wins, so they are bound over.
+    // Where a description has its own strings for the four keys (the
+    // extended names ka2, kb1, kb3, kc2), those are bound too.
+    struct Arrow {
+        const char* bytes;
+        const char* capability;
+        int key;
+    };
+    static constexpr Arrow arrows[] = {
+        {"\033Ox", "ka2", KEY_UP},
+        {"\033Ot", "kb1", KEY_LEFT},
+        {"\033Ov", "kb3", KEY_RIGHT},
+        {"\033Or", "kc2", KEY_DOWN},
+    };
+    for (const Arrow& a : arrows) {
+        define_key(a.bytes, a.key);
+        const char* own = tigetstr(a.capability);
+        if (own != nullptr && own != reinterpret_cast<const char*>(-1) && own[0] != '\0') define_key(own, a.key);
+    }
 }
 
 PauseKey pauseKey(int k) {

@@ -9,6 +9,16 @@ namespace platform {
 // for no key at all (nothing waiting, or a window resize).
 int translateKey(int cursesKey);
 
+// Teaches curses the keypad keys that terminal descriptions leave out or
+// name otherwise; call it once the keypad is on. With the keypad in
+// application mode (tmux, screen, many xterm set-ups) its keys arrive as
+// Esc O and a letter: 8 4 6 2 (Esc O x, t, v, r) become the arrows, and
+// Enter (Esc O M) becomes the keypad's Enter. Without this the Esc of such a
+// key would cancel a placement and its letters would be keys of their own.
+// The other keypad keys stay what the description makes of them; none of
+// them is a key of the game.
+void teachKeypad();
+
 // Keys the terminal keeps for itself: they pause the game and never reach it.
 //   p P      pause
 //   ? F1     pause and show the help

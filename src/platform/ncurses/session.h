@@ -76,6 +76,10 @@ void setKeyObserver(KeyObserver observer);
 // The number of the last read made; safe to call from a signal handler.
 long readsMadeSoFar();
 
+// The terminal's title while the game runs, on a terminal that has one and
+// keeps the old one to give back; set before the screen opens.
+void setWindowTitle(std::string title);
+
 // The game's keys come from a recording instead of the player. `lastRead`
 // is the recording's last read, or -1 when it does not say.
 //

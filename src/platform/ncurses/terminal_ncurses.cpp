@@ -10,6 +10,13 @@
 // held inside its next key read. The program's own screens (the pause panel,
 // the help, the notices) are drawn above the seam; this backend only shows
 // them, from a layer over the picture.
+//
+// Around the picture, the terminal only: where the terminal is taller than
+// the picture, a quiet line under it names the program's keys; where the
+// terminal has a title (an xterm-like one, which also keeps a stack of
+// titles), it names the game while the game runs. With NO_COLOR set (and
+// not empty), or on a terminal without colours, no colour is asked of the
+// terminal: the picture's colours become attributes (colourless_look.h).
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -17,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <deque>
 #include <cstdlib>
@@ -24,6 +32,7 @@
 #include <string_view>
 
 #include "backend.h"  // the backend's own, not published
+#include "platform/colourless_look.h"
 #include "platform/key_codes.h"
 #include "platform/ncurses/key_translation.h"
 #include "platform/ncurses/session.h"
@@ -56,7 +65,13 @@ using session::RunEnded;
 
 bool screenOpen = false;
 bool noDelayOn = false;
+bool colourless = false;
 std::function<void()> overlay;
+std::string windowTitle;
+// What leaving the screen sends: the title as it was (before endwin), and
+// a clear screen on a terminal without an alternate one (after it).
+std::string titleBackBytes;
+std::string clearBytes;
 // What a program's screen draws; a cell left 0 shows the picture under it.
 ScreenCells overlayCells;
 // Where the seam's drawing calls write: the picture, or while a program's
@@ -102,15 +117,54 @@ int appendRestoreByte(int ch) {
     return ch;
 }
 
-// What endwin would send, made once while curses is at hand: attributes and
-// colours off, keypad back to normal, cursor shown, the main screen back.
-std::string makeRestoreBytes() {
+const char* capabilityText(const char* name) {
+    const char* s = tigetstr(name);
+    return s == nullptr || s == reinterpret_cast<const char*>(-1) || s[0] == '\0' ? nullptr : s;
+}
+
+// The terminal's own bytes for a capability, with its padding; empty if it
+// has none.
+std::string capabilityBytes(const char* name) {
     restoreBytes.clear();
-    for (const char* capability : {"sgr0", "op", "rmkx", "cnorm", "rmcup"}) {
-        const char* s = tigetstr(capability);
-        if (s != nullptr && s != reinterpret_cast<const char*>(-1)) tputs(s, 1, appendRestoreByte);
-    }
+    if (const char* s = capabilityText(name)) tputs(s, LINES, appendRestoreByte);
     return restoreBytes;
+}
+
+// xterm's window operations: keep the title on the terminal's stack, and
+// take it back.
+constexpr const char* kPushTitle = "\033[22;0t";
+constexpr const char* kPopTitle = "\033[23;0t";
+
+// A terminal with a title (terminfo's XT flag, which tmux also goes by)
+// shows `windowTitle` on it; the old one is kept on the title stack.
+bool setsTitle() { return !windowTitle.empty() && tigetflag("XT") > 0; }
+
+// On a terminal without an alternate screen (the Linux console, vt100) the
+// last picture would stay under the shell's prompt: leaving clears it, so
+// that the prompt and the program's last line stand on a clean screen.
+std::string makeClearBytes() { return capabilityText("rmcup") == nullptr ? capabilityBytes("clear") : ""; }
+
+// What endwin would send, made once while curses is at hand: attributes and
+// colours off, keypad back to normal, cursor shown, the old title and the
+// main screen back, or a clean screen.
+std::string makeRestoreBytes() {
+    std::string bytes;
+    for (const char* capability : {"sgr0", "op", "rmkx", "cnorm"})
+        if (!(colourless && std::string_view(capability) == "op")) bytes += capabilityBytes(capability);
+    bytes += titleBackBytes;
+    bytes += capabilityBytes("rmcup");
+    bytes += clearBytes;
+    return bytes;
+}
+
+void writeAll(const std::string& bytes) {
+    std::fflush(stdout);
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t put = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return;
+        done += static_cast<std::size_t>(put);
+    }
 }
 
 // The terminal has hung up, or its descriptor has gone bad: every read would
@@ -123,11 +177,18 @@ bool terminalGone() {
     });
 }
 
+// The attributes a cell is drawn with: its colour pair and bold, or without
+// colour the attributes that stand for them.
+chtype attributesOf(Cell c) {
+    if (!colourless) return COLOR_PAIR(cellPair(c)) | (cellBold(c) ? A_BOLD : A_NORMAL);
+    const CellLook look = colourlessLook(c);
+    return (look.bold ? A_BOLD : A_NORMAL) | (look.reverse ? A_REVERSE : A_NORMAL) |
+           (look.underline ? A_UNDERLINE : A_NORMAL) | (look.dim ? A_DIM : A_NORMAL);
+}
+
 chtype toChtype(Cell c) {
     // A null chtype would end addchnstr's copy; a never-written cell is blank.
-    chtype out = static_cast<unsigned char>(shownChar(c)) | COLOR_PAIR(cellPair(c));
-    if (cellBold(c)) out |= A_BOLD;
-    return out;
+    return static_cast<unsigned char>(shownChar(c)) | attributesOf(c);
 }
 
 // Copies as much of the picture as the terminal shows into curses' screen,
@@ -145,9 +206,20 @@ void copyCells(const ScreenCells& cells, bool withOverlay) {
     }
 }
 
+// The quiet line under the picture, where the terminal has a row for it.
+void drawHint() {
+    if (screens.hint.empty() || LINES <= kScreenRows) return;
+    wmove(stdscr, kScreenRows, 0);
+    wclrtoeol(stdscr);
+    wattron(stdscr, A_DIM);
+    mvwaddnstr(stdscr, kScreenRows, 0, screens.hint.c_str(), COLS);
+    wattroff(stdscr, A_DIM);
+}
+
 void copyPicture() {
     if (overlay) drawIntoOverlay(overlay);
     copyCells(picture, static_cast<bool>(overlay));
+    drawHint();
 }
 
 void showSizeNotice() {
@@ -173,12 +245,6 @@ void afterResize() {
         repaintAll();
     else
         holdWhileTooSmall();
-}
-
-// Under tmux and screen, whose descriptions lack kent, the keypad's Enter
-// arrives as Esc O M once the keypad is in application mode.
-void teachKeypadEnter() {
-    if (key_defined("\033OM") == 0) define_key("\033OM", KEY_ENTER);
 }
 
 timespec plusMs(timespec t, long ms) {
@@ -226,6 +292,12 @@ int nextTyped(int waitMs) {
 }
 
 }  // namespace
+
+namespace session {
+
+void setWindowTitle(std::string title) { windowTitle = std::move(title); }
+
+}  // namespace session
 
 namespace backend {
 
@@ -351,7 +423,20 @@ void initScreen() {
     }
     set_term(screen);
     screenOpen = true;
+    // NO_COLOR asks for no colour; a terminal without colours (vt100) gets
+    // the same attributes instead of colours it would drop.
+    const char* noColour = std::getenv("NO_COLOR");
+    colourless = (noColour != nullptr && noColour[0] != '\0') || !has_colors();
+    titleBackBytes = setsTitle() ? kPopTitle : "";
+    clearBytes = makeClearBytes();
     guard::setRestoreBytes(makeRestoreBytes());
+    if (setsTitle()) {
+        std::string title = kPushTitle;
+        title += "\033]2;";
+        title += windowTitle;
+        title += '\007';
+        writeAll(title);
+    }
     if (std::getenv("ESCDELAY") == nullptr) set_escdelay(kEscapeDelayMs);
     blankCells(picture);
 }
@@ -362,14 +447,18 @@ void setNoDelay(bool on) {
 }
 void setKeypad(bool on) {
     keypad(stdscr, on ? TRUE : FALSE);
-    if (on) teachKeypadEnter();
+    if (on) teachKeypad();
 }
 void noEcho() { noecho(); }
 void noNewlineTranslation() { nonl(); }
 void setCursorVisibility(int v) { curs_set(v); }
-void startColour() { start_color(); }
+// Without colour the terminal is never asked for any: its colours stay as
+// the player set them, and no colour sequence is sent.
+void startColour() {
+    if (!colourless) start_color();
+}
 void initPair(int pair, Colour fg, Colour bg) {
-    init_pair(static_cast<short>(pair), cursesColour(fg), cursesColour(bg));
+    if (!colourless) init_pair(static_cast<short>(pair), cursesColour(fg), cursesColour(bg));
 }
 
 // Safe to call twice: the program calls it again after a run that ended by
@@ -377,7 +466,9 @@ void initPair(int pair, Colour fg, Colour bg) {
 void closeScreen() {
     if (!screenOpen) return;
     screenOpen = false;
+    writeAll(titleBackBytes);
     endwin();
+    writeAll(clearBytes);
     guard::remove();
 #ifdef TENLANES_GAMEPAD
     gamepad::stop();

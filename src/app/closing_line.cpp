@@ -1,0 +1,58 @@
+#include "app/closing_line.h"
+
+#include <string_view>
+
+#include "cli/message_text.h"
+
+namespace app {
+namespace {
+
+bool plainForShell(std::string_view word) {
+    if (word.empty()) return false;
+    for (unsigned char c : word) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           std::string_view("/._-+,:@%=").find(static_cast<char>(c)) != std::string_view::npos;
+        if (!plain) return false;
+    }
+    return true;
+}
+
+// The word as a shell reads it, in single quotes unless it needs none. Any
+// control character is printed as an escape, never as itself: such a name
+// cannot be pasted, but it cannot act on the terminal either.
+std::string shellWord(std::string_view word) {
+    if (plainForShell(word)) return std::string(word);
+    std::string quoted = "'";
+    for (char c : cli::escapeForMessage(word)) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    quoted += '\'';
+    return quoted;
+}
+
+}  // namespace
+
+std::optional<std::string> closingLine(const std::optional<std::string>& summary,
+                                       const std::optional<std::string>& goOnWith) {
+    if (!summary) return std::nullopt;
+    std::string line = *summary;
+    if (goOnWith) {
+        line += " Go on with: ";
+        line += *goOnWith;
+    }
+    return line;
+}
+
+std::string resumeCommand(bool inRecordingsFolder, const std::string& recording) {
+    std::string command = "tenlanes --resume";
+    if (!inRecordingsFolder) {
+        command += ' ';
+        command += shellWord(recording);
+    }
+    return command;
+}
+
+}  // namespace app

@@ -1,0 +1,36 @@
+#include "app/closing_line.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ClosingLine, AQuitGameSaysHowToGoOn) {
+    const std::string summary = "You lasted 7 waves. Your best: 12.";
+    EXPECT_EQ(app::closingLine(summary, "tenlanes --resume"),
+              "You lasted 7 waves. Your best: 12. Go on with: tenlanes --resume");
+    // A lost game, or one that cannot go on: the summary alone.
+    EXPECT_EQ(app::closingLine(summary, std::nullopt), summary);
+    // Nothing scored: no line at all.
+    EXPECT_EQ(app::closingLine(std::nullopt, "tenlanes --resume"), std::nullopt);
+}
+
+// A recording elsewhere is named so that the line can be pasted into a
+// shell; a control character in it is shown as an escape, never sent.
+TEST(ClosingLine, TheResumeCommandNamesARecordingOutsideTheFolder) {
+    struct Case {
+        bool inFolder;
+        const char* path;
+        const char* command;
+    };
+    const Case cases[] = {
+        {true, "/home/a/.local/state/tenlanes/recordings/2026-12-16T041136Z.keys", "tenlanes --resume"},
+        {false, "/tmp/game.keys", "tenlanes --resume /tmp/game.keys"},
+        {false, "my game.keys", "tenlanes --resume 'my game.keys'"},
+        {false, "it's.keys", "tenlanes --resume 'it'\\''s.keys'"},
+        {false, "$(rm -rf ~).keys", "tenlanes --resume '$(rm -rf ~).keys'"},
+        {false, "bell\a.keys", "tenlanes --resume 'bell\\x07.keys'"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(app::resumeCommand(c.inFolder, c.path), c.command) << c.path;
+}
+
+}  // namespace
