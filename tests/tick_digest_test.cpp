@@ -21,6 +21,7 @@
 
 #include "enemies/waves.h"
 #include "platform/terminal.h"
+#include "state/enemy_kinds.h"
 #include "state/fields.h"
 #include "test_support.h"
 
@@ -134,7 +135,7 @@ void randomEnemies(std::mt19937& pick, int hpRange) {
         e.progress = static_cast<float>(pick() % 100) / 10.0f;
         e.frozen = pick() % 5 == 0;
         e.attack = static_cast<int>(pick() % 13) - 2;
-        e.glyph = "mnildser"[pick() % 8];
+        e.glyph = kEnemyGlyphs[pick() % kEnemyKinds];
         const unsigned state = pick() % 10;
         if (state == 0) e.onField = 0;
         if (state == 1) e.inWave = e.onField = 0;

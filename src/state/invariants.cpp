@@ -7,6 +7,7 @@
 #include <limits>
 #include <string_view>
 
+#include "state/enemy_kinds.h"
 #include "state/fields.h"
 
 namespace {
@@ -27,10 +28,6 @@ constexpr int kCursorRows = 21, kCursorCols = 40;
 constexpr int kStartingLives = 30;
 constexpr int kCountdown = 300;
 constexpr int kSlowest = 5000, kSpeedStep = 5;
-
-// The enemy kinds by their glyphs; the kind decides the ranges of an enemy's values.
-constexpr std::string_view kKindGlyphs = "mnildser";
-constexpr int kWalkerKind = 5;  // 's': attack 1 and its own pace
 
 // Effect codes that can arise: 1..5 explosions, 8 the freeze flash, 9 the impact flash.
 bool isEffectCode(int code) { return (code >= 0 && code <= 5) || code == 8 || code == 9; }
@@ -142,7 +139,7 @@ struct KindRanges {
     Wide paceLo, paceHi;
 };
 
-KindRanges rangesOf(int kind, const GameState& g) {
+KindRanges rangesOf(EnemyKind kind, const GameState& g) {
     const Wide weaken = g.wave / 3;
     KindRanges k;
     k.attackLo = 4 - weaken;
@@ -166,12 +163,13 @@ void checkEnemy(const GameState& g, int i, bool countdown, Report& r) {
     if (!isLaneRow(e.row)) r.add(e.row, "an odd row 1..19");
     r.within(e.col, 0, kGateCol);
 
-    const auto kind = kKindGlyphs.find(e.glyph);
-    if (kind == std::string_view::npos) {
-        r.add(e.glyph, "one of \"mnildser\"");
+    // The kind decides the ranges of an enemy's values.
+    const EnemyKind kind = enemyKindOf(e.glyph);
+    if (kind == kNoEnemyKind) {
+        r.add(e.glyph, "one of \"" + std::string(kEnemyGlyphs) + "\"");
         return;
     }
-    const KindRanges k = rangesOf(static_cast<int>(kind), g);
+    const KindRanges k = rangesOf(kind, g);
     r.within(e.attack, k.attackLo, k.attackHi);
     // Hit points only ever fall after the roster is built.
     r.within(e.hp, e.onField ? kIntMin : k.hpLo, k.hpHi);
@@ -216,13 +214,6 @@ void checkEnemies(const GameState& g, Report& r) {
         r.add("enemies on the field", std::to_string(onField), "0..maxActive (" + std::to_string(g.maxActive) + ")");
 }
 
-// The catalogue entry whose name the tower carries, or -1.
-int typeOf(const Tower& t) {
-    for (int type = 0; type < kUnitTypes; ++type)
-        if (t.name == kUnitNameTexts[type]) return type;
-    return -1;
-}
-
 void checkStandingTower(const GameState& g, int i, Report& r) {
     const Tower& t = g.towers[i];
     if (!isLaneRow(t.row)) r.add(t.row, "an odd row 1..19");
@@ -230,8 +221,8 @@ void checkStandingTower(const GameState& g, int i, Report& r) {
     // A tower at 0 hit points or below falls at once or at the death check.
     r.within(t.hp, 1, kIntMax);
 
-    const int type = typeOf(t);
-    if (type < 0) {
+    const UnitType type = unitTypeNamed(t.name);
+    if (type == kNoUnitType) {
         r.add(t.name, "the name of a unit");
         return;
     }
