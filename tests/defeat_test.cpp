@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "enemies/waves.h"
@@ -28,7 +29,7 @@ TEST(Defeat, OnlyLivesAtZeroOrBelowEndTheGame) {
         game.lives = c.lives;
         pushKey(6);
         pushKey(11);
-        checkDefeat();
+        EXPECT_EQ(checkDefeat(), c.lost ? std::optional<int>(4) : std::nullopt) << "the waves the lost game lasted";
         EXPECT_EQ(game.wave, c.lost ? 1 : 4);
         EXPECT_EQ(game.lives, c.lost ? 30 : c.lives);
         EXPECT_EQ(platform::headless::waitingKeys(), c.lost ? 1 : 2) << "the wait takes exactly one key";

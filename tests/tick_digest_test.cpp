@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,8 @@
 
 #include "enemies/waves.h"
 #include "platform/terminal.h"
+#include "state/enemy_kinds.h"
+#include "state/fields.h"
 #include "test_support.h"
 
 namespace {
@@ -42,34 +45,62 @@ struct Digest {
     }
 };
 
-// The picture and every field of the record that the rules use. A tower's
-// shots count only while they fly, except in the final digest.
+// The record's played fields as this file has always taken them, from the
+// list of fields in passes: whole numbers (flags and characters among them),
+// then floats, then texts, then the shots. A tower's shots count only while
+// they fly, except in the final digest. The tables of the record itself are
+// taken by addTick, in the order the golden file was made with.
+struct TickFields {
+    enum Pass { numbers, reals, texts, shots };
+    Digest& d;
+    Pass pass;
+    bool everyShot;
+
+    template <FieldUse Use, class T>
+    void operator()(Field<Use>, const T& value) const {
+        if constexpr (Use == FieldUse::played) add(value);
+    }
+    void add(int n) const { number(n); }
+    void add(Flag n) const { number(n); }
+    void add(char n) const { number(n); }
+    void add(float f) const {
+        if (pass == reals) d.real(f);
+    }
+    void add(const std::string& s) const {
+        if (pass == texts) d.text(s);
+    }
+    void add(const std::array<Shot, kShotsPerTower>& all) const {
+        if (pass != shots) return;
+        for (int i = 0; i < kShotsPerTower; ++i) {
+            if (!all[i].active && !everyShot) continue;
+            d.number(i);
+            forEachField(all[i], TickFields{d, numbers, everyShot});
+        }
+    }
+    void add(const std::array<Tower, kTowerSlots>&) const {}
+    void add(const std::array<Enemy, kEnemySlots>&) const {}
+    void add(const EffectGrid&) const {}
+
+    void number(std::int64_t n) const {
+        if (pass == numbers) d.number(n);
+    }
+};
+
+template <class Record>
+void addFields(Digest& d, const Record& record, bool everyShot) {
+    for (TickFields::Pass pass : {TickFields::numbers, TickFields::reals, TickFields::texts, TickFields::shots})
+        forEachField(record, TickFields{d, pass, everyShot});
+}
+
+// The picture and every played field of the record.
 void addTick(Digest& d, bool everyShot) {
     for (int r = 0; r < platform::kScreenRows; ++r) {
         d.text(platform::headless::rowText(r));
         d.text(platform::headless::rowAttributes(r));
     }
-    for (int n : {int{game.waveStarted}, int{game.quitRequested}, game.selectedType, game.towerSlot,
-                  game.cursorRow, game.cursorCol, game.lives, game.waveCountdown, game.gold, game.wave,
-                  game.wood, game.rosterSize, game.maxActive, game.delayMs, game.hpBonus})
-        d.number(n);
-    for (const Enemy& e : game.enemies) {
-        for (int n : {e.col, e.row, int{e.inWave}, int{e.onField}, int{e.frozen}, e.hp, e.attack, int{e.glyph}})
-            d.number(n);
-        d.real(e.pace);
-        d.real(e.progress);
-    }
-    for (const Tower& t : game.towers) {
-        for (int n : {t.row, t.col, t.power, t.nextShot, t.reloadTicks, t.reloadCounter, int{t.alive}, t.hp,
-                      int{t.symbol}, int{t.shotGlyph}})
-            d.number(n);
-        d.text(t.name);
-        for (int i = 0; i < kShotsPerTower; ++i) {
-            const Shot& s = t.shots[i];
-            if (!s.active && !everyShot) continue;
-            for (int n : {i, s.row, s.col, int{s.active}}) d.number(n);
-        }
-    }
+    addFields(d, game, everyShot);
+    for (const Enemy& e : game.enemies) addFields(d, e, everyShot);
+    for (const Tower& t : game.towers) addFields(d, t, everyShot);
     for (const auto& row : game.effectGrid)
         for (int code : row) d.number(code);
 }
@@ -104,7 +135,7 @@ void randomEnemies(std::mt19937& pick, int hpRange) {
         e.progress = static_cast<float>(pick() % 100) / 10.0f;
         e.frozen = pick() % 5 == 0;
         e.attack = static_cast<int>(pick() % 13) - 2;
-        e.glyph = "mnildser"[pick() % 8];
+        e.glyph = kEnemyGlyphs[pick() % kEnemyKinds];
         const unsigned state = pick() % 10;
         if (state == 0) e.onField = 0;
         if (state == 1) e.inWave = e.onField = 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "enemies/waves.h"
+#include "state/enemy_kinds.h"
 #include "state/random.h"
 #include "test_support.h"
 
@@ -113,7 +114,7 @@ TEST(Roster, ValuesStayWithinTheRangesOfTheirWave) {
         buildRoster();
         for (int i = 0; i < game.rosterSize; ++i) {
             const Enemy& e = game.enemies[i];
-            ASSERT_NE(std::string("mnildser").find(e.glyph), std::string::npos) << i;
+            ASSERT_NE(enemyKindOf(e.glyph), kNoEnemyKind) << i << ": glyph " << e.glyph;
             ASSERT_TRUE(e.row >= 1 && e.row <= 19 && e.row % 2 == 1) << i << ": row " << e.row;
             ASSERT_EQ(e.pace, static_cast<float>(static_cast<int>(e.pace))) << i << ": pace is whole";
             ASSERT_GE(e.hp, c.lowestHp) << i;

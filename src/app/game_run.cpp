@@ -49,16 +49,15 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeep
                     scores.continues({plan.recordingPath, plan.seed, std::min(wavesAtTickStart, game.wave),
                                       std::max(wavesAtTickStart, game.wave)});
             }
-            const bool losing = game.lives <= 0;  // the tick's defeat check will see it
-            wavesAtTickStart = game.wave;          // the waves a game lost in this tick lasted
+            wavesAtTickStart = game.wave;
 
-            runTick();
+            const TickResult tick = runTick();
             ++out.ticks;
 
-            if (losing) {
+            if (tick.lostGameWaves) {
                 out.lostAGame = true;
                 out.gameBegan = false;
-                if (players) scores.score(wavesAtTickStart);
+                if (players) scores.score(*tick.lostGameWaves);
             }
             if (game.waveStarted) out.gameBegan = true;
             // The quit tick's record differs from a resumed run's, which

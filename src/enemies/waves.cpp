@@ -2,18 +2,16 @@
 
 #include <algorithm>
 
+#include "state/enemy_kinds.h"
 #include "state/random.h"
 #include "state/state.h"
 
 namespace {
 
-constexpr char kGlyphs[8] = {'m', 'n', 'i', 'l', 'd', 's', 'e', 'r'};
-constexpr int kWalkerKind = 5;  // 's': weak, and paced by its own rule
-
 void buildEnemy(Enemy& e) {
     const int weaken = game.wave / 3;
-    const int kind = nextRandom() % 8;
-    e.glyph = kGlyphs[kind];
+    const EnemyKind kind = nextRandom() % kEnemyKinds;
+    e.glyph = kEnemyGlyphs[kind];
     // Kind 0's random part would always be 0, and the walker strikes for 1:
     // neither draws for its attack.
     if (kind == 0)

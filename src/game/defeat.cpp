@@ -7,8 +7,8 @@
 #include "state/state.h"
 #include "ui/panels.h"
 
-void checkDefeat() {
-    if (game.lives > 0) return;
+std::optional<int> checkDefeat() {
+    if (game.lives > 0) return std::nullopt;
     const int waveReached = game.wave;
     // No enemy of the lost game may linger in the table, unseen but still
     // fired at and hit by blasts.
@@ -26,4 +26,5 @@ void checkDefeat() {
     const int digits = static_cast<int>(std::to_string(waveReached).size());
     printPanelLine(game.messagePanel, 1, 23 + digits, "waves.", kNoValue);
     platform::waitForKey();
+    return waveReached;
 }

@@ -1,5 +1,8 @@
 // Losing the last life starts a new game in place.
 #pragma once
 
-// When lives are gone: a new game, and "You Lost! You Lasted N waves." until a key.
-void checkDefeat();
+#include <optional>
+
+// When lives are gone: a new game, and "You Lost! You Lasted N waves." until
+// a key. Returns how many waves the lost game lasted, when one was lost.
+std::optional<int> checkDefeat();

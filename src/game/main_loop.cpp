@@ -72,9 +72,10 @@ void waveStep() {
 
 }  // namespace
 
-void runTick() {
+TickResult runTick() {
+    TickResult result;
     handleSelectionKey(platform::readKey());
-    checkDefeat();
+    result.lostGameWaves = checkDefeat();
     drawPicture();
     updateEffects();
     checkWaveCleared();
@@ -82,6 +83,7 @@ void runTick() {
     platform::sleepMs(game.delayMs);
     waveStep();
     towersAct();
+    return result;
 }
 
 void runGame(unsigned seed) {

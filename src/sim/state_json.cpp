@@ -1,8 +1,10 @@
 #include "sim/state_json.h"
 
+#include <array>
 #include <string_view>
 
 #include "state/digest.h"
+#include "state/fields.h"
 #include "state/state.h"
 #include "sim/json_text.h"
 
@@ -25,10 +27,6 @@ public:
         key(name);
         appendJsonInt(out_, value);
     }
-    void character(std::string_view name, char value) {
-        key(name);
-        appendJsonChar(out_, value);
-    }
 
 private:
     std::string& out_;
@@ -36,57 +34,31 @@ private:
     bool first_ = true;
 };
 
-void appendTower(std::string& out, const Tower& tower) {
-    out += '{';
-    ObjectWriter w(out);
-    w.number("row", tower.row);
-    w.number("col", tower.col);
-    w.number("power", tower.power);
-    w.key("name");
-    appendJsonString(out, tower.name);
-    w.number("nextShot", tower.nextShot);
-    w.number("reloadTicks", tower.reloadTicks);
-    w.number("reloadCounter", tower.reloadCounter);
-    w.number("alive", tower.alive);
-    w.number("hp", tower.hp);
-    w.character("symbol", tower.symbol);
-    w.character("shotGlyph", tower.shotGlyph);
-    w.key("shots");
-    out += '[';
-    bool first = true;
-    for (int i = 0; i < kShotsPerTower; ++i) {
-        const Shot& shot = tower.shots[i];
-        if (!shot.active) continue;
-        if (!first) out += ',';
-        first = false;
-        out += '[';
-        appendJsonInt(out, i);
-        out += ',';
-        appendJsonInt(out, shot.row);
-        out += ',';
-        appendJsonInt(out, shot.col);
-        out += ']';
-    }
-    out += "]}";
-}
+// A plain value of the record as JSON.
+void appendValue(std::string& out, int value) { appendJsonInt(out, value); }
+void appendValue(std::string& out, Flag value) { appendJsonInt(out, value); }
+void appendValue(std::string& out, char value) { appendJsonChar(out, value); }
+void appendValue(std::string& out, float value) { appendJsonFloat(out, value); }
+void appendValue(std::string& out, const std::string& value) { appendJsonString(out, value); }
 
-void appendEnemy(std::string& out, const Enemy& enemy) {
-    out += '{';
-    ObjectWriter w(out);
-    w.number("col", enemy.col);
-    w.key("pace");
-    appendJsonFloat(out, enemy.pace);
-    w.key("progress");
-    appendJsonFloat(out, enemy.progress);
-    w.number("row", enemy.row);
-    w.number("inWave", enemy.inWave);
-    w.number("onField", enemy.onField);
-    w.number("frozen", enemy.frozen);
-    w.number("hp", enemy.hp);
-    w.number("attack", enemy.attack);
-    w.character("glyph", enemy.glyph);
-    out += '}';
+// An object's members are its played fields, in the list's order but taken
+// in three passes: its plain values, then its tables (one item per line),
+// then its sparse lists (only the items that are set).
+enum class Pass { values, tables, lists };
+
+template <PlainValue T>
+Pass passOf(const T&) {
+    return Pass::values;
 }
+template <FieldRecord Record, std::size_t N>
+Pass passOf(const std::array<Record, N>&) {
+    return Pass::tables;
+}
+Pass passOf(const std::array<Shot, kShotsPerTower>&) { return Pass::lists; }
+Pass passOf(const EffectGrid&) { return Pass::lists; }
+
+template <FieldRecord Record>
+void appendObject(std::string& out, const Record& record);
 
 // A JSON array with one item per line.
 template <typename Table, typename AppendItem>
@@ -97,6 +69,108 @@ void appendTable(std::string& out, const Table& table, AppendItem appendItem) {
         out += i + 1 < table.size() ? ",\n" : "\n";
     }
     out += ']';
+}
+
+// Sparse lists: each item that is set as [index...,values...].
+class SparseList {
+public:
+    explicit SparseList(std::string& out) : out_(out) { out_ += '['; }
+    void end() { out_ += ']'; }
+    // Opens an item; its values follow.
+    void item() {
+        if (!first_) out_ += ',';
+        first_ = false;
+        out_ += '[';
+        firstInItem_ = true;
+    }
+    template <class T>
+    void value(const T& value) {
+        if (!firstInItem_) out_ += ',';
+        firstInItem_ = false;
+        appendValue(out_, value);
+    }
+    void endItem() { out_ += ']'; }
+
+private:
+    std::string& out_;
+    bool first_ = true;
+    bool firstInItem_ = true;
+};
+
+// A tower's shots in flight: the slot, then the shot's fields but the flag
+// that says it flies.
+void appendList(std::string& out, const std::array<Shot, kShotsPerTower>& shots) {
+    SparseList list(out);
+    for (int i = 0; i < kShotsPerTower; ++i) {
+        const Shot& shot = shots[i];
+        if (!shot.active) continue;
+        list.item();
+        list.value(i);
+        forEachField(shot, [&](auto, const auto& value) {
+            if (static_cast<const void*>(&value) != &shot.active) list.value(value);
+        });
+        list.endItem();
+    }
+    list.end();
+}
+
+// The effect codes that are not 0: row, column, code.
+void appendList(std::string& out, const EffectGrid& grid) {
+    SparseList list(out);
+    for (int r = 0; r < kEffectRows; ++r) {
+        for (int c = 0; c < kEffectCols; ++c) {
+            if (grid[r][c] == 0) continue;
+            list.item();
+            list.value(r);
+            list.value(c);
+            list.value(grid[r][c]);
+            list.endItem();
+        }
+    }
+    list.end();
+}
+
+class Members {
+public:
+    Members(std::string& out, ObjectWriter& writer, Pass pass) : out_(out), writer_(writer), pass_(pass) {}
+
+    template <FieldUse Use, class T>
+    void operator()(Field<Use> field, const T& value) const {
+        if constexpr (Use == FieldUse::played) {
+            if (passOf(value) != pass_) return;
+            writer_.key(field.name);
+            append(value);
+        }
+    }
+
+private:
+    template <PlainValue T>
+    void append(const T& value) const {
+        appendValue(out_, value);
+    }
+    template <FieldRecord Record, std::size_t N>
+    void append(const std::array<Record, N>& table) const {
+        appendTable(out_, table, appendObject<Record>);
+    }
+    void append(const std::array<Shot, kShotsPerTower>& shots) const { appendList(out_, shots); }
+    void append(const EffectGrid& grid) const { appendList(out_, grid); }
+
+    std::string& out_;
+    ObjectWriter& writer_;
+    Pass pass_;
+};
+
+template <FieldRecord Record>
+void appendMembers(std::string& out, ObjectWriter& writer, const Record& record) {
+    for (Pass pass : {Pass::values, Pass::tables, Pass::lists}) forEachField(record, Members(out, writer, pass));
+}
+
+template <FieldRecord Record>
+void appendObject(std::string& out, const Record& record) {
+    out += '{';
+    ObjectWriter w(out);
+    appendMembers(out, w, record);
+    out += '}';
 }
 
 }  // namespace
@@ -110,45 +184,8 @@ std::string stateJson(std::int64_t ticks, long reads) {
     top.number("reads", reads);
     top.key("digest");
     appendJsonString(out, digestText(gameDigest()));
-    top.number("waveStarted", game.waveStarted);
-    top.number("quitRequested", game.quitRequested);
-    top.number("selectedType", game.selectedType);
-    top.number("towerSlot", game.towerSlot);
-    top.number("cursorRow", game.cursorRow);
-    top.number("cursorCol", game.cursorCol);
-    top.number("lives", game.lives);
-    top.number("waveCountdown", game.waveCountdown);
-    top.number("gold", game.gold);
-    top.number("wave", game.wave);
-    top.number("wood", game.wood);
-    top.number("rosterSize", game.rosterSize);
-    top.number("maxActive", game.maxActive);
-    top.number("delayMs", game.delayMs);
-    top.number("hpBonus", game.hpBonus);
-    top.key("towers");
-    appendTable(out, game.towers, appendTower);
-    top.key("enemies");
-    appendTable(out, game.enemies, appendEnemy);
-
-    top.key("effectGrid");
-    out += '[';
-    bool first = true;
-    for (int r = 0; r < kEffectRows; ++r) {
-        for (int c = 0; c < kEffectCols; ++c) {
-            int code = game.effectGrid[r][c];
-            if (code == 0) continue;
-            if (!first) out += ',';
-            first = false;
-            out += '[';
-            appendJsonInt(out, r);
-            out += ',';
-            appendJsonInt(out, c);
-            out += ',';
-            appendJsonInt(out, code);
-            out += ']';
-        }
-    }
-    out += "]\n}\n";
+    appendMembers(out, top, game);
+    out += "\n}\n";
     return out;
 }
 

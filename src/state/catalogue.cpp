@@ -55,3 +55,9 @@ std::array<std::string, kUnitTableSize> catalogueSymbolTexts() {
     for (int i = 0; i < kUnitTypes; ++i) out[i] = std::string(1, kUnitStats[i].symbol);
     return out;
 }
+
+UnitType unitTypeNamed(std::string_view name) {
+    for (UnitType type = 0; type < kUnitTypes; ++type)
+        if (name == kUnitNameTexts[type]) return type;
+    return kNoUnitType;
+}

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 // An index into every catalogue table.
 using UnitType = int;
@@ -39,6 +40,12 @@ struct UnitStats {
 extern const std::array<UnitStats, kUnitTableSize> kUnitStats;
 extern const std::array<const char*, kUnitTableSize> kUnitNameTexts;
 extern const std::array<const char*, kUnitTableSize> kUnitDescriptionTexts;
+
+// The kind whose catalogue name is `name`, or kNoUnitType. A placed tower
+// keeps only its kind's name, and what it does is chosen by that name; code
+// that needs its kind for anything else asks here.
+inline constexpr UnitType kNoUnitType = -1;
+UnitType unitTypeNamed(std::string_view name);
 
 // The three text tables of the game record, built once before the game starts.
 std::array<std::string, kUnitTableSize> catalogueNameTexts();

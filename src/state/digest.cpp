@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "state/fields.h"
 #include "state/state.h"
 
 namespace {
@@ -16,88 +17,51 @@ public:
     void word(std::uint32_t w) {
         for (int i = 0; i < 4; ++i) byte(static_cast<std::uint8_t>(w >> (8 * i)));
     }
-    void number(int v) { word(static_cast<std::uint32_t>(v)); }
-    // The float's bits (std::bit_cast, which Emscripten's C++ library lacks).
-    void real(float v) {
-        std::uint32_t bits;
-        static_assert(sizeof bits == sizeof v);
-        std::memcpy(&bits, &v, sizeof bits);
-        word(bits);
-    }
-    void character(char c) { byte(static_cast<std::uint8_t>(c)); }
-    void text(std::string_view s) {
-        word(static_cast<std::uint32_t>(s.size()));
-        for (char c : s) character(c);
-    }
-    void panel(const Panel& p) {
-        number(p.left);
-        number(p.top);
-        number(p.height);
-        number(p.width);
-    }
     std::uint64_t value() const { return hash_; }
 
 private:
     std::uint64_t hash_ = 0xcbf29ce484222325ull;
 };
 
+// Every field that is not derived from others, in the list's order; tables
+// item by item, records field by field.
+struct DigestFields {
+    Fnv1a& d;
+
+    template <FieldUse Use, class T>
+    void operator()(Field<Use>, const T& value) const {
+        if constexpr (Use != FieldUse::derived) add(value);
+    }
+
+    void add(int v) const { d.word(static_cast<std::uint32_t>(v)); }
+    void add(Flag v) const { d.byte(v); }
+    void add(char c) const { d.byte(static_cast<std::uint8_t>(c)); }
+    // The float's bits (std::bit_cast, which Emscripten's C++ library lacks).
+    void add(float v) const {
+        std::uint32_t bits;
+        static_assert(sizeof bits == sizeof v);
+        std::memcpy(&bits, &v, sizeof bits);
+        d.word(bits);
+    }
+    void add(std::string_view s) const {
+        d.word(static_cast<std::uint32_t>(s.size()));
+        for (char c : s) add(c);
+    }
+    template <class Item, std::size_t N>
+    void add(const std::array<Item, N>& table) const {
+        for (const Item& item : table) add(item);
+    }
+    template <FieldRecord Record>
+    void add(const Record& record) const {
+        forEachField(record, *this);
+    }
+};
+
 }  // namespace
 
 std::uint64_t gameDigest() {
     Fnv1a d;
-    for (const auto& s : game.unitSymbols) d.text(s);
-    for (const auto& s : game.unitDescriptions) d.text(s);
-    for (const auto& s : game.unitNames) d.text(s);
-    d.byte(game.waveStarted);
-    d.byte(game.quitRequested);
-    d.number(game.selectedType);
-    d.number(game.towerSlot);
-    for (const Tower& t : game.towers) {
-        d.number(t.row);
-        d.number(t.col);
-        d.number(t.power);
-        d.text(t.name);
-        for (const Shot& s : t.shots) {
-            d.number(s.row);
-            d.number(s.col);
-            d.byte(s.active);
-        }
-        d.number(t.nextShot);
-        d.number(t.reloadTicks);
-        d.number(t.reloadCounter);
-        d.byte(t.alive);
-        d.number(t.hp);
-        d.character(t.symbol);
-        d.character(t.shotGlyph);
-    }
-    for (const Panel& p : game.buildBar) d.panel(p);
-    d.panel(game.messagePanel);
-    d.panel(game.statsPanel);
-    d.number(game.cursorRow);
-    d.number(game.cursorCol);
-    for (const auto& row : game.effectGrid)
-        for (int code : row) d.number(code);
-    d.number(game.lives);
-    d.number(game.waveCountdown);
-    d.number(game.gold);
-    d.number(game.wave);
-    d.number(game.wood);
-    d.number(game.rosterSize);
-    d.number(game.maxActive);
-    d.number(game.delayMs);
-    d.number(game.hpBonus);
-    for (const Enemy& e : game.enemies) {
-        d.number(e.col);
-        d.real(e.pace);
-        d.real(e.progress);
-        d.number(e.row);
-        d.byte(e.inWave);
-        d.byte(e.onField);
-        d.byte(e.frozen);
-        d.number(e.hp);
-        d.number(e.attack);
-        d.character(e.glyph);
-    }
+    forEachField(game, DigestFields{d});
     return d.value();
 }
 

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string>
 
-// FNV-1a over every field of the record in its declared order, each written
+// FNV-1a over every field of the record in its declared order (the list of
+// state/fields.h, leaving out what is derived from other fields), each written
 // as fixed little-endian bytes (ints as 4 bytes, flags and characters as 1,
 // floats as their IEEE bits, texts as their length and bytes), so the value
 // is the same on every machine and compiler.

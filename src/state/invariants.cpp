@@ -7,6 +7,9 @@
 #include <limits>
 #include <string_view>
 
+#include "state/enemy_kinds.h"
+#include "state/fields.h"
+
 namespace {
 
 // The checker's own arithmetic is wide, so that a record that has gone wrong
@@ -25,10 +28,6 @@ constexpr int kCursorRows = 21, kCursorCols = 40;
 constexpr int kStartingLives = 30;
 constexpr int kCountdown = 300;
 constexpr int kSlowest = 5000, kSpeedStep = 5;
-
-// The enemy kinds by their glyphs; the kind decides the ranges of an enemy's values.
-constexpr std::string_view kKindGlyphs = "mnildser";
-constexpr int kWalkerKind = 5;  // 's': attack 1 and its own pace
 
 // Effect codes that can arise: 1..5 explosions, 8 the freeze flash, 9 the impact flash.
 bool isEffectCode(int code) { return (code >= 0 && code <= 5) || code == 8 || code == 9; }
@@ -77,66 +76,68 @@ std::string charText(char ch) {
     return quoted(shown(std::string_view(&ch, 1)), '\'');
 }
 
+// What a report line says a field holds.
+std::string valueText(int value) { return std::to_string(value); }
+std::string valueText(Flag value) { return std::to_string(value); }
+std::string valueText(char value) { return charText(value); }
+std::string valueText(float value) { return floatText(value); }
+std::string valueText(const std::string& value) { return quoted(shown(value), '"'); }
+
+// The broken invariants of one record, each a line "name is value, not
+// expected" about one of its fields: the field's name comes from the list of
+// fields, and it is looked up only when the field is out of range, so that a
+// sound record costs no text.
 class Report {
 public:
-    explicit Report(std::size_t limit) : limit_(limit) {}
+    Report(const GameState& state, std::size_t limit) : state_(state), limit_(limit) {}
     bool full() const { return found_.size() >= limit_; }
-    void add(const std::string& field, const std::string& value, const std::string& expected) {
-        if (!full()) found_.push_back(field + " is " + value + ", not " + expected);
+    void add(const std::string& what, const std::string& value, const std::string& expected) {
+        if (!full()) found_.push_back(what + " is " + value + ", not " + expected);
     }
-    // `name` is called only when the value is out of range, so that a sound
-    // record costs no text.
-    template <typename Name>
-    void within(Wide value, Wide lo, Wide hi, Name name) {
-        if (value < lo || value > hi) add(name(), std::to_string(value), range(lo, hi));
+    template <typename T>
+    void add(const T& field, const std::string& expected) {
+        if (!full()) add(fieldPath(state_, field), valueText(field), expected);
     }
-    template <typename Name>
-    void flag(Flag value, Name name) {
-        within(value, 0, 1, name);
+    template <typename T>
+    void within(const T& field, Wide lo, Wide hi) {
+        if (Wide{field} < lo || Wide{field} > hi) add(field, range(lo, hi));
     }
+    void flag(const Flag& field) { within(field, 0, 1); }
     std::vector<std::string> take() { return std::move(found_); }
 
 private:
+    const GameState& state_;
     std::size_t limit_;
     std::vector<std::string> found_;
 };
 
-std::string slot(const char* table, int index, const char* field) {
-    return std::string(table) + "[" + std::to_string(index) + "]." + field;
-}
-
-std::string shotField(int tower, int shot, const char* field) {
-    return "towers[" + std::to_string(tower) + "].shots[" + std::to_string(shot) + "]." + field;
-}
-
 // What the rules tie to the wave number, the ranges of the player's controls
 // and the counters.
 void checkCounters(const GameState& g, Report& r) {
-    r.flag(g.waveStarted, [] { return "waveStarted"; });
-    r.flag(g.quitRequested, [] { return "quitRequested"; });
-    r.within(g.selectedType, 0, kUnitTypes - 1, [] { return "selectedType"; });
-    r.within(g.towerSlot, 0, kTowerSlots - 1, [] { return "towerSlot"; });
-    r.within(g.cursorRow, 0, kCursorRows - 1, [] { return "cursorRow"; });
-    r.within(g.cursorCol, 0, kCursorCols - 1, [] { return "cursorCol"; });
-    r.within(g.delayMs, 0, kSlowest, [] { return "delayMs"; });
+    r.flag(g.waveStarted);
+    r.flag(g.quitRequested);
+    r.within(g.selectedType, 0, kUnitTypes - 1);
+    r.within(g.towerSlot, 0, kTowerSlots - 1);
+    r.within(g.cursorRow, 0, kCursorRows - 1);
+    r.within(g.cursorCol, 0, kCursorCols - 1);
+    r.within(g.delayMs, 0, kSlowest);
     // It starts at 70 or 50 and moves in steps of 5.
-    if (g.delayMs % kSpeedStep != 0) r.add("delayMs", std::to_string(g.delayMs), "a multiple of 5");
+    if (g.delayMs % kSpeedStep != 0) r.add(g.delayMs, "a multiple of 5");
     // Lives are at least 1 after the defeat check; the breaches of one tick
     // take at most one life per roster slot.
-    r.within(g.lives, 1 - kEnemySlots, kStartingLives, [] { return "lives"; });
-    r.within(g.gold, 0, kIntMax, [] { return "gold"; });
-    r.within(g.wood, 0, kIntMax, [] { return "wood"; });
-    r.within(g.waveCountdown, -1, kCountdown, [] { return "waveCountdown"; });
-    if (g.waveStarted == 1 && g.waveCountdown != -1)
-        r.add("waveCountdown", std::to_string(g.waveCountdown), "-1 while waveStarted is 1");
+    r.within(g.lives, 1 - kEnemySlots, kStartingLives);
+    r.within(g.gold, 0, kIntMax);
+    r.within(g.wood, 0, kIntMax);
+    r.within(g.waveCountdown, -1, kCountdown);
+    if (g.waveStarted == 1 && g.waveCountdown != -1) r.add(g.waveCountdown, "-1 while waveStarted is 1");
 
-    r.within(g.wave, 1, kIntMax, [] { return "wave"; });
+    r.within(g.wave, 1, kIntMax);
     if (g.wave < 1) return;
     const Wide passed = Wide{g.wave} - 1;  // waves cleared in this game
     const Wide roster = std::min<Wide>(40 + 20 * passed, kEnemySlots);
-    r.within(g.rosterSize, roster, roster, [] { return "rosterSize"; });
-    r.within(g.maxActive, 20 + 5 * passed, 20 + 5 * passed, [] { return "maxActive"; });
-    r.within(g.hpBonus, 2 * passed, 2 * passed, [] { return "hpBonus"; });
+    r.within(g.rosterSize, roster, roster);
+    r.within(g.maxActive, 20 + 5 * passed, 20 + 5 * passed);
+    r.within(g.hpBonus, 2 * passed, 2 * passed);
 }
 
 // The values an enemy of kind `kind` is built with in the current wave.
@@ -146,7 +147,7 @@ struct KindRanges {
     Wide paceLo, paceHi;
 };
 
-KindRanges rangesOf(int kind, const GameState& g) {
+KindRanges rangesOf(EnemyKind kind, const GameState& g) {
     const Wide weaken = g.wave / 3;
     KindRanges k;
     k.attackLo = 4 - weaken;
@@ -167,34 +168,33 @@ KindRanges rangesOf(int kind, const GameState& g) {
 
 void checkEnemy(const GameState& g, int i, bool countdown, Report& r) {
     const Enemy& e = g.enemies[i];
-    auto field = [i](const char* name) { return [i, name] { return slot("enemies", i, name); }; };
-    if (!isLaneRow(e.row)) r.add(slot("enemies", i, "row"), std::to_string(e.row), "an odd row 1..19");
-    r.within(e.col, 0, kGateCol, field("col"));
+    if (!isLaneRow(e.row)) r.add(e.row, "an odd row 1..19");
+    r.within(e.col, 0, kGateCol);
 
-    const auto kind = kKindGlyphs.find(e.glyph);
-    if (kind == std::string_view::npos) {
-        r.add(slot("enemies", i, "glyph"), charText(e.glyph), "one of \"mnildser\"");
+    // The kind decides the ranges of an enemy's values.
+    const EnemyKind kind = enemyKindOf(e.glyph);
+    if (kind == kNoEnemyKind) {
+        r.add(e.glyph, "one of \"" + std::string(kEnemyGlyphs) + "\"");
         return;
     }
-    const KindRanges k = rangesOf(static_cast<int>(kind), g);
-    r.within(e.attack, k.attackLo, k.attackHi, field("attack"));
+    const KindRanges k = rangesOf(kind, g);
+    r.within(e.attack, k.attackLo, k.attackHi);
     // Hit points only ever fall after the roster is built.
-    r.within(e.hp, e.onField ? kIntMin : k.hpLo, k.hpHi, field("hp"));
+    r.within(e.hp, e.onField ? kIntMin : k.hpLo, k.hpHi);
     if (!(e.pace >= static_cast<float>(k.paceLo) && e.pace <= static_cast<float>(k.paceHi) &&
           e.pace == std::floor(e.pace)))
-        r.add(slot("enemies", i, "pace"), floatText(e.pace), "a whole number " + range(k.paceLo, k.paceHi));
+        r.add(e.pace, "a whole number " + range(k.paceLo, k.paceHi));
     // Progress grows by at most 1 while below the pace, and goes back to 0 at a step.
-    if (!(e.progress >= 0.0f && e.progress <= e.pace + 1.0f))
-        r.add(slot("enemies", i, "progress"), floatText(e.progress), "0..pace + 1");
+    if (!(e.progress >= 0.0f && e.progress <= e.pace + 1.0f)) r.add(e.progress, "0..pace + 1");
 
     if (e.onField) {
-        if (countdown) r.add(slot("enemies", i, "onField"), "1", "0 during the countdown");
+        if (countdown) r.add(e.onField, "0 during the countdown");
         return;
     }
     // Waiting in the roster: as the roster left it.
-    r.within(e.col, kGateCol, kGateCol, field("col"));
-    r.within(e.frozen, 0, 0, field("frozen"));
-    if (e.progress != 0.0f) r.add(slot("enemies", i, "progress"), floatText(e.progress), "0 while waiting");
+    r.within(e.col, kGateCol, kGateCol);
+    r.within(e.frozen, 0, 0);
+    if (e.progress != 0.0f) r.add(e.progress, "0 while waiting");
 }
 
 void checkEnemies(const GameState& g, Report& r) {
@@ -203,18 +203,17 @@ void checkEnemies(const GameState& g, Report& r) {
     int onField = 0;
     for (int i = 0; i < kEnemySlots && !r.full(); ++i) {
         const Enemy& e = g.enemies[i];
-        auto field = [i](const char* name) { return [i, name] { return slot("enemies", i, name); }; };
-        r.flag(e.inWave, field("inWave"));
-        r.flag(e.onField, field("onField"));
-        r.flag(e.frozen, field("frozen"));
-        if (e.onField && !e.inWave) r.add(slot("enemies", i, "onField"), "1", "0 while inWave is 0");
+        r.flag(e.inWave);
+        r.flag(e.onField);
+        r.flag(e.frozen);
+        if (e.onField && !e.inWave) r.add(e.onField, "0 while inWave is 0");
         if (i >= roster) {
             // A defeat empties all 1000 slots, and the roster only grows in a game.
-            if (e.inWave) r.add(slot("enemies", i, "inWave"), "1", "0 beyond the roster of " + std::to_string(roster));
+            if (e.inWave) r.add(e.inWave, "0 beyond the roster of " + std::to_string(roster));
             continue;
         }
         // During the countdown the whole roster waits.
-        if (countdown && !e.inWave) r.add(slot("enemies", i, "inWave"), "0", "1 during the countdown");
+        if (countdown && !e.inWave) r.add(e.inWave, "1 during the countdown");
         if (!e.inWave) continue;
         if (e.onField) ++onField;
         checkEnemy(g, i, countdown, r);
@@ -223,33 +222,24 @@ void checkEnemies(const GameState& g, Report& r) {
         r.add("enemies on the field", std::to_string(onField), "0..maxActive (" + std::to_string(g.maxActive) + ")");
 }
 
-// The catalogue entry whose name the tower carries, or -1.
-int typeOf(const Tower& t) {
-    for (int type = 0; type < kUnitTypes; ++type)
-        if (t.name == kUnitNameTexts[type]) return type;
-    return -1;
-}
-
 void checkStandingTower(const GameState& g, int i, Report& r) {
     const Tower& t = g.towers[i];
-    auto field = [i](const char* name) { return [i, name] { return slot("towers", i, name); }; };
-    if (!isLaneRow(t.row)) r.add(slot("towers", i, "row"), std::to_string(t.row), "an odd row 1..19");
-    r.within(t.col, kFirstBuildCol, kLastBuildCol, field("col"));
+    if (!isLaneRow(t.row)) r.add(t.row, "an odd row 1..19");
+    r.within(t.col, kFirstBuildCol, kLastBuildCol);
     // A tower at 0 hit points or below falls at once or at the death check.
-    r.within(t.hp, 1, kIntMax, field("hp"));
+    r.within(t.hp, 1, kIntMax);
 
-    const int type = typeOf(t);
-    if (type < 0) {
-        r.add(slot("towers", i, "name"), quoted(shown(t.name), '"'), "the name of a unit");
+    const UnitType type = unitTypeNamed(t.name);
+    if (type == kNoUnitType) {
+        r.add(t.name, "the name of a unit");
         return;
     }
     const UnitStats& stats = kUnitStats[type];
-    if (t.symbol != stats.symbol) r.add(slot("towers", i, "symbol"), charText(t.symbol), charText(stats.symbol));
-    if (t.shotGlyph != stats.shotGlyph)
-        r.add(slot("towers", i, "shotGlyph"), charText(t.shotGlyph), charText(stats.shotGlyph));
-    r.within(t.power, stats.power, stats.power, field("power"));
-    r.within(t.reloadTicks, stats.reloadTicks, stats.reloadTicks, field("reloadTicks"));
-    r.within(t.reloadCounter, 0, t.reloadTicks, field("reloadCounter"));
+    if (t.symbol != stats.symbol) r.add(t.symbol, charText(stats.symbol));
+    if (t.shotGlyph != stats.shotGlyph) r.add(t.shotGlyph, charText(stats.shotGlyph));
+    r.within(t.power, stats.power, stats.power);
+    r.within(t.reloadTicks, stats.reloadTicks, stats.reloadTicks);
+    r.within(t.reloadCounter, 0, t.reloadTicks);
 
     // Every shot carries its tower's row; one in flight lies between the
     // tower and the gate. Producers never fire, and a slot taken again
@@ -263,11 +253,10 @@ void checkStandingTower(const GameState& g, int i, Report& r) {
     if (allSound) return;
     for (int s = 0; s < kShotsPerTower && !r.full(); ++s) {
         const Shot& shot = t.shots[s];
-        if (shot.row != t.row)
-            r.add(shotField(i, s, "row"), std::to_string(shot.row), "the tower's row " + std::to_string(t.row));
+        if (shot.row != t.row) r.add(shot.row, "the tower's row " + std::to_string(t.row));
         if (!shot.active) continue;
-        if (producer) r.add(shotField(i, s, "active"), "1", "0 for a producer");
-        r.within(shot.col, Wide{t.col} + 1, kGateCol, [&] { return shotField(i, s, "col"); });
+        if (producer) r.add(shot.active, "0 for a producer");
+        r.within(shot.col, Wide{t.col} + 1, kGateCol);
     }
 }
 
@@ -277,9 +266,8 @@ void checkTowers(const GameState& g, Report& r) {
     for (auto& row : standingAt) std::fill(std::begin(row), std::end(row), -1);
     for (int i = 0; i < kTowerSlots && !r.full(); ++i) {
         const Tower& t = g.towers[i];
-        auto field = [i](const char* name) { return [i, name] { return slot("towers", i, name); }; };
-        r.flag(t.alive, field("alive"));
-        r.within(t.nextShot, 0, kShotsPerTower - 1, field("nextShot"));
+        r.flag(t.alive);
+        r.within(t.nextShot, 0, kShotsPerTower - 1);
         // The set of shots in flight holds exactly the shots flagged active,
         // of fallen towers too: gathered a word at a time, and looked at
         // shot by shot only when a word differs.
@@ -291,16 +279,14 @@ void checkTowers(const GameState& g, Report& r) {
             if (active == t.flying.words[w]) continue;
             for (int s = first; s < std::min(first + 64, kShotsPerTower); ++s)
                 if (((t.flying.words[w] >> (s - first)) & 1) != (t.shots[s].active != 0))
-                    r.add(shotField(i, s, "active"), std::to_string(t.shots[s].active),
-                          "the same as the tower's set of shots in flight");
+                    r.add(t.shots[s].active, "the same as the tower's set of shots in flight");
         }
         if (t.alive) {
             checkStandingTower(g, i, r);
             if (t.row >= 0 && t.row < kEffectRows && t.col >= 0 && t.col < kEffectCols) {
                 int& other = standingAt[t.row][t.col];
                 if (other >= 0)
-                    r.add(slot("towers", i, "col"), std::to_string(t.col),
-                          "a cell without another standing tower (towers[" + std::to_string(other) + "])");
+                    r.add(t.col, "a cell without another standing tower (" + fieldPath(g, g.towers[other]) + ")");
                 other = i;
             }
             continue;
@@ -311,10 +297,10 @@ void checkTowers(const GameState& g, Report& r) {
         if (noneInFlight) continue;
         for (int s = 0; s < kShotsPerTower && !r.full(); ++s) {
             const Shot& shot = t.shots[s];
-            r.flag(shot.active, [&] { return shotField(i, s, "active"); });
+            r.flag(shot.active);
             if (!shot.active) continue;
-            if (!isLaneRow(shot.row)) r.add(shotField(i, s, "row"), std::to_string(shot.row), "an odd row 1..19");
-            r.within(shot.col, kFirstBuildCol + 1, kGateCol, [&] { return shotField(i, s, "col"); });
+            if (!isLaneRow(shot.row)) r.add(shot.row, "an odd row 1..19");
+            r.within(shot.col, kFirstBuildCol + 1, kGateCol);
         }
     }
 }
@@ -325,13 +311,12 @@ void checkEffectGrid(const GameState& g, Report& r) {
     const bool countdown = g.waveCountdown >= 0;
     for (int row = 0; row < kEffectRows; ++row) {
         for (int col = 0; col < kEffectCols; ++col) {
-            const int code = g.effectGrid[row][col];
+            const int& code = g.effectGrid[row][col];
             if (code == 0) continue;
-            const std::string field = "effectGrid[" + std::to_string(row) + "][" + std::to_string(col) + "]";
-            if (!isEffectCode(code)) r.add(field, std::to_string(code), "0..5, 8 or 9");
+            if (!isEffectCode(code)) r.add(code, "0..5, 8 or 9");
             if (!isLaneRow(row) || col < kFirstBuildCol + 1 || col > kGateCol)
-                r.add(field, std::to_string(code), "0 off the cells a shot can reach");
-            if (countdown) r.add(field, std::to_string(code), "0 during the countdown");
+                r.add(code, "0 off the cells a shot can reach");
+            if (countdown) r.add(code, "0 during the countdown");
         }
     }
 }
@@ -339,7 +324,7 @@ void checkEffectGrid(const GameState& g, Report& r) {
 }  // namespace
 
 std::vector<std::string> invariantViolations(const GameState& state, std::size_t limit) {
-    Report report(limit);
+    Report report(state, limit);
     checkCounters(state, report);
     checkEnemies(state, report);
     checkTowers(state, report);

@@ -18,7 +18,8 @@
 #include "state/state.h"
 
 // The invariants that `state` breaks, at most `limit` of them, each one line
-// naming the field and its slot: "enemies[12].col is 40, not 0..39".
+// naming the field and its slot as the list of fields (state/fields.h) names
+// them: "enemies[12].col is 40, not 0..39".
 // Empty when every invariant holds.
 std::vector<std::string> invariantViolations(const GameState& state, std::size_t limit = 1);
 

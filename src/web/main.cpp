@@ -71,14 +71,12 @@ void play(std::uint32_t seed) {
     page::setQuitFromHold(endByQuitting);
     startUp(seed);
     while (!game.quitRequested) {
-        const bool losing = game.lives <= 0;  // the tick's defeat check will see it
-        const int wavesAtTickStart = game.wave;
-        runTick();
+        const TickResult tick = runTick();
         ++run.ticks;
-        if (losing) {
+        if (tick.lostGameWaves) {
             run.lostAGame = true;
             run.gameBegan = false;
-            web::storeScore(wavesAtTickStart, seed);
+            web::storeScore(*tick.lostGameWaves, seed);
         }
         if (game.waveStarted) run.gameBegan = true;
         // The quit tick's record is not a resumed run's: no check line for it.
