@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds both programs, and the tests, for an ARM machine with Debian's cross
 # compiler and the ARCH libraries (multiarch), into build/cross-ARCH, and
-# prints that folder. The tests run there under qemu-user, without binfmt:
+# prints that folder. It compiles with Debian's flags for ARCH
+# (tools/debian-buildflags.sh), so that the programs the tests check are the
+# ones tools/package.sh --arch ARCH packs from the same folder. The tests run
+# there under qemu-user, without binfmt:
 #   tools/cross.sh arm64 && ctest --test-dir build/cross-arm64
 #   tools/cross.sh arm64|armhf [CMAKE_OPTION...]
 # As root it installs what is missing (tools/setup-debian.sh --cross ARCH).
@@ -15,9 +18,10 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/setup-debian.sh" --cross "$arch"
 dir="$top/build/cross-$arch"
 
+mapfile -t flags < <("$top/tools/debian-buildflags.sh" "$arch")
 # No benchmarks: Google Benchmark is not installed for ARCH, and times taken
 # under an emulator say little.
 cmake -S "$top" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchains/$arch.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTENLANES_BENCH=OFF "$@" >/dev/null
+    "${flags[@]}" -DTENLANES_BENCH=OFF "$@" >/dev/null
 cmake --build "$dir" -j "$(nproc)" >&2
 echo "$dir"
