@@ -11,8 +11,24 @@
 #     It is always removed again, even when a check fails; a tenlanes
 #     package installed before the test is left alone and the step skipped.
 #   tools/package-test.sh [BUILD]   BUILD: a built tree (default build/test)
+# With --arch arm64|armhf it checks the cross-compiled .deb instead
+# (tools/package.sh --arch ARCH): its architecture, dependencies worked out
+# from ARCH's libraries, its files and lintian, and that its tenlanes-sim,
+# run under qemu-user, plays the same game as BUILD's.
+#   tools/package-test.sh --arch ARCH [BUILD]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+arch=
+case "${1:-}" in
+    --arch=*) arch=${1#--arch=}; shift ;;
+    --arch) arch=${2:-}; shift 2 || shift ;;
+esac
+case "$arch" in
+    "") ;;
+    arm64) emulator=(qemu-aarch64 -L /usr/aarch64-linux-gnu) ;;
+    armhf) emulator=(qemu-arm -L /usr/arm-linux-gnueabihf) ;;
+    *) echo "package-test: --arch takes arm64 or armhf, not \"$arch\"" >&2; exit 2 ;;
+esac
 build=${1:-$top/build/test}
 [ -x "$build/src/app/tenlanes" ] && [ -x "$build/src/sim/tenlanes-sim" ] ||
     { echo "package-test: no built programs in $build (run tools/test.sh first)" >&2; exit 2; }
@@ -39,31 +55,11 @@ version=$("$build/src/app/tenlanes" --version)
 [[ $version =~ ^tenlanes\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "tenlanes --version says \"$version\""
 version=${version#tenlanes }
 
-echo "== manual pages =="
-for built in app/tenlanes sim/tenlanes-sim; do
-    program=${built#*/}
-    page="$build/man/$program.6"
-    [ -f "$page" ] || fail "no manual page $page"
-    warnings=$(groff -ww -man -z "$page" 2>&1) && [ -z "$warnings" ] || fail "groff warns about $page: $warnings"
-    warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) && [ -z "$warnings" ] ||
-        fail "man warns about $page: $warnings"
-    grep -q "Ten Lanes $version" "$page" || fail "$page does not carry version $version"
-    # Every option the program's help names has its entry in the page.
-    text=$(MANWIDTH=80 man -l "$page" 2>/dev/null | col -b)
-    for option in $("$build/src/$built" --help | grep -o -- '--[a-z-]*' | sort -u); do
-        grep -Eq -- "^ +(-[a-zA-Z], )?$option( |$)" <<<"$text" || fail "$page has no entry for $option"
-    done
-done
+# The game every installed tenlanes-sim must play.
+"$build/src/sim/tenlanes-sim" --seed 3 --ticks 50 --state >"$work/state.expected"
+mkdir "$work/elsewhere" "$work/home"
+run_elsewhere() { (cd "$work/elsewhere" && env -u XDG_STATE_HOME HOME="$work/home" "$@"); }
 
-echo "== the desktop's entry and metainfo =="
-desktop-file-validate "$top/packaging/desktop/org.example.tenlanes.desktop" ||
-    fail "desktop-file-validate finds fault with the desktop entry"
-appstreamcli validate --no-net --pedantic "$top/packaging/desktop/org.example.tenlanes.metainfo.xml" ||
-    fail "appstreamcli finds fault with the metainfo"
-
-echo "== cmake --install into a DESTDIR =="
-root="$work/root"
-DESTDIR="$root" cmake --install "$build" --prefix /usr/local >/dev/null
 # The desktop's entry, icon and metainfo, under a prefix.
 desktop_files() {
     echo "$1/share/applications/org.example.tenlanes.desktop"
@@ -71,32 +67,71 @@ desktop_files() {
     echo "$1/share/icons/hicolor/scalable/apps/tenlanes.svg"
     echo "$1/share/metainfo/org.example.tenlanes.metainfo.xml"
 }
-expected=$(sort <<<"./usr/local/bin/tenlanes
+
+if [ -z "$arch" ]; then
+    echo "== manual pages =="
+    for built in app/tenlanes sim/tenlanes-sim; do
+        program=${built#*/}
+        page="$build/man/$program.6"
+        [ -f "$page" ] || fail "no manual page $page"
+        warnings=$(groff -ww -man -z "$page" 2>&1) && [ -z "$warnings" ] || fail "groff warns about $page: $warnings"
+        warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) && [ -z "$warnings" ] ||
+            fail "man warns about $page: $warnings"
+        grep -q "Ten Lanes $version" "$page" || fail "$page does not carry version $version"
+        # Every option the program's help names has its entry in the page.
+        text=$(MANWIDTH=80 man -l "$page" 2>/dev/null | col -b)
+        for option in $("$build/src/$built" --help | grep -o -- '--[a-z-]*' | sort -u); do
+            grep -Eq -- "^ +(-[a-zA-Z], )?$option( |$)" <<<"$text" || fail "$page has no entry for $option"
+        done
+    done
+
+    echo "== the desktop's entry and metainfo =="
+    desktop-file-validate "$top/packaging/desktop/org.example.tenlanes.desktop" ||
+        fail "desktop-file-validate finds fault with the desktop entry"
+    appstreamcli validate --no-net --pedantic "$top/packaging/desktop/org.example.tenlanes.metainfo.xml" ||
+        fail "appstreamcli finds fault with the metainfo"
+
+    echo "== cmake --install into a DESTDIR =="
+    root="$work/root"
+    DESTDIR="$root" cmake --install "$build" --prefix /usr/local >/dev/null
+    expected=$(sort <<<"./usr/local/bin/tenlanes
 ./usr/local/bin/tenlanes-sim
 $(desktop_files ./usr/local)
 ./usr/local/share/doc/tenlanes/LICENSE
 ./usr/local/share/doc/tenlanes/README.md
 ./usr/local/share/man/man6/tenlanes-sim.6
 ./usr/local/share/man/man6/tenlanes.6")
-got=$(files_under "$root")
-[ "$got" = "$expected" ] || fail "the installed tree differs:
+    got=$(files_under "$root")
+    [ "$got" = "$expected" ] || fail "the installed tree differs:
 $(diff <(echo "$expected") <(echo "$got"))"
 
-# The installed programs owe nothing to the build tree or its folder.
-mkdir "$work/elsewhere" "$work/home"
-run_elsewhere() { (cd "$work/elsewhere" && env -u XDG_STATE_HOME HOME="$work/home" "$@"); }
-[ "$(run_elsewhere "$root/usr/local/bin/tenlanes" --version)" = "tenlanes $version" ] ||
-    fail "the installed tenlanes gives another version"
-"$build/src/sim/tenlanes-sim" --seed 3 --ticks 50 --state >"$work/state.expected"
-run_elsewhere "$root/usr/local/bin/tenlanes-sim" --seed 3 --ticks 50 --state >"$work/state"
-cmp -s "$work/state" "$work/state.expected" || fail "the installed tenlanes-sim plays another game"
+    # The installed programs owe nothing to the build tree or its folder.
+    [ "$(run_elsewhere "$root/usr/local/bin/tenlanes" --version)" = "tenlanes $version" ] ||
+        fail "the installed tenlanes gives another version"
+    run_elsewhere "$root/usr/local/bin/tenlanes-sim" --seed 3 --ticks 50 --state >"$work/state"
+    cmp -s "$work/state" "$work/state.expected" || fail "the installed tenlanes-sim plays another game"
+fi
 
-echo "== the Debian package =="
-deb=$("$top/tools/package.sh" | tail -n 1)
-[ "$(dpkg-deb -f "$deb" Package Version Section)" = "Package: tenlanes
+if [ -n "$arch" ]; then
+    echo "== the Debian package for $arch =="
+    deb=$("$top/tools/package.sh" --arch "$arch" | tail -n 1)
+else
+    echo "== the Debian package =="
+    deb=$("$top/tools/package.sh" | tail -n 1)
+fi
+[ "$(dpkg-deb -f "$deb" Package Version Section Architecture)" = "Package: tenlanes
 Version: $version-1
-Section: games" ] || fail "$deb: wrong name, version or section: $(dpkg-deb -f "$deb" Package Version Section)"
-dpkg-deb -f "$deb" Depends | grep -q libncurses || fail "$deb: no dependency on ncurses"
+Section: games
+Architecture: ${arch:-$(dpkg --print-architecture)}" ] ||
+    fail "$deb: wrong name, version, section or architecture: $(dpkg-deb -f "$deb" Package Version Section Architecture)"
+# dpkg-shlibdeps names the package of each library the programs link, found
+# among the package architecture's libraries: plain names, no architecture.
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for library in libc6 'libncursesw?6' libtinfo6 'libsdl2-2\.0-0' 'libstdc\+\+6'; do
+    grep -Eq "(^|, )$library( \(>= [^)]+\))?(,|$)" <<<"$depends" || fail "$deb: no dependency on $library"
+done
+! grep -q : <<<"$depends" || fail "$deb: a dependency names an architecture: $depends"
 dpkg-deb -f "$deb" Depends | grep -q fonts-dejavu-core || fail "$deb: no dependency on the window's font"
 expected=$(sort <<<"./usr/games/tenlanes
 ./usr/games/tenlanes-sim
@@ -114,6 +149,15 @@ lintian_status=0
 lintian --fail-on error "$deb" >"$work/lintian" 2>&1 || lintian_status=$?
 grep -v '^running with root privileges' "$work/lintian" || true
 [ "$lintian_status" -eq 0 ] || fail "lintian reports errors on $deb"
+
+if [ -n "$arch" ]; then
+    echo "== the packaged tenlanes-sim under ${emulator[0]} =="
+    dpkg-deb -x "$deb" "$work/unpacked"
+    run_elsewhere "${emulator[@]}" "$work/unpacked/usr/games/tenlanes-sim" --seed 3 --ticks 50 --state >"$work/state"
+    cmp -s "$work/state" "$work/state.expected" || fail "the packaged tenlanes-sim plays another game"
+    echo "package-test: all checks of the $arch package passed"
+    exit 0
+fi
 
 echo "== installing the package =="
 if [ "$(id -u)" -ne 0 ]; then

@@ -6,7 +6,10 @@
 # build (tools/cross.sh) runs its tests under qemu-user, all but the
 # terminal tests, and plays the seeded games, the key scripts and the
 # regression recordings against the normal build's simulator: the same
-# bytes or a failure. Then each fuzz target
+# bytes or a failure; from that build comes the arm64 Debian package, whose
+# architecture, dependencies and lintian are checked, and whose simulator
+# plays the normal build's game (tools/package-test.sh --arch arm64). Then
+# each fuzz target
 # runs for a minute (tools/fuzz.sh), and any finding fails the run too; and
 # last it checks the install, the manual pages and the Debian package
 # (tools/package-test.sh).
@@ -33,6 +36,9 @@ run_suite "$top/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTENLANES_WEB_PAG
 echo "== arm64 build, its tests under qemu-user, the same games as the normal build =="
 cross=$("$top/tools/cross.sh" arm64 -DTENLANES_WERROR=ON -DTENLANES_NATIVE_SIM="$top/build/test/src/sim/tenlanes-sim")
 ctest --test-dir "$cross" --output-on-failure -j "$jobs" --timeout 900
+
+echo "== arm64 Debian package, from that build =="
+"$top/tools/package-test.sh" --arch arm64 "$top/build/test"
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build =="
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1"
