@@ -63,11 +63,11 @@ for entry in "${cases[@]}"; do
             kill -s CONT "$pid"
             ;;
         paste:*)
-            spec=${way#paste:}
+            paste=${way#paste:}
             # In pieces: tmux takes a command of a few kilobytes at most.
             piece=$(head -c 2000 /dev/zero | tr '\0' x)
-            for ((sent = 0; sent < ${spec%,*}; sent += 2000)); do tmux_ send-keys -t "$name" -l "$piece"; done
-            tmux_ send-keys -t "$name" "${spec#*,}"
+            for ((sent = 0; sent < ${paste%,*}; sent += 2000)); do tmux_ send-keys -t "$name" -l "$piece"; done
+            tmux_ send-keys -t "$name" "${paste#*,}"
             ;;
         small:*)
             tmux_ resize-window -t "$name" -x 80 -y 24
