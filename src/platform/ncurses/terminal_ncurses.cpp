@@ -423,6 +423,11 @@ void initScreen() {
     }
     set_term(screen);
     screenOpen = true;
+    // Ctrl-C, Ctrl-\ and Ctrl-Z leave the keys typed before them in the
+    // queue. Were the queue emptied when the signal comes, a read that curses
+    // starts after seeing keys there would wait for ever: the handler lets the
+    // read go on, and nothing more is typed.
+    noqiflush();
     // NO_COLOR asks for no colour; a terminal without colours (vt100) gets
     // the same attributes instead of colours it would drop.
     const char* noColour = std::getenv("NO_COLOR");
