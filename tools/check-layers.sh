@@ -18,9 +18,10 @@ declare -A allowed=(
     [screens]="state platform screens"
     [cli]="cli"
     [key_files]="state platform cli key_files"
-    [app]="state platform enemies units ui game screens cli key_files app"
-    [sim]="state platform enemies units ui game cli key_files sim"
-    [web]="state platform enemies units ui game screens cli key_files web"
+    [run]="state platform enemies units ui game cli key_files run"
+    [app]="state platform enemies units ui game screens cli key_files run app"
+    [sim]="state platform enemies units ui game cli key_files run sim"
+    [web]="state platform enemies units ui game screens cli key_files run web"
 )
 
 bad=0

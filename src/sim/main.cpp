@@ -10,12 +10,10 @@
 #include <vector>
 
 #include "cli/message_text.h"
-#include "game/main_loop.h"
 #include "platform/headless/headless.h"
-#include "state/digest.h"
-#include "state/state.h"
 #include "key_files/key_script.h"
 #include "key_files/recording_file.h"
+#include "run/run_loop.h"
 #include "sim/frames.h"
 #include "sim/options.h"
 #include "sim/state_json.h"
@@ -70,64 +68,54 @@ int main(int argc, char** argv) {
 
     // Frames come by the thousand: the printer gathers them into large blocks,
     // which stdio writes straight out.
-    std::int64_t ticksDone = 0;
+    std::int64_t tickPlaying = 1;  // the tick whose frames are printed
     sim::FramePrinter frames(stdout);
     headless::reset();
     headless::setScript(std::move(script.events));
     // A recording ends after its last read: the run stops before the next.
     if (script.end) headless::setLastRead(script.end->read);
-    if (options.frames)
-        headless::setFrameHook([&] { frames.print(ticksDone + 1, headless::readClock()); });
+    if (options.frames) headless::setFrameHook([&] { frames.print(tickPlaying, headless::readClock()); });
 
-    std::size_t nextCheck = 0;
-    std::string outOfStep;
-    bool gameEnded = false;  // by its quit key, or at the recording's end
-    try {
-        startUp(seed);
-        while (ticksDone < options.ticks) {
-            headless::beginTick();
-            runTick();
-            ++ticksDone;
-            if (nextCheck < script.checks.size() && script.checks[nextCheck].tick == ticksDone) {
-                const std::uint64_t digest = gameDigest();
-                if (digest != script.checks[nextCheck].digest) {
-                    outOfStep = "the recording says " + digestText(script.checks[nextCheck].digest) +
-                                ", this game gives " + digestText(digest);
-                    break;
-                }
-                ++nextCheck;
-            }
-            if (game.quitRequested) {
-                gameEnded = true;
-                break;
-            }
+    run::Settings settings;
+    settings.seed = seed;
+    settings.checks = script.checks;
+    settings.tickLimit = options.ticks;
+    settings.hooks.beforeTick = [&](std::int64_t tick) {
+        tickPlaying = tick;
+        headless::beginTick();
+    };
+    run::Outcome outcome = run::play(settings);
+    // The game ended by its quit key, or where its recording says it ended:
+    // no check line may be left.
+    bool gameEnded = outcome.ended == run::Outcome::Ended::Quit;
+    if (outcome.ended == run::Outcome::Ended::InputEnded) {
+        try {
+            std::rethrow_exception(outcome.input);
+        } catch (const headless::InputExhausted&) {
+            // The game waits for a key that can never come, or the recording
+            // has ended: the run ends here.
+            gameEnded = script.end.has_value();
+        } catch (const headless::PlacementIdle&) {
+            // The same for a key that comes only after longer than any player waits.
+            std::fprintf(stderr,
+                         "tenlanes-sim: placement found no key in %ld passes in a row, up to read %ld; "
+                         "the run ends there\n",
+                         headless::kMaxIdlePlacementPasses, headless::readClock());
         }
-    } catch (const headless::InputExhausted&) {
-        // The game waits for a key that can never come, or the recording has
-        // ended: the run ends here, and the tick it ended in is not counted.
-        gameEnded = script.end.has_value();
-    } catch (const headless::PlacementIdle&) {
-        // The same for a key that comes only after longer than any player waits.
-        std::fprintf(stderr,
-                     "tenlanes-sim: placement found no key in %ld passes in a row, up to read %ld; "
-                     "the run ends there\n",
-                     headless::kMaxIdlePlacementPasses, headless::readClock());
     }
-    if (outOfStep.empty() && gameEnded && nextCheck < script.checks.size())
-        outOfStep = "the recording has a check at tick " + std::to_string(script.checks[nextCheck].tick) +
-                    ", but the game ended after tick " + std::to_string(ticksDone);
+    if (gameEnded) run::failOnChecksLeft(outcome, script.checks);
 
-    if (!outOfStep.empty()) {
+    if (outcome.ended == run::Outcome::Ended::OutOfStep) {
         std::fflush(stdout);
-        const std::int64_t tick = nextCheck < script.checks.size() ? script.checks[nextCheck].tick : ticksDone;
         std::fprintf(stderr, "tenlanes-sim: %s: out of step at tick %lld: %s\n",
-                     cli::quoteForMessage(shownPath).c_str(), static_cast<long long>(tick), outOfStep.c_str());
+                     cli::quoteForMessage(shownPath).c_str(), static_cast<long long>(outcome.outOfStepTick),
+                     outcome.outOfStep.c_str());
         return kOutOfStep;
     }
     frames.flush();
 
     if (options.state) {
-        const std::string state = sim::stateJson(ticksDone, headless::readClock());
+        const std::string state = sim::stateJson(outcome.ticks, headless::readClock());
         std::fwrite(state.data(), 1, state.size(), stdout);
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -10,10 +10,10 @@
 
 #include "cli/message_text.h"
 #include "cli/whole_number.h"
-#include "game/main_loop.h"
 #include "platform/terminal.h"
 #include "platform/web/page.h"
 #include "key_files/key_script.h"
+#include "run/run_loop.h"
 #include "screens/drawing.h"
 #include "screens/notices.h"
 #include "screens/program_screens.h"
@@ -30,13 +30,13 @@ namespace page = platform::page;
 constexpr std::int64_t kCheckEvery = 1000;
 constexpr std::uint32_t kScriptSeed = 1;  // a key script without a seed line, as tenlanes-sim plays it
 
-struct Run {
+struct Played {
     std::uint32_t seed = 0;
     std::int64_t ticks = 0;
     bool gameBegan = false;  // the game in play has started its first wave
     bool lostAGame = false;
 };
-Run run;
+Played played;
 
 std::string utcNow() {
     const std::time_t now = std::time(nullptr);
@@ -55,34 +55,35 @@ std::string utcNow() {
 
 // The run ends by quitting: from the game's own quit key or the pause panel.
 [[noreturn]] void endByQuitting() {
-    if (run.gameBegan) web::storeScore(game.wave, run.seed);
-    const char* how = !run.gameBegan && run.lostAGame ? "defeat-and-quit" : "quit";
+    if (played.gameBegan) web::storeScore(game.wave, played.seed);
+    const char* how = !played.gameBegan && played.lostAGame ? "defeat-and-quit" : "quit";
     web::storeRecordingLine(key_files::endLine(page::readsMadeSoFar(), how));
     standWithNotice("The game has ended: any key starts a new one.");
 }
 
 void play(std::uint32_t seed) {
-    run.seed = seed;
+    played.seed = seed;
     web::startStoredRecording();
     web::storeRecordingLine("# Ten Lanes " + std::string(kTenLanesVersion) + " recording, started " + utcNow() +
                             "\n# replay it with: tenlanes --replay FILE, or tenlanes-sim --keys FILE --frames\n" +
                             key_files::seedLine(seed));
     page::setKeyObserver([](long read, int code) { web::storeRecordingLine(key_files::keyLine(read, code)); });
     page::setQuitFromHold(endByQuitting);
-    startUp(seed);
-    while (!game.quitRequested) {
-        const TickResult tick = runTick();
-        ++run.ticks;
+    run::Settings settings;
+    settings.seed = seed;
+    settings.hooks.afterTick = [](const TickResult& tick) {
+        ++played.ticks;
         if (tick.lostGameWaves) {
-            run.lostAGame = true;
-            run.gameBegan = false;
-            web::storeScore(*tick.lostGameWaves, seed);
+            played.lostAGame = true;
+            played.gameBegan = false;
+            web::storeScore(*tick.lostGameWaves, played.seed);
         }
-        if (game.waveStarted) run.gameBegan = true;
+        if (game.waveStarted) played.gameBegan = true;
         // The quit tick's record is not a resumed run's: no check line for it.
-        if (!game.quitRequested && run.ticks % kCheckEvery == 0)
-            web::storeRecordingLine(key_files::checkLine(run.ticks, gameDigest()));
-    }
+        if (!game.quitRequested && played.ticks % kCheckEvery == 0)
+            web::storeRecordingLine(key_files::checkLine(played.ticks, gameDigest()));
+    };
+    run::play(settings);  // ends only by the game's quit key: the page has no other end
     endByQuitting();
 }
 
@@ -94,25 +95,19 @@ void watch(const std::string& text) {
     page::setAfterRecording(web::startAgain);
     page::setQuitFromHold(web::startAgain);
     page::watchRecording(std::move(script.events), script.end ? script.end->read : -1);
-    startUp(script.seed.value_or(kScriptSeed));
-    std::size_t nextCheck = 0;
-    for (;;) {
-        runTick();
-        ++run.ticks;
-        if (nextCheck < script.checks.size() && script.checks[nextCheck].tick == run.ticks) {
-            const std::uint64_t digest = gameDigest();
-            if (digest != script.checks[nextCheck].digest)
-                standWithNotice("Out of step at tick " + std::to_string(run.ticks) + ": the recording says " +
-                                digestText(script.checks[nextCheck].digest) + ", this game gives " +
-                                digestText(digest) + ".");
-            ++nextCheck;
-        }
-        if (game.quitRequested) {
-            page::showPictureWith(screens::drawEndOfRecording);
-            page::waitForPlayerKey();
-            web::startAgain();
-        }
-    }
+    run::Settings settings;
+    settings.seed = script.seed.value_or(kScriptSeed);
+    settings.checks = script.checks;
+    run::Outcome outcome = run::play(settings);
+    // The watched game ended by its recorded quit key: a check line left
+    // after it cannot be met, as the terminal's viewer says too.
+    run::failOnChecksLeft(outcome, script.checks);
+    if (outcome.ended == run::Outcome::Ended::OutOfStep)
+        standWithNotice("Out of step at tick " + std::to_string(outcome.outOfStepTick) + ": " +
+                        outcome.outOfStep + ".");
+    page::showPictureWith(screens::drawEndOfRecording);
+    page::waitForPlayerKey();
+    web::startAgain();
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 // after the previous key it arrives.
 //
 // Every input starts from a fresh record, a fresh screen and its own seed,
-// and ends after a few thousand ticks at most.
+// and ends after a few thousand ticks at most, a few hundred reads after its
+// last key.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,12 +20,12 @@
 #include <string_view>
 #include <vector>
 
-#include "game/main_loop.h"
 #include "platform/headless/headless.h"
 #include "platform/key_codes.h"
 #include "state/invariants.h"
 #include "state/state.h"
 #include "key_files/key_script.h"
+#include "run/run_loop.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ constexpr int kMaxTicks = 3000;
 // Keys later than this are dropped, so that no placement or message waits
 // for longer; and once the keys are spent the game plays on for a while.
 constexpr long kMaxReads = 6000;
-constexpr long kTicksAfterLastKey = 400;
+constexpr long kReadsAfterLastKey = 400;
 
 // The game's codes, with the buying and moving keys more often, and two that
 // mean nothing.
@@ -87,24 +88,24 @@ void checkOrAbort(int tick) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Input in = decode(data, size);
-    const long stopAt = lastRead(in.events) + kTicksAfterLastKey;
 
     static const GameState fresh{};
     game = fresh;
     headless::reset();
+    headless::setLastRead(lastRead(in.events) + kReadsAfterLastKey);
     headless::setScript(std::move(in.events));
-    try {
-        startUp(in.seed);
-        checkOrAbort(0);
-        for (int tick = 1; tick <= kMaxTicks && headless::readClock() < stopAt; ++tick) {
-            headless::beginTick();
-            runTick();
-            checkOrAbort(tick);
-            if (game.quitRequested) break;
-        }
-    } catch (const headless::InputExhausted&) {
-        // A message or a placement waits for a key that never comes.
-    } catch (const headless::PlacementIdle&) {
-    }
+    // The run ends at the quit key, at the last tick, a few hundred reads
+    // after the last key, or where a message or a placement waits for a key
+    // that never comes.
+    run::Settings settings;
+    settings.seed = in.seed;
+    settings.tickLimit = kMaxTicks;
+    settings.hooks.beforeTick = [](std::int64_t next) {
+        if (next == 1) checkOrAbort(0);  // the game as it starts
+        headless::beginTick();
+    };
+    int tick = 0;
+    settings.hooks.afterTick = [&](const TickResult&) { checkOrAbort(++tick); };
+    run::play(settings);
     return 0;
 }

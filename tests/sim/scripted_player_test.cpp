@@ -2,16 +2,17 @@
 // through the real tenlanes-sim. Played again in this process, the same
 // script keeps every invariant of the record after every tick and ends in
 // the very state the simulator printed.
+#include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "game/main_loop.h"
 #include "json_value.h"
 #include "platform/headless/headless.h"
 #include "state/invariants.h"
 #include "state/state.h"
 #include "key_files/key_script.h"
+#include "run/run_loop.h"
 #include "sim_process.h"
 
 namespace {
@@ -35,12 +36,20 @@ TEST(ScriptedPlayer, ReachesWave60WithKeysAloneAndBreaksNothing) {
     static const GameState fresh{};
     game = fresh;
     headless::setScript(keys.events);
-    startUp(kSeed);
-    for (int n = 1; n <= kTicks; ++n) {
-        headless::beginTick();
-        runTick();
-        ASSERT_EQ(firstInvariantViolation(game), "") << "after tick " << n;
-    }
+    run::Settings settings;
+    settings.seed = kSeed;
+    settings.tickLimit = kTicks;
+    settings.hooks.beforeTick = [](std::int64_t) { headless::beginTick(); };
+    std::string broken;  // the first invariant broken, after which tick
+    std::int64_t tick = 0;
+    settings.hooks.afterTick = [&](const TickResult&) {
+        ++tick;
+        if (broken.empty() && !firstInvariantViolation(game).empty())
+            broken = firstInvariantViolation(game) + " after tick " + std::to_string(tick);
+    };
+    const run::Outcome out = run::play(settings);
+    EXPECT_EQ(out.ended, run::Outcome::Ended::TickLimit);
+    EXPECT_EQ(broken, "");
     EXPECT_EQ(game.wave, state["wave"].integer());
     EXPECT_EQ(game.lives, state["lives"].integer());
     EXPECT_EQ(game.gold, state["gold"].integer());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/input_ended.h"
 #include "platform/key_script_queue.h"
 
 namespace platform::headless {
@@ -52,14 +53,18 @@ void beginTick();
 // Thrown by a read that can never get a key: a waiting read, or a placement
 // pass's read, with no key waiting and no event left in the script; and by a
 // read past the last one set with setLastRead.
-struct InputExhausted {};
+struct InputExhausted : InputEnded {
+    const char* what() const noexcept override { return "no key can come"; }
+};
 
 // Placement ends only on a key, so a script whose next key lies far ahead
 // would keep it passing for hours. After this many placement passes in a row
 // without a key, the next pass that finds none throws PlacementIdle before
 // its read: no player waits that long.
 inline constexpr long kMaxIdlePlacementPasses = platform::kMaxIdlePlacementPasses;
-struct PlacementIdle {};
+struct PlacementIdle : InputEnded {
+    const char* what() const noexcept override { return "placement found no key"; }
+};
 
 // Called whenever the picture is made visible: at every refresh and at every
 // waiting read, before the read is made.

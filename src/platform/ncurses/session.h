@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/input_ended.h"
 #include "platform/key_script_queue.h"
 #include "platform/seam_calls.h"
 
@@ -43,7 +44,7 @@ enum class EndReason {
                     // placement passes in a row: status 2
 };
 
-struct RunEnded : std::exception {
+struct RunEnded : InputEnded {
     EndReason reason;
     int signal = 0;  // for EndReason::Signal
 
