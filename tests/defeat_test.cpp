@@ -11,9 +11,12 @@
 #include "game/defeat.h"
 #include "platform/headless/headless.h"
 #include "state/random.h"
+#include "platform/key_codes.h"
 #include "test_support.h"
 
 namespace {
+
+namespace key = platform::key;
 
 using platform::headless::pushKey;
 
@@ -27,8 +30,8 @@ TEST(Defeat, OnlyLivesAtZeroOrBelowEndTheGame) {
         test::startGame();
         game.wave = 4;
         game.lives = c.lives;
-        pushKey(6);
-        pushKey(11);
+        pushKey(key::Right);
+        pushKey(key::Slower);
         EXPECT_EQ(checkDefeat(), c.lost ? std::optional<int>(4) : std::nullopt) << "the waves the lost game lasted";
         EXPECT_EQ(game.wave, c.lost ? 1 : 4);
         EXPECT_EQ(game.lives, c.lost ? 30 : c.lives);
@@ -59,7 +62,7 @@ TEST(Restart, NewGameReplacesTheLostOneInPlace) {
     for (int slot : {5, 300, 999}) test::putEnemy(slot, 9, 25).frozen = 1;
     game.rosterSize = 420;
 
-    pushKey(4);
+    pushKey(key::Down);
     seedRandom(77);
     checkDefeat();
 
@@ -141,7 +144,7 @@ TEST(Defeat, MessageNamesTheWaveReachedWithWavesOneBlankAfterTheNumber) {
         test::startGame();
         game.wave = c.wave;
         game.lives = 0;
-        pushKey(4);
+        pushKey(key::Down);
         checkDefeat();  // the box stays on the screen until the next picture
 
         EXPECT_EQ(test::screenText(9, 17, static_cast<int>(c.line.size())), c.line);
@@ -178,7 +181,7 @@ TEST(Defeat, LastLifeLostInTheWaveStepIsNoticedAfterTheNextTicksKey) {
     platform::headless::setFrameHook([&] {
         if (!platform::headless::noDelay()) message = test::screenText(9, 17, 29);
     });
-    test::keysOnePerRead({11, 6});  // the tick's key, then the key that ends the wait
+    test::keysOnePerRead({key::Slower, key::Right});  // the tick's key, then the key that ends the wait
     test::tick();
 
     EXPECT_EQ(message, "You Lost! You Lasted 3 waves.");
@@ -196,7 +199,7 @@ TEST(Defeat, UnitBoughtInTheTickOfTheDefeatIsRemovedByTheRestart) {
     game.selectedType = kCannonTower;
     game.cursorRow = 3;
     game.cursorCol = 20;
-    test::keysOnePerRead({13, 13, 4});  // buy, place, end the message
+    test::keysOnePerRead({key::Build, key::Build, key::Down});  // buy, place, end the message
     test::tick();
 
     EXPECT_EQ(platform::headless::readClock(), 3);

@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "platform/terminal.h"
+#include "platform/key_codes.h"
 #include "test_support.h"
 
 namespace {
+
+namespace key = platform::key;
 
 using platform::headless::pushKey;
 
@@ -91,7 +94,7 @@ TEST(SelectionKeys, NoKeyAndKeyZeroChangeNothing) {
     for (bool pressZero : {false, true}) {
         test::startGame();
         game.selectedType = 4;
-        if (pressZero) pushKey(0);
+        if (pressZero) pushKey(key::Up);
         test::tick();
         EXPECT_EQ(game.selectedType, 4);
         EXPECT_EQ(game.delayMs, 70);
@@ -103,9 +106,9 @@ TEST(SelectionKeys, NoKeyAndKeyZeroChangeNothing) {
 
 TEST(SelectionKeys, PiledUpKeysAreTakenOnePerTickInOrder) {
     test::startGame();
-    pushKey(6);
-    pushKey(6);
-    pushKey(11);
+    pushKey(key::Right);
+    pushKey(key::Right);
+    pushKey(key::Slower);
     test::tick();
     EXPECT_EQ(game.selectedType, 1);
     test::tick();
@@ -119,7 +122,7 @@ TEST(Quit, KeyEightEndsTheProgramOnlyAfterTheTickHasRunToItsEnd) {
     test::resetWorld();
     int frames = 0;
     platform::headless::setFrameHook([&] { ++frames; });
-    pushKey(8);
+    pushKey(key::Quit);
     runGame(1);
     EXPECT_EQ(game.quitRequested, 1);
     EXPECT_EQ(platform::headless::readClock(), 1);  // one tick, one read

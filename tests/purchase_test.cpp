@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "platform/key_codes.h"
 #include "test_support.h"
 
 namespace {
+
+namespace key = platform::key;
 
 using platform::headless::readClock;
 
@@ -33,7 +36,7 @@ TEST(Purchase, StocksEqualToThePriceBuyTheUnitAndLeaveNothing) {
         game.wood = c.wood;
         game.cursorRow = 3;
         game.cursorCol = 30;
-        test::keysOnePerRead({13, 13});
+        test::keysOnePerRead({key::Build, key::Build});
         test::tick();
         EXPECT_EQ(game.gold, 0);
         EXPECT_EQ(game.wood, 0);
@@ -69,7 +72,7 @@ TEST(Purchase, TooLittleGoldOrWoodShowsTheMessageAndPaysNothing) {
                 colours.push_back(platform::headless::rowAttributes(row).substr(15, 25));
             }
         });
-        test::keysOnePerRead({13, 13});  // the second key only ends the wait
+        test::keysOnePerRead({key::Build, key::Build});  // the second key only ends the wait
         test::tick();
 
         const std::string border(25, '#'), green(25, '4');
@@ -100,7 +103,7 @@ TEST(Placement, KeyOnACellThatCannotTakeAUnitDoesNothing) {
         test::startGame();
         game.cursorRow = c.row;
         game.cursorCol = c.col;
-        test::keysOnePerRead({13, 13, 9});
+        test::keysOnePerRead({key::Build, key::Build, key::Cancel});
         test::tick();
         EXPECT_EQ(readClock(), 3) << "placement mode should go on to the cancel";
         EXPECT_EQ(standingTowers(), 10);
@@ -116,7 +119,7 @@ TEST(Placement, UnitGoesOnAFallenTowersCellOrUnderAnEnemy) {
     fallen.alive = 0;
     game.cursorRow = 1;
     game.cursorCol = 11;
-    test::keysOnePerRead({13, 13});
+    test::keysOnePerRead({key::Build, key::Build});
     test::tick();
     EXPECT_EQ(fallen.alive, 1);
     EXPECT_EQ(fallen.name, "Wood Field");
@@ -124,7 +127,7 @@ TEST(Placement, UnitGoesOnAFallenTowersCellOrUnderAnEnemy) {
     test::putEnemy(0, 3, 20);
     game.cursorRow = 3;
     game.cursorCol = 20;
-    test::keysOnePerRead({13, 13});
+    test::keysOnePerRead({key::Build, key::Build});
     test::tick();
     EXPECT_EQ(game.towers[189].alive, 1);
     EXPECT_EQ(game.towers[189].row, 3);
@@ -137,7 +140,7 @@ TEST(Placement, UnitTakesTheHighestFreeSlot) {
     auto placeAt = [](int row, int col) {
         game.cursorRow = row;
         game.cursorCol = col;
-        test::keysOnePerRead({13, 13});
+        test::keysOnePerRead({key::Build, key::Build});
         test::tick();
     };
     placeAt(3, 20);
@@ -169,7 +172,7 @@ TEST(Placement, WithEveryTowerSlotStandingTheKeyIsRefusedAndNothingReplaced) {
 
     game.cursorRow = 1;
     game.cursorCol = 5;  // a free lane cell
-    test::keysOnePerRead({13, 13, 9});
+    test::keysOnePerRead({key::Build, key::Build, key::Cancel});
     test::tick();
 
     EXPECT_EQ(readClock(), 3) << "placement mode should go on to the cancel";
@@ -190,7 +193,7 @@ TEST(Placement, CancelKeysRefundThePriceAndKeepTheCursor) {
         game.selectedType = kCatapult;
         game.cursorRow = 3;
         game.cursorCol = 20;
-        test::keysOnePerRead({13, 6, cancel});
+        test::keysOnePerRead({key::Build, key::Right, cancel});
         test::tick();
         EXPECT_EQ(game.gold, 700);
         EXPECT_EQ(game.wood, 700);
@@ -214,7 +217,7 @@ TEST(Placement, CursorMovesOverTheWholeBattlefieldAndStopsAtItsEdges) {
         test::startGame();
         game.cursorRow = c.row;
         game.cursorCol = c.col;
-        test::keysOnePerRead({13, c.key, 9});
+        test::keysOnePerRead({key::Build, c.key, key::Cancel});
         test::tick();
         EXPECT_EQ(game.cursorRow, c.toRow);
         EXPECT_EQ(game.cursorCol, c.toCol);
@@ -225,9 +228,9 @@ TEST(Placement, OnlyTheFirstWaitingKeyOfAPassIsActedOn) {
     test::startGame();
     game.cursorRow = 3;
     game.cursorCol = 20;
-    platform::headless::pushKey(13);
-    platform::headless::pushKey(6);
-    platform::headless::pushKey(13);  // flushed by the first pass
+    platform::headless::pushKey(key::Build);
+    platform::headless::pushKey(key::Right);
+    platform::headless::pushKey(key::Build);  // flushed by the first pass
     // The cancel comes just before the second pass's read (read 3).
     platform::headless::setScript(std::vector<platform::headless::KeyEvent>{{3, 9}});
     test::tick();
@@ -240,8 +243,8 @@ TEST(Placement, QuickSecondBuildKeyPlacesAtOnce) {
     test::startGame();
     game.cursorRow = 3;
     game.cursorCol = 20;
-    platform::headless::pushKey(13);
-    platform::headless::pushKey(13);
+    platform::headless::pushKey(key::Build);
+    platform::headless::pushKey(key::Build);
     test::tick();
     EXPECT_EQ(readClock(), 2);
     EXPECT_EQ(game.towers[189].alive, 1);

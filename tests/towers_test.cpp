@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_codes.h"
 #include "test_support.h"
 
 namespace {
+
+namespace key = platform::key;
 
 TEST(TowerCycles, EveryUnitActsOnceEveryReloadPlusOneTicks) {
     struct Case {
@@ -125,7 +128,7 @@ TEST(TowerShots, SlotTakenAgainStartsWithNoShotsInFlightAndKeepsItsShotIndex) {
     game.selectedType = kSlowGun;
     game.cursorRow = 7;
     game.cursorCol = 20;
-    test::keysOnePerRead({13, 13});
+    test::keysOnePerRead({key::Build, key::Build});
     test::tick();
 
     ASSERT_EQ(slot.alive, 1);

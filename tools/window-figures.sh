@@ -12,14 +12,6 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build/dev}
 renderer=${2-software}
 source "$top/tests/window/xvfb_lib.sh"
-work=$(mktemp -d)
-game_pid=
-cleanup() {
-    [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null || true
-    stop_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
 start_xvfb
 
 now_ms() { date +%s%3N; }

@@ -2,8 +2,12 @@
 # uses (no lock file, no socket: Xvfb's own -displayfd choice trusts the
 # lock file alone and can land on a number whose socket another server
 # holds), waits until it takes clients and exports DISPLAY; stop_xvfb ends
-# it. Waits poll; the only time-out is a generous one.
+# it. Waits poll; the only time-out is a generous one. The sourcing script
+# gets a work folder ($work) and a slot for its game's process ($game_pid);
+# on exit the game is killed, the server stopped and the folder removed.
 xvfb_pid=
+work=$(mktemp -d)
+game_pid=
 
 start_xvfb() {
     local n
@@ -33,3 +37,10 @@ stop_xvfb() {
     wait "$xvfb_pid" 2>/dev/null || true
     xvfb_pid=
 }
+
+cleanup() {
+    [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null || true
+    stop_xvfb
+    rm -rf "$work"
+}
+trap cleanup EXIT
