@@ -196,6 +196,32 @@ describe('the page', () => {
     assert.equal(await page.evaluate(() => window.tenlanes.recording()), null);
     await page.close();
   });
+  test('refuses a watched recording its game does not meet, as tenlanes-sim does', async () => {
+    // A check the game's record does not match (before the last key: the
+    // page's viewer ends there), and a check after the recorded quit, which
+    // no game can reach.
+    const cases = [
+      ['wrong-check.keys', 'seed 5\n1 6\n9 2\ncheck 2 0000000000000000\n'],
+      ['check-after-quit.keys', 'seed 5\n1 8\ncheck 50 0000000000000000\n'],
+    ];
+    for (const [name, text] of cases) {
+      const file = join(scratch, name);
+      writeFileSync(file, text);
+      const sim_ = spawnSync(sim, ['--keys', file], {encoding: 'utf8'});
+      assert.equal(sim_.status, 3, sim_.stderr);
+      const said = sim_.stderr.match(/out of step at tick (\d+): (.*)$/m);
+      assert.ok(said, sim_.stderr);
+      const page = await openGame('');
+      const input = await page.$('#watch-file');
+      await Promise.all([page.waitForNavigation(), input.uploadFile(file)]);
+      await page.waitForFunction(() => window.tenlanes.frames() > 0, {timeout: WAIT_MS});
+      // The notice takes the bottom row, as far as it goes.
+      const notice = `Out of step at tick ${said[1]}: ${said[2]}.`.slice(0, 80);
+      await waitForText(page, notice).catch(async () =>
+        assert.fail(`${name}: never saw\n${notice}\non\n${await screenText(page)}`));
+      await page.close();
+    }
+  });
   test('takes a pad\'s buttons through the Gamepad API as the same codes, one key a press; the help, and quitting from the pause panel', async () => {
     const page = await browser.newPage();
     // A standard pad that the test presses: the page sees it as the browser's.
