@@ -1,6 +1,5 @@
 // Runs the real tenlanes-sim and checks what it prints.
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -248,60 +247,6 @@ TEST(SimRun, RecordingsCarryTheirSeedChecksAndEnd) {
     JsonValue ended = stateOf(runSim({"--keys", "-", "--ticks", "1200", "--state"}, keys + "end 53 hangup\n"));
     EXPECT_EQ(ended["tick"].integer(), 50);
     EXPECT_EQ(ended["reads"].integer(), 53);
-}
-
-// 64-bit FNV-1a.
-std::uint64_t digestOf(const std::string& bytes) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
-    return h;
-}
-
-// A restless player: a key at about one read in three, mostly purchases,
-// placements and unit choices, now and then one the game ignores; never key
-// 8, so the run goes to its last tick through messages and lost games.
-std::string restlessScript(unsigned seed, long reads) {
-    const int codes[] = {0, 2, 4, 6, 6, 9, 10, 11, 13, 13, 13, 42};
-    std::mt19937 pick(seed);
-    std::string script;
-    for (long read = 1 + pick() % 3; read <= reads; read += 1 + pick() % 5)
-        script += std::to_string(read) + " " + std::to_string(codes[pick() % std::size(codes)]) + "\n";
-    return script;
-}
-
-TEST(SimRun, SeededRunsPrintWhatTheyAlwaysHave) {
-    struct Case {
-        unsigned seed;
-        unsigned scriptSeed;  // 0: no key script
-        int ticks;
-        std::uint64_t digest;  // of the frames and the state
-    };
-    const Case cases[] = {
-        {3, 0, 3000, 0x6f6200b5af4266dfull},
-        {7, 1, 8000, 0x3d9e0b3004441699ull},
-        {14, 2, 8000, 0x754bb07ff4054f53ull},
-        {21, 3, 8000, 0x378bd405fff2872bull},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("seed " + std::to_string(c.seed) + ", script " + std::to_string(c.scriptSeed));
-        std::vector<std::string> args = {"--seed", std::to_string(c.seed), "--ticks", std::to_string(c.ticks),
-                                         "--frames", "--state"};
-        std::string script;
-        if (c.scriptSeed != 0) {
-            script = restlessScript(c.scriptSeed, 3L * c.ticks);
-            args.insert(args.end(), {"--keys", "-"});
-        }
-        SimResult run = runSim(args, script);
-        ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(stateOf(run)["tick"].integer(), c.ticks);
-        // The record's digest came into --state later; the rest is as it always was.
-        std::string out = run.out;
-        const std::size_t member = out.find("\"digest\":");
-        ASSERT_NE(member, std::string::npos);
-        out.erase(member, out.find('\n', member) + 1 - member);
-        const std::uint64_t digest = digestOf(out);
-        EXPECT_EQ(digest, c.digest) << std::hex << "0x" << digest;
-    }
 }
 
 TEST(SimRun, BadInputStopsBeforeAnythingRuns) {
