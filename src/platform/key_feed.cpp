@@ -70,11 +70,11 @@ int KeyFeed::playerRead(bool wait) {
 
 // Catching up shows how far it has come, and answers q.
 void KeyFeed::lookWhileCatchingUp() {
+    using std::chrono::steady_clock;
     const long read = recording_.clock();
     const bool showAgain = settings_.catchUpShowEveryMs >= 0;
-    const auto now = std::chrono::steady_clock::now();
     const auto show = [&] {
-        catchUpShownAt_ = now;
+        catchUpShownAt_ = steady_clock::now();
         calls_.showAlone([this, read] {
             if (calls_.screens().catchingUp) calls_.screens().catchingUp(read, handOverAfter_);
         });
@@ -84,7 +84,8 @@ void KeyFeed::lookWhileCatchingUp() {
         show();
         if (showAgain) return;
     } else if (read % settings_.catchUpLookEveryReads != 0 ||
-               (showAgain && now - catchUpShownAt_ < std::chrono::milliseconds(settings_.catchUpShowEveryMs))) {
+               (showAgain &&
+                steady_clock::now() - catchUpShownAt_ < std::chrono::milliseconds(settings_.catchUpShowEveryMs))) {
         return;
     }
     // The player may stop it: q ends the run as a quit.
