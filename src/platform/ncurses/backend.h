@@ -50,9 +50,6 @@ struct PlayerKey {
     int raw = -1;                         // what curses gave (ERR for the pad)
 };
 PlayerKey nextPlayerKey(int waitMs);
-// The next key the player presses, however long it takes; resizes, the size
-// notice and signals are answered meanwhile.
-PlayerKey waitForPlayerKey();
 // Back to the key read's mode: waiting or not, as the game set it.
 void restoreReadMode();
 // Drops every key typed and not yet read, in the terminal and in the
@@ -62,11 +59,6 @@ void dropTyped();
 bool readsDoNotWait();
 // True while a recording catches up to where it ended: nothing is shown.
 bool catchingUp();
-
-// Holds the game with the pause panel over the picture until the player
-// goes on (p, P or Start) or quits (q: throws session::RunEnded). With
-// `help`, the help stands first; any key goes back to the panel.
-void pauseGame(bool help);
 
 // Sleeps `ms` milliseconds in steps of kWakeMs, answering signals and resizes
 // within one step; `eachStep` runs after every step.

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/key_codes.h"
+#include "platform/key_feed.h"
 #include "platform/key_script_queue.h"
 #include "platform/program_screens.h"
 #include "platform/screen_cells.h"
@@ -46,19 +47,11 @@ std::deque<BrowserKey> waiting;
 bool noDelay = false;
 bool holdAsked = false;  // the tab went hidden: hold at the next read
 bool holding = false;
-long readsMade = 0;
+// The program's screen over the picture while one stands; none when empty.
+std::function<void()> overlay;
 
-page::KeyObserver observer;
 page::RunOver quitFromHold;
 page::RunOver afterRecording;
-
-enum class Input { Player, Watching };
-Input input = Input::Player;
-KeyScriptQueue recording;
-long lastRead = -1;
-int paceShift = 0;  // watching: the game's pace times 2^paceShift
-constexpr int kMaxPaceShift = 4;
-constexpr int kMessageMs = 1500;  // a message stands this long before its recorded key
 
 void present(const ScreenCells& cells) { tenlanes_present(&cells.cells[0][0]); }
 
@@ -96,112 +89,95 @@ BrowserKey waitForAnyKey() {
     }
 }
 
-// The game stands with the pause panel (or the help first) over it until
-// the player goes on; q quits from the panel.
-void hold(bool help) {
-    holding = true;
-    for (;;) {
-        showWith(help ? screens.help : screens.paused);
-        const BrowserKey key = waitForAnyKey();
-        if (help) {
-            help = false;  // any key goes back to the panel
-        } else if (key.hold == HoldKey::Pause) {
-            break;
-        } else if (key.hold == HoldKey::Help) {
-            help = true;
-        } else if (key.code == key::Quit && quitFromHold) {
-            quitFromHold();  // never returns
-        }
+// The browser's keys for the key feed: the viewer's by their codes (Space,
+// Enter, b: Build; + =: Faster; - _: Slower). A read that waits looks at
+// the queue, and gives the browser its turn when nothing waits.
+FedKey fedKey(bool wait) {
+    const BrowserKey key = nextKey();
+    FedKey fed;
+    fed.code = key.code;
+    fed.hold = key.hold == HoldKey::Pause  ? Hold::Pause
+               : key.hold == HoldKey::Help ? Hold::Help
+                                           : Hold::None;
+    fed.viewer = key.code == key::Build    ? ViewerKey::PauseOrGoOn
+                 : key.code == key::Faster ? ViewerKey::Faster
+                 : key.code == key::Slower ? ViewerKey::Slower
+                                           : ViewerKey::None;
+    fed.came = key.code != kNoKey || key.hold != HoldKey::None;
+    if (!fed.came && wait) emscripten_sleep(kWakeMs);
+    return fed;
+}
+
+void nothingToCheck() {}
+const ProgramScreens& programScreens() { return screens; }
+void showPicture() { showWith(overlay); }
+void setOverlay(std::function<void()> draw) { overlay = std::move(draw); }
+// The page has no catch-up, which alone shows a screen by itself.
+void showAlone(const std::function<void()>& draw) {
+    blankCells(overlayCells);
+    drawTarget = &overlayCells;
+    if (draw) draw();
+    drawTarget = &picture;
+    present(overlayCells);
+}
+
+// Even a pause of 0 ms gives the browser its turn, so that a game played at
+// full speed still draws and hears its keys; a watched recording's sleeps
+// hear the viewer every step.
+void sleepInSteps(int ms, const std::function<void()>& eachStep) {
+    if (!eachStep) {
+        emscripten_sleep(std::max(ms, 0));
+        return;
     }
-    holding = false;
-    holdAsked = false;  // the tab is shown again: the player has gone on
-    present(picture);
-}
-
-int made(long number, int key) {
-    readsMade = number;
-    if (key != kNoKey && observer) observer(number, key);
-    return key;
-}
-
-int playerRead(bool wait) {
-    if (wait) present(picture);
-    for (;;) {
-        const BrowserKey key = nextKey();
-        if (key.hold != HoldKey::None) {
-            hold(key.hold == HoldKey::Help);
-            if (!wait) return kNoKey;
-            continue;
-        }
-        if (!wait || key.code != kNoKey) return key.code;
-        emscripten_sleep(kWakeMs);
-    }
-}
-
-[[noreturn]] void endOfRecording() {
-    showWith(screens.endOfRecording);
-    waitForAnyKey();
-    if (afterRecording) afterRecording();
-    for (;;) emscripten_sleep(1000);
-}
-
-void pauseWatching();
-
-// The viewer's keys: Space (or Enter, or p) pauses and goes on, + and -
-// double and halve the pace, q stops; the others are dropped.
-void answerViewer() {
-    for (;;) {
-        const BrowserKey key = nextKey();
-        if (key.code == kNoKey && key.hold == HoldKey::None) return;
-        if (key.code == key::Build || key.hold == HoldKey::Pause) {
-            pauseWatching();
-        } else if (key.code == key::Faster) {
-            paceShift = std::min(paceShift + 1, kMaxPaceShift);
-        } else if (key.code == key::Slower) {
-            paceShift = std::max(paceShift - 1, -kMaxPaceShift);
-        } else if (key.code == key::Quit) {
-            endOfRecording();
-        }
-    }
-}
-
-void pauseWatching() {
-    holding = true;
-    showWith(screens.replayPaused);
-    for (;;) {
-        const BrowserKey key = waitForAnyKey();
-        if (key.code == key::Build || key.hold == HoldKey::Pause) break;
-        if (key.code == key::Quit) endOfRecording();
-    }
-    holding = false;
-    holdAsked = false;
-    present(picture);
-}
-
-int scaledMs(int ms) { return paceShift >= 0 ? ms >> paceShift : ms << -paceShift; }
-
-void sleepWatching(int ms) {
-    answerViewer();
-    for (int left = scaledMs(ms); left > 0; left -= kWakeMs) {
+    for (int left = ms; left > 0; left -= kWakeMs) {
         emscripten_sleep(std::min(left, kWakeMs));
-        answerViewer();
+        eachStep();
     }
     emscripten_sleep(0);
 }
 
-int watchRead(bool wait) {
-    if (lastRead >= 0 && recording.clock() + 1 > lastRead) endOfRecording();
-    answerViewer();
-    if (!wait) {
-        const int key = recording.readNow();
-        return made(recording.clock(), key);
-    }
-    present(picture);
-    sleepWatching(kMessageMs);
-    int key = kNoKey;
-    if (!recording.readWaiting(key) || (lastRead >= 0 && recording.clock() > lastRead)) endOfRecording();
-    return made(recording.clock(), key);
+// Keys that pause are not the game's to drop: they still hold it.
+void dropTyped() {
+    std::erase_if(waiting, [](const BrowserKey& k) { return k.hold == HoldKey::None; });
 }
+
+// While a hold stands, a tab that goes hidden asks for nothing more; once
+// play goes on the tab is shown again.
+void hold(bool on) {
+    holding = on;
+    if (!on) holdAsked = false;
+}
+
+// The game cannot be left on its own way: the program's quit ends the run
+// and never returns. Without one the key does nothing.
+void endRun(FeedEnd) {
+    if (quitFromHold) quitFromHold();
+}
+
+[[noreturn]] void endAfterRecording() {
+    if (afterRecording) afterRecording();
+    for (;;) emscripten_sleep(1000);
+}
+
+constexpr FeedCalls kCalls{
+    .checkEnded = nothingToCheck,
+    .holdFirst = nothingToCheck,
+    .nextKey = fedKey,
+    .screens = programScreens,
+    .showPicture = showPicture,
+    .repaintPicture = showPicture,
+    .setOverlay = setOverlay,
+    .showAlone = showAlone,
+    .sleepInSteps = sleepInSteps,
+    .dropTyped = dropTyped,
+    .holding = hold,
+    .endRun = endRun,
+    .endAfterRecording = endAfterRecording,
+};
+
+// q while watching goes to the end-of-recording notice; a sleep hears the
+// viewer before it starts.
+KeyFeed feed(kCalls, FeedSettings{.viewerQuitShowsEnd = true, .viewerBeforeSleep = true});
 
 void queueKey(BrowserKey key) {
     if (key.code == kNoKey && key.hold == HoldKey::None) return;
@@ -222,19 +198,8 @@ void initPair(int pair, Colour fg, Colour bg) {
 }
 void closeScreen() { present(picture); }
 
-int readKey() {
-    if (input == Input::Watching) return watchRead(!noDelay);
-    return made(readsMade + 1, playerRead(!noDelay));
-}
-
-void flushInput() {
-    if (input == Input::Watching) {
-        recording.flush();  // the recording's keys, as the game drops the player's
-        return;
-    }
-    // Keys that pause are not the game's to drop: they still hold it.
-    std::erase_if(waiting, [](const BrowserKey& k) { return k.hold == HoldKey::None; });
-}
+int readKey() { return feed.readKey(!noDelay); }
+void flushInput() { feed.flushInput(); }
 
 void clearScreen() { blankCells(*drawTarget); }
 void putCell(int row, int col, Cell c) { putCellAt(*drawTarget, row, col, c); }
@@ -244,28 +209,22 @@ void putText(int row, int col, std::string_view text) { putTextAt(*drawTarget, r
 void setProgramScreens(ProgramScreens s) { screens = std::move(s); }
 void refreshScreen() { present(picture); }
 
-// Even a pause of 0 ms gives the browser its turn, so that a game played at
-// full speed still draws and hears its keys.
-void sleepMs(int ms) {
-    if (input == Input::Watching) {
-        sleepWatching(ms);
-        return;
-    }
-    emscripten_sleep(std::max(ms, 0));
-}
+void sleepMs(int ms) { feed.sleepMs(ms); }
 
 namespace page {
 
-void setKeyObserver(KeyObserver o) { observer = std::move(o); }
-long readsMadeSoFar() { return readsMade; }
+void setKeyObserver(KeyObserver o) { feed.setKeyObserver(std::move(o)); }
+long readsMadeSoFar() { return feed.readsMadeSoFar(); }
 void setQuitFromHold(RunOver quit) { quitFromHold = std::move(quit); }
 void setAfterRecording(RunOver then) { afterRecording = std::move(then); }
 
+// Without a last read, the recording ends at its last key.
 void watchRecording(std::vector<KeyEvent> events, long last) {
-    recording.setScript(std::move(events));
-    lastRead = last >= 0 ? last : recording.lastEventRead();
-    paceShift = 0;
-    input = Input::Watching;
+    if (last < 0) {
+        last = 0;
+        for (const KeyEvent& e : events) last = std::max(last, e.read);
+    }
+    feed.watchRecording(std::move(events), last);
 }
 
 void showPicture() { present(picture); }

@@ -1,18 +1,18 @@
 // The window's key reads and sleeps: one event loop for the keyboard, the
 // pads and the window itself. Every wait sleeps in SDL's event wait, for at
 // most kWakeMs at a time so that a signal is answered within that; nothing
-// spins. Reads are numbered 1, 2, 3, ... as the terminal numbers them, so a
+// spins. The reads themselves (numbered as the terminal numbers them, so a
 // window game's recording replays the same in the terminal and in
-// tenlanes-sim.
+// tenlanes-sim) are the key feed's, which every backend shares.
 #include <SDL.h>
 #include <time.h>
 
 #include <algorithm>
-#include <atomic>
 #include <deque>
 #include <utility>
 
-#include "platform/key_codes.h"
+#include "platform/key_feed.h"
+#include "platform/ncurses/feed_ties.h"
 #include "platform/key_script_queue.h"
 #include "platform/ncurses/key_translation.h"
 #include "platform/ncurses/session.h"
@@ -31,7 +31,6 @@ using session::EndReason;
 using session::RunEnded;
 
 constexpr int kWakeMs = 50;
-constexpr int kQuitKey = key::Quit;
 ProgramScreens screens;
 
 // A key of the player: a code of the game's table, or a key that pauses.
@@ -46,20 +45,6 @@ std::deque<PlayerKey> keys;  // in the order they came
 bool closeRequested = false;
 bool focusLost = false;
 bool noDelayOn = false;
-
-enum class Input { Player, Watching, CatchingUp };
-Input input = Input::Player;
-std::atomic<long> readsMade{0};
-session::KeyObserver observer;
-KeyScriptQueue recording;
-long lastRead = -1;
-long handOverAfter = 0;
-bool catchUpShown = false;
-long idlePasses = 0;      // placement passes in a row that found no key, catching up
-bool ranOut = false;      // the watched recording came to its end
-int paceShift = 0;
-constexpr int kMaxPaceShift = 4;
-constexpr int kMessageMs = 1500;
 
 void addKey(int raw) {
     if (raw < 0) return;
@@ -137,132 +122,13 @@ PlayerKey nextKey(int waitMs) {
     return key;
 }
 
-PlayerKey waitForKey() {
-    for (;;) {
-        const PlayerKey key = nextKey(kWakeMs);
-        if (key.code != kNoKey || key.pause != PauseKey::None) return key;
-    }
-}
-
-// Holds the game with the pause panel over the picture until the player
-// goes on (p, P or Start) or quits (q); with `help`, the help stands first
-// and any key goes back to the panel. Losing the focus again while paused
-// changes nothing.
-void pauseGame(bool help) {
-    for (;;) {
-        setOverlay(help ? screens.help : screens.paused);
-        showPicture();
-        const PlayerKey key = waitForKey();
-        if (key.focus) continue;
-        if (help) {
-            help = false;
-        } else if (key.pause == PauseKey::Pause) {
-            break;
-        } else if (key.pause == PauseKey::Help) {
-            help = true;
-        } else if (key.code == kQuitKey) {
-            setOverlay({});
-            throw RunEnded(EndReason::Quit);
-        }
-    }
-    setOverlay({});
-    showPicture();
-    focusLost = false;
-}
-
-int made(long number, int key) {
-    readsMade.store(number, std::memory_order_relaxed);
-    if (key != kNoKey && observer) observer(number, key);
-    return key;
-}
-
-int playerRead(bool wait) {
-    if (wait) showPicture();
-    for (;;) {
-        const PlayerKey key = nextKey(wait ? kWakeMs : 0);
-        if (key.pause != PauseKey::None) {
-            pauseGame(key.pause == PauseKey::Help);
-            if (!wait) return kNoKey;
-            continue;
-        }
-        if (!wait || key.code != kNoKey) return key.code;
-    }
-}
-
-void handOver() {
-    input = Input::Player;
-    keys.clear();  // keys pressed while catching up were not meant for this moment
-    showPicture();
-}
-
-int catchUpRead(bool wait) {
-    if (!catchUpShown) {
-        catchUpShown = true;
-        if (screens.catchingUp) showAlone([] { screens.catchingUp(recording.clock(), handOverAfter); });
-    }
-    if (recording.clock() + 1 <= handOverAfter) {
-        pump(0);
-        throwIfEnded();
-        // q stops the catch-up as a quit, as in the terminal.
-        for (PlayerKey key = nextKey(0); key.code != kNoKey || key.pause != PauseKey::None; key = nextKey(0))
-            if (key.code == kQuitKey) throw RunEnded(EndReason::Quit);
-        if (!wait) {
-            // The same bound as the simulator's: a recording whose next key
-            // lies a million placement passes away is refused.
-            if (idlePasses >= kMaxIdlePlacementPasses && recording.waitingFor(recording.clock() + 1) == 0)
-                throw RunEnded(EndReason::CannotCatchUp);
-            const int key = recording.readNow();
-            if (key != kNoKey) idlePasses = 0;
-            return made(recording.clock(), key);
-        }
-        int key = kNoKey;
-        if (recording.readWaiting(key)) return made(recording.clock(), key);
-    }
-    handOver();
-    return made(readsMade.load() + 1, playerRead(wait));
-}
-
-int scaledMs(int ms) { return paceShift >= 0 ? ms >> paceShift : ms << -paceShift; }
-
-void sleepInSteps(int ms, bool viewer);
-
-// The viewer's keys while watching: Space pauses and goes on, + and -
-// double and halve the pace, q stops.
-void answerViewer() {
-    for (PlayerKey key = nextKey(0); key.code != kNoKey || key.pause != PauseKey::None; key = nextKey(0)) {
-        if (key.focus) continue;
-        if (key.raw == ' ' || key.pause == PauseKey::Pause) {
-            setOverlay(screens.replayPaused);
-            showPicture();
-            for (;;) {
-                const PlayerKey next = waitForKey();
-                if (next.raw == ' ' || (next.pause == PauseKey::Pause && !next.focus)) break;
-                if (next.code == kQuitKey) throw RunEnded(EndReason::Quit);
-            }
-            setOverlay({});
-            showPicture();
-        } else if (key.raw == '+' || key.raw == '=') {
-            paceShift = std::min(paceShift + 1, kMaxPaceShift);
-        } else if (key.raw == '-' || key.raw == '_') {
-            paceShift = std::max(paceShift - 1, -kMaxPaceShift);
-        } else if (key.code == kQuitKey) {
-            throw RunEnded(EndReason::Quit);
-        }
-    }
-}
-
-int watchRead(bool wait) {
-    if (lastRead >= 0 && recording.clock() + 1 > lastRead) showEndOfRecording();
-    answerViewer();
-    if (!wait) {
-        const int key = recording.readNow();
-        return made(recording.clock(), key);
-    }
-    showPicture();
-    sleepInSteps(scaledMs(kMessageMs), true);
-    int key = kNoKey;
-    if (!recording.readWaiting(key) || (lastRead >= 0 && recording.clock() > lastRead)) showEndOfRecording();
-    return made(recording.clock(), key);
+// The window's keys for the key feed: the viewer's as typed (Space, + or
+// =, - or _), and a lost focus as a pause that never ends a hold.
+FedKey fedKey(bool wait) {
+    const PlayerKey key = nextKey(wait ? kWakeMs : 0);
+    FedKey fed = session::fedKeyOf(key.code, key.pause, key.raw);
+    fed.byItself = key.focus;
+    return fed;
 }
 
 long msSince(const timespec& start) {
@@ -272,7 +138,7 @@ long msSince(const timespec& start) {
 }
 
 // Sleeps in the event wait; keys that come meanwhile wait for their read.
-void sleepInSteps(int ms, bool viewer) {
+void sleepInSteps(int ms, const std::function<void()>& eachStep) {
     throwIfEnded();
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
@@ -280,9 +146,45 @@ void sleepInSteps(int ms, bool viewer) {
         pump(static_cast<int>(std::min<long>(left, kWakeMs)));
         throwIfEnded();
         show();
-        if (viewer) answerViewer();
+        if (eachStep) eachStep();
     }
 }
+
+const ProgramScreens& programScreens() { return screens; }
+void holdFirst() {}
+
+void dropTyped() {
+    pump(0);
+    keys.clear();
+}
+
+// Losing the focus again while paused changes nothing.
+void holding(bool on) {
+    if (!on) focusLost = false;
+}
+
+constexpr FeedCalls kCalls{
+    .checkEnded = throwIfEnded,
+    .holdFirst = holdFirst,
+    .nextKey = fedKey,
+    .screens = programScreens,
+    .showPicture = showPicture,
+    .repaintPicture = showPicture,
+    .setOverlay = setOverlay,
+    .showAlone = showAlone,
+    .sleepInSteps = sleepInSteps,
+    .dropTyped = dropTyped,
+    .holding = holding,
+    .endRun = session::endFedRun,
+    .endAfterRecording = session::endAfterRecording,
+};
+
+// Catching up, q is answered at every read; the notice of how far it has
+// come is shown once.
+KeyFeed feed(kCalls, FeedSettings{.viewerQuitShowsEnd = false,
+                                  .viewerBeforeSleep = false,
+                                  .catchUpLookEveryReads = 1,
+                                  .catchUpShowEveryMs = -1});
 
 // The seam's calls.
 void initScreen() {
@@ -314,41 +216,17 @@ void closeScreen() {
     guard::remove();
 }
 
-int readKey() {
-    throwIfEnded();
-    const bool wait = !noDelayOn;
-    switch (input) {
-        case Input::CatchingUp: return catchUpRead(wait);
-        case Input::Watching: return watchRead(wait);
-        case Input::Player: break;
-    }
-    return made(readsMade.load() + 1, playerRead(wait));
-}
-
-void flushInput() {
-    if (input != Input::Player) {
-        recording.flush();  // the recording's keys, as the game drops the player's
-        if (input == Input::CatchingUp) ++idlePasses;
-        return;
-    }
-    pump(0);
-    keys.clear();
-}
+int readKey() { return feed.readKey(!noDelayOn); }
+void flushInput() { feed.flushInput(); }
 
 void clearScreen() { blankCells(*drawTarget); }
 void putCell(int row, int col, Cell c) { putCellAt(*drawTarget, row, col, c); }
 void putCells(int row, int col, std::span<const Cell> cells) { putCellsAt(*drawTarget, row, col, cells); }
 void putText(int row, int col, std::string_view text) { putTextAt(*drawTarget, row, col, text); }
 void refreshScreen() {
-    if (input != Input::CatchingUp) showPicture();
+    if (!feed.catchingUp()) showPicture();
 }
-void sleepMs(int ms) {
-    switch (input) {
-        case Input::CatchingUp: throwIfEnded(); return;
-        case Input::Watching: sleepInSteps(scaledMs(ms), true); return;
-        case Input::Player: sleepInSteps(ms, false); return;
-    }
-}
+void sleepMs(int ms) { feed.sleepMs(ms); }
 
 }  // namespace
 
@@ -360,35 +238,14 @@ const SeamCalls& windowSeam() {
     return calls;
 }
 
-void setKeyObserver(session::KeyObserver o) { observer = std::move(o); }
-
-long readsMadeSoFar() { return readsMade.load(std::memory_order_relaxed); }
-
-void watchRecording(std::vector<KeyEvent> events, long last) {
-    recording.setScript(std::move(events));
-    lastRead = last;
-    paceShift = 0;
-    input = Input::Watching;
-}
-
+void setKeyObserver(session::KeyObserver o) { feed.setKeyObserver(std::move(o)); }
+long readsMadeSoFar() { return feed.readsMadeSoFar(); }
+void watchRecording(std::vector<KeyEvent> events, long last) { feed.watchRecording(std::move(events), last); }
 void catchUpWithRecording(std::vector<KeyEvent> events, long last) {
-    recording.setScript(std::move(events));
-    handOverAfter = last >= 0 ? last : recording.lastEventRead();
-    catchUpShown = false;
-    idlePasses = 0;
-    input = handOverAfter > 0 ? Input::CatchingUp : Input::Player;
+    feed.catchUpWithRecording(std::move(events), last);
 }
-
-bool recordingRanOut() { return ranOut; }
-
-void showEndOfRecording() {
-    ranOut = true;
-    setOverlay(screens.endOfRecording);
-    showPicture();
-    waitForKey();
-    setOverlay({});
-    throw RunEnded(EndReason::Quit);
-}
+bool recordingRanOut() { return feed.recordingRanOut(); }
+void showEndOfRecording() { feed.showEndOfRecording(); }
 
 void setProgramScreens(ProgramScreens s) { screens = std::move(s); }
 

@@ -1,0 +1,328 @@
+// The key feed every backend with a player shares, driven through a fake
+// backend: keys typed ahead, what was shown, how long each sleep was, and
+// how the run ended.
+#include "platform/key_feed.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/key_codes.h"
+
+namespace {
+
+using platform::FedKey;
+using platform::FeedCalls;
+using platform::FeedEnd;
+using platform::FeedSettings;
+using platform::Hold;
+using platform::KeyFeed;
+using platform::kNoKey;
+using platform::ViewerKey;
+namespace key = platform::key;
+
+// How the fake ends a run: the way the terminal and the window do, by
+// throwing out of the read.
+struct Ended {
+    bool afterRecording = false;
+    FeedEnd why = FeedEnd::Quit;
+};
+// A waiting read found nothing typed: the test gave too few keys.
+struct NothingTyped {};
+
+struct Fake {
+    std::deque<FedKey> typed;
+    std::deque<FedKey> typedAfterDrop;  // what the player types once the keys are dropped
+    std::vector<std::string> shown;  // "picture", or the screen over it or alone
+    std::vector<int> sleeps;
+    std::function<void()> overlay;
+    std::string drawing;  // what the last screen drew
+    platform::ProgramScreens screens;
+    int drops = 0, repaints = 0;
+};
+Fake* fake = nullptr;
+
+FedKey keyOf(int code) {
+    FedKey k;
+    k.code = code;
+    k.came = true;
+    return k;
+}
+// A viewer's key comes with the game's code of the same key.
+FedKey viewer(ViewerKey v) {
+    FedKey k = keyOf(v == ViewerKey::Faster ? key::Faster : v == ViewerKey::Slower ? key::Slower : key::Build);
+    k.viewer = v;
+    return k;
+}
+FedKey hold(Hold h, bool byItself = false) {
+    FedKey k = keyOf(kNoKey);
+    k.hold = h;
+    k.byItself = byItself;
+    return k;
+}
+
+std::string drawn(const std::function<void()>& draw) {
+    fake->drawing = "picture";
+    if (draw) draw();
+    return fake->drawing;
+}
+
+const FeedCalls kFakeCalls{
+    .checkEnded = [] {},
+    .holdFirst = [] {},
+    .nextKey =
+        [](bool wait) {
+            if (fake->typed.empty()) {
+                if (wait) throw NothingTyped{};
+                return FedKey{};
+            }
+            const FedKey k = fake->typed.front();
+            fake->typed.pop_front();
+            return k;
+        },
+    .screens = []() -> const platform::ProgramScreens& { return fake->screens; },
+    .showPicture = [] { fake->shown.push_back(drawn(fake->overlay)); },
+    .repaintPicture =
+        [] {
+            ++fake->repaints;
+            fake->shown.push_back(drawn(fake->overlay));
+        },
+    .setOverlay = [](std::function<void()> draw) { fake->overlay = std::move(draw); },
+    .showAlone = [](const std::function<void()>& draw) { fake->shown.push_back("alone: " + drawn(draw)); },
+    .sleepInSteps =
+        [](int ms, const std::function<void()>& eachStep) {
+            fake->sleeps.push_back(ms);
+            if (eachStep) eachStep();
+        },
+    .dropTyped =
+        [] {
+            ++fake->drops;
+            fake->typed = std::exchange(fake->typedAfterDrop, {});
+        },
+    .holding = [](bool) {},
+    .endRun = [](FeedEnd why) { throw Ended{false, why}; },
+    .endAfterRecording = [] { throw Ended{true, FeedEnd::Quit}; },
+};
+
+// viewerQuitShowsEnd, viewerBeforeSleep, catchUpLookEveryReads, catchUpShowEveryMs
+const FeedSettings kTerminal{false, false, 4096, 250};
+const FeedSettings kWindow{false, false, 1, -1};
+const FeedSettings kPage{true, true, 1, -1};
+
+class KeyFeedTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake = &f;
+        const auto names = [](const char* name) { return [name] { fake->drawing = name; }; };
+        f.screens.paused = names("paused");
+        f.screens.help = names("help");
+        f.screens.replayPaused = names("replay paused");
+        f.screens.endOfRecording = names("end of recording");
+        f.screens.catchingUp = [](long read, long last) {
+            fake->drawing = "catching up " + std::to_string(read) + "/" + std::to_string(last);
+        };
+    }
+    void TearDown() override { fake = nullptr; }
+    // A new backend, with the same screens.
+    void fresh() {
+        platform::ProgramScreens screens = std::move(f.screens);
+        f = Fake();
+        f.screens = std::move(screens);
+    }
+    Fake f;
+};
+
+// The viewer's + and - double and halve the pace up to 16 times either way;
+// the page hears them before a sleep takes its length, the others between
+// its steps.
+TEST_F(KeyFeedTest, TheViewersPaceStopsAtItsLimits) {
+    struct Case {
+        const char* name;
+        FeedSettings settings;
+        std::vector<ViewerKey> keys;
+        int shift;
+        std::vector<int> sleeps;  // of two sleeps of 160 ms
+    };
+    const ViewerKey up = ViewerKey::Faster, down = ViewerKey::Slower;
+    const std::vector<Case> cases{
+        {"no key", kTerminal, {}, 0, {160, 160}},
+        {"twice faster", kTerminal, {up, up}, 2, {160, 40}},
+        {"faster beyond the limit", kTerminal, {up, up, up, up, up, up}, 4, {160, 10}},
+        {"slower beyond the limit", kWindow, {down, down, down, down, down}, -4, {160, 2560}},
+        {"faster then slower", kWindow, {up, up, down}, 1, {160, 80}},
+        {"the page hears them first", kPage, {up, up, up, up, up}, 4, {10, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        KeyFeed feed(kFakeCalls, c.settings);
+        feed.watchRecording({{1, 6}}, -1);
+        for (ViewerKey v : c.keys) f.typed.push_back(viewer(v));
+        feed.sleepMs(160);
+        feed.sleepMs(160);
+        EXPECT_EQ(feed.paceShift(), c.shift);
+        EXPECT_EQ(f.sleeps, c.sleeps);
+    }
+}
+
+// A paused recording stands with its notice until the viewer goes on; keys
+// meanwhile never reach the game, and the recording's key comes at its read.
+TEST_F(KeyFeedTest, PauseWhileWatching) {
+    struct Case {
+        const char* name;
+        FeedSettings settings;
+        std::vector<FedKey> keys;
+        bool goesOn;           // else the run ends
+        bool endNoticeFirst;   // ... after the end-of-recording notice
+    };
+    const FedKey space = viewer(ViewerKey::PauseOrGoOn);
+    const std::vector<Case> cases{
+        {"space and space again", kTerminal, {space, keyOf(key::Build), keyOf(key::Up), space}, true, false},
+        {"the pause key goes on too", kTerminal, {hold(Hold::Pause), hold(Hold::Help), hold(Hold::Pause)}, true, false},
+        {"a lost focus neither pauses nor goes on", kWindow,
+         {hold(Hold::Pause, true), space, hold(Hold::Pause, true), space}, true, false},
+        {"q while paused quits", kWindow, {space, keyOf(key::Quit)}, false, false},
+        {"q while paused on the page shows the end", kPage, {space, keyOf(key::Quit), keyOf(key::Up)}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        KeyFeed feed(kFakeCalls, c.settings);
+        std::vector<std::pair<long, int>> seen;
+        feed.setKeyObserver([&](long read, int code) { seen.emplace_back(read, code); });
+        feed.watchRecording({{2, key::Right}}, 5);
+        f.typed.assign(c.keys.begin(), c.keys.end());
+        bool ended = false, afterRecording = false;
+        try {
+            EXPECT_EQ(feed.readKey(false), kNoKey);  // read 1: the viewer's keys are answered first
+        } catch (const Ended& e) {
+            ended = true;
+            afterRecording = e.afterRecording;
+        } catch (const NothingTyped&) {
+            ADD_FAILURE() << "waited for a key";
+        }
+        EXPECT_EQ(ended, !c.goesOn);
+        if (c.goesOn) {
+            EXPECT_TRUE(f.typed.empty());
+            EXPECT_EQ(feed.readKey(false), key::Right);
+            EXPECT_EQ(seen, (std::vector<std::pair<long, int>>{{2, key::Right}}));
+            EXPECT_EQ(f.shown, (std::vector<std::string>{"replay paused", "picture"}));
+            continue;
+        }
+        EXPECT_EQ(afterRecording, c.endNoticeFirst);
+        EXPECT_EQ(feed.readsMadeSoFar(), 0);
+        EXPECT_TRUE(seen.empty());
+        ASSERT_FALSE(f.shown.empty());
+        EXPECT_EQ(f.shown.back(), c.endNoticeFirst ? "end of recording" : "replay paused");
+        EXPECT_EQ(feed.recordingRanOut(), c.endNoticeFirst);
+    }
+}
+
+// The pause panel: the help first on ?, any key back to the panel, q quits
+// from the panel only; a read that does not wait gives no key after it.
+TEST_F(KeyFeedTest, ThePausePanelHoldsThePlayersRead) {
+    f.typed = {hold(Hold::Help), keyOf(key::Quit), hold(Hold::Pause, true), hold(Hold::Pause), keyOf(key::Down)};
+    KeyFeed feed(kFakeCalls, kWindow);
+    EXPECT_EQ(feed.readKey(false), kNoKey);
+    EXPECT_EQ(f.shown, (std::vector<std::string>{"help", "paused", "paused", "picture"}));
+    EXPECT_EQ(feed.readKey(false), key::Down);
+    EXPECT_EQ(feed.readsMadeSoFar(), 2);
+
+    f.typed = {hold(Hold::Pause), keyOf(key::Quit)};
+    try {
+        feed.readKey(true);
+        ADD_FAILURE() << "q on the panel went on";
+    } catch (const Ended& e) {
+        EXPECT_FALSE(e.afterRecording);
+    }
+}
+
+// Catching up plays the recording's keys under its own read numbers; the
+// player's read after its end is numbered on, and finds none of the keys
+// typed while it caught up.
+TEST_F(KeyFeedTest, HandOverAfterCatchUpDropsTheKeysTypedMeanwhile) {
+    struct Case {
+        const char* name;
+        long lastRead;            // the recording's, -1: its last key's
+        std::vector<bool> waits;  // of the reads, in turn
+        std::vector<int> keys;    // what they give; the last is the player's
+    };
+    const std::vector<Case> cases{
+        {"reads that do not wait", -1, {false, false, false, false}, {key::Right, kNoKey, key::Build, key::Left}},
+        {"a waiting read jumps to the next key", -1, {false, true, false}, {key::Right, key::Build, key::Left}},
+        {"a waiting read with no key left is the player's", 5, {false, false, false, true},
+         {key::Right, kNoKey, key::Build, key::Left}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        KeyFeed feed(kFakeCalls, kTerminal);
+        std::vector<std::pair<long, int>> seen;
+        feed.setKeyObserver([&](long read, int code) { seen.emplace_back(read, code); });
+        feed.catchUpWithRecording({{1, key::Right}, {3, key::Build}}, c.lastRead);
+        f.typed = {keyOf(key::Up), keyOf(key::Down)};  // typed while it catches up
+        f.typedAfterDrop = {keyOf(key::Left)};
+        for (std::size_t i = 0; i < c.waits.size(); ++i) {
+            ASSERT_TRUE(feed.catchingUp());
+            EXPECT_EQ(feed.readKey(c.waits[i]), c.keys[i]) << "read " << i + 1;
+        }
+        EXPECT_FALSE(feed.catchingUp());
+        EXPECT_EQ(f.drops, 1);
+        EXPECT_EQ(f.repaints, 1);
+        EXPECT_EQ(f.shown.front(), "alone: catching up 0/" + std::to_string(c.lastRead < 0 ? 3 : c.lastRead));
+        EXPECT_EQ(seen, (std::vector<std::pair<long, int>>{{1, key::Right}, {3, key::Build}, {4, key::Left}}));
+    }
+}
+
+// A placement passes on until a key: catching up with a recording whose
+// next key lies further than kMaxIdlePlacementPasses passes away gives up,
+// one whose key comes at the very next read does not.
+TEST_F(KeyFeedTest, CatchingUpGivesUpOnlyPastTheIdleBound) {
+    constexpr long kBound = platform::kMaxIdlePlacementPasses;
+    struct Case {
+        long keyAt;
+        bool givesUp;
+    };
+    for (const Case& c : std::vector<Case>{{kBound + 1, false}, {kBound + 2, true}}) {
+        SCOPED_TRACE(c.keyAt);
+        fresh();
+        KeyFeed feed(kFakeCalls, kTerminal);
+        feed.catchUpWithRecording({{c.keyAt, key::Build}}, c.keyAt + 10);
+        for (long pass = 0; pass < kBound; ++pass) {
+            ASSERT_EQ(feed.readKey(false), kNoKey);
+            feed.flushInput();  // every placement pass drops what waits
+        }
+        try {
+            EXPECT_EQ(feed.readKey(false), key::Build);
+            EXPECT_FALSE(c.givesUp);
+        } catch (const Ended& e) {
+            EXPECT_TRUE(c.givesUp);
+            EXPECT_EQ(e.why, FeedEnd::CannotCatchUp);
+        }
+    }
+}
+
+// q stops a catch-up: where the keys are looked at on every read (the
+// window), at once; where only every 4096 reads and a quarter second (the
+// terminal), not at the first read.
+TEST_F(KeyFeedTest, QStopsACatchUpWhenTheKeysAreLookedAt) {
+    for (const auto& [settings, quits] : std::vector<std::pair<FeedSettings, bool>>{{kWindow, true}, {kTerminal, false}}) {
+        fresh();
+        KeyFeed feed(kFakeCalls, settings);
+        feed.catchUpWithRecording({{1, key::Right}, {50, key::Build}}, -1);
+        f.typed = {keyOf(key::Up), keyOf(key::Quit)};
+        try {
+            EXPECT_EQ(feed.readKey(false), key::Right);
+            EXPECT_FALSE(quits);
+            EXPECT_EQ(f.typed.size(), 2u);
+        } catch (const Ended& e) {
+            EXPECT_TRUE(quits);
+            EXPECT_EQ(e.why, FeedEnd::Quit);
+        }
+    }
+}
+
+}  // namespace
