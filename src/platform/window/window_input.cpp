@@ -1,7 +1,7 @@
 // The window's key reads and sleeps: one event loop for the keyboard, the
-// pads and the window itself. Every wait sleeps in SDL's event wait, for at
-// most kWakeMs at a time so that a signal is answered within that; nothing
-// spins. The reads themselves (numbered as the terminal numbers them, so a
+// pads and the window itself. Every wait sleeps in steps of a few
+// milliseconds between looks at SDL's event queue, and for at most kWakeMs
+// before it looks at signals; nothing spins. The reads themselves (numbered as the terminal numbers them, so a
 // window game's recording replays the same in the terminal and in
 // tenlanes-sim) are the key feed's, which every backend shares.
 #include <SDL.h>
@@ -89,12 +89,26 @@ void handle(const SDL_Event& e) {
     }
 }
 
+// Waits look at the event queue this often. Not SDL_WaitEventTimeout: on X11
+// it wakes itself by sending an event to the window over a second
+// connection, and when the window closes that event can reach the server
+// after the window is gone; Xlib then ends the program with a BadWindow
+// error (status 1) before the recording is closed.
+constexpr int kPollStepMs = 5;
+
 // Takes every waiting event, after waiting up to `waitMs` for the first.
 void pump(int waitMs) {
     SDL_Event e;
-    if (waitMs > 0 ? SDL_WaitEventTimeout(&e, waitMs) != 0 : SDL_PollEvent(&e) != 0) {
-        handle(e);
-        while (SDL_PollEvent(&e) != 0) handle(e);
+    const Uint64 start = SDL_GetTicks64();
+    for (;;) {
+        if (SDL_PollEvent(&e) != 0) {
+            handle(e);
+            while (SDL_PollEvent(&e) != 0) handle(e);
+            return;
+        }
+        const Uint64 waited = SDL_GetTicks64() - start;
+        if (waited >= static_cast<Uint64>(std::max(waitMs, 0))) return;
+        SDL_Delay(static_cast<Uint32>(std::min<Uint64>(static_cast<Uint64>(waitMs) - waited, kPollStepMs)));
     }
 }
 
