@@ -43,7 +43,7 @@ void onDeath(int sig) {
     if (fd < 0) return;
     char line[96];
     const std::size_t n =
-        key_files::writeEndLine(line, sizeof line, app::readsMadeSoFar(), howItDied(sig));
+        key_files::writeEndLine(line, sizeof line, app::keyFeed().readsMadeSoFar(), howItDied(sig));
     if (n > 0) {
         [[maybe_unused]] const ssize_t written = write(fd, line, n);
     }

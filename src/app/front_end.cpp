@@ -59,18 +59,11 @@ void useFrontEnd(FrontEnd frontEnd, [[maybe_unused]] const Options& options) {
 namespace window = platform::window;
 #endif
 
-void setKeyObserver(session::KeyObserver observer) {
+platform::KeyFeed& keyFeed() {
 #ifdef TENLANES_WINDOW
-    if (inWindow()) return window::setKeyObserver(std::move(observer));
+    if (inWindow()) return window::keyFeed();
 #endif
-    session::setKeyObserver(std::move(observer));
-}
-
-long readsMadeSoFar() {
-#ifdef TENLANES_WINDOW
-    if (inWindow()) return window::readsMadeSoFar();
-#endif
-    return session::readsMadeSoFar();
+    return session::keyFeed();
 }
 
 void setProgramScreens(platform::ProgramScreens screens) {
@@ -78,34 +71,6 @@ void setProgramScreens(platform::ProgramScreens screens) {
     if (inWindow()) return window::setProgramScreens(std::move(screens));
 #endif
     platform::setProgramScreens(std::move(screens));
-}
-
-void watchRecording(std::vector<platform::KeyEvent> events, long lastRead) {
-#ifdef TENLANES_WINDOW
-    if (inWindow()) return window::watchRecording(std::move(events), lastRead);
-#endif
-    session::watchRecording(std::move(events), lastRead);
-}
-
-void catchUpWithRecording(std::vector<platform::KeyEvent> events, long lastRead) {
-#ifdef TENLANES_WINDOW
-    if (inWindow()) return window::catchUpWithRecording(std::move(events), lastRead);
-#endif
-    session::catchUpWithRecording(std::move(events), lastRead);
-}
-
-void showEndOfRecording() {
-#ifdef TENLANES_WINDOW
-    if (inWindow()) window::showEndOfRecording();
-#endif
-    session::showEndOfRecording();
-}
-
-bool recordingRanOut() {
-#ifdef TENLANES_WINDOW
-    if (inWindow()) return window::recordingRanOut();
-#endif
-    return session::recordingRanOut();
 }
 
 }  // namespace app

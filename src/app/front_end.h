@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/options.h"
-#include "platform/key_script_queue.h"
+#include "platform/key_feed.h"
 #include "platform/ncurses/session.h"
 #include "platform/program_screens.h"
 
@@ -28,13 +28,8 @@ FrontEndChoice chooseFrontEnd(const Options& options);
 // From now on the seam and the calls below go to `frontEnd`.
 void useFrontEnd(FrontEnd frontEnd, const Options& options);
 
-// As in platform/ncurses/session.h, for whichever front end is in use.
-void setKeyObserver(platform::session::KeyObserver observer);
-long readsMadeSoFar();  // safe in a signal handler
+// The key reads and the program's screens of whichever front end is in use.
+platform::KeyFeed& keyFeed();
 void setProgramScreens(platform::ProgramScreens screens);
-void watchRecording(std::vector<platform::KeyEvent> events, long lastRead);
-void catchUpWithRecording(std::vector<platform::KeyEvent> events, long lastRead);
-[[noreturn]] void showEndOfRecording();
-bool recordingRanOut();
 
 }  // namespace app

@@ -58,12 +58,12 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeep
     hooks.beforeTick = [&](std::int64_t tick) {
         // A watched recording that does not say where it ended ends after
         // its last key and its last check.
-        if (mode == Mode::Replay && plan.lastRead < 0 && tick > 1 && app::readsMadeSoFar() >= recordingEnds &&
+        if (mode == Mode::Replay && plan.lastRead < 0 && tick > 1 && app::keyFeed().readsMadeSoFar() >= recordingEnds &&
             tick - 1 >= lastCheckTick)
-            app::showEndOfRecording();
+            app::keyFeed().showEndOfRecording();
         // A game lost in the ticks a resumed run catches up with was scored
         // when it was first played.
-        players = mode == Mode::Play || (mode == Mode::Resume && app::readsMadeSoFar() + 1 > recordingEnds);
+        players = mode == Mode::Play || (mode == Mode::Resume && app::keyFeed().readsMadeSoFar() + 1 > recordingEnds);
         if (players && !out.playerTookOver) {
             out.playerTookOver = true;
             // The game in play is the one the recording's run scored when it
@@ -96,14 +96,14 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeep
         if (played.ended == run::Outcome::Ended::InputEnded) std::rethrow_exception(played.input);
         // A watched game that ends by its recorded quit key keeps its last
         // picture with the notice, as every other end of a recording does.
-        if (played.ended == run::Outcome::Ended::Quit && mode == Mode::Replay) app::showEndOfRecording();
+        if (played.ended == run::Outcome::Ended::Quit && mode == Mode::Replay) app::keyFeed().showEndOfRecording();
     } catch (const session::RunEnded& end) {
         noteEnd(end, out);
     }
     out.wavesAtEnd = game.wave;
     // A check line beyond where the watched recording ended can never be met:
     // the recording is refused as tenlanes-sim refuses it.
-    if (mode == Mode::Replay && app::recordingRanOut()) run::failOnChecksLeft(played, checks);
+    if (mode == Mode::Replay && app::keyFeed().recordingRanOut()) run::failOnChecksLeft(played, checks);
     if (played.ended == run::Outcome::Ended::OutOfStep) {
         out.ended = RunOutcome::Ended::OutOfStep;
         out.outOfStepTick = played.outOfStepTick;

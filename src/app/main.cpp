@@ -163,11 +163,11 @@ int main(int argc, char** argv) {
         return kBadUsage;
     }
     app::writeEndLineOnCrash(recorder.fd());
-    if (recorder.recording()) app::setKeyObserver([&](long read, int code) { recorder.key(read, code); });
+    if (recorder.recording()) app::keyFeed().setKeyObserver([&](long read, int code) { recorder.key(read, code); });
     app::setProgramScreens(screens::programScreens(options.mode == Mode::Replay));
     if (shown.frontEnd == app::FrontEnd::Terminal) session::setWindowTitle("Ten Lanes");
-    if (options.mode == Mode::Replay) app::watchRecording(plan.script.events, plan.lastRead);
-    if (options.mode == Mode::Resume) app::catchUpWithRecording(plan.script.events, plan.lastRead);
+    if (options.mode == Mode::Replay) app::keyFeed().watchRecording(plan.script.events, plan.lastRead);
+    if (options.mode == Mode::Resume) app::keyFeed().catchUpWithRecording(plan.script.events, plan.lastRead);
     app::ScoreKeeper scores(app::stateDir(), plan.seed, recorder.path());
 
     RunOutcome outcome;
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
         if (end.reason == session::EndReason::CannotCatchUp) {
             if (recorder.recording()) unlink(recorder.path().c_str());  // it holds nothing new
             std::fprintf(stderr, "tenlanes: cannot resume %s: %s, up to read %ld; its next key comes too late\n",
-                         cli::quoteForMessage(plan.recordingPath).c_str(), end.what(), app::readsMadeSoFar());
+                         cli::quoteForMessage(plan.recordingPath).c_str(), end.what(), app::keyFeed().readsMadeSoFar());
         } else if (shown.frontEnd == app::FrontEnd::Terminal) {  // the window says itself what went wrong
             std::fprintf(stderr, "tenlanes: %s\n", end.what());
         }
@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
         unlink(recorder.path().c_str());
         recorder.skip("the resumed game was stopped before it was yours again; nothing new was recorded");
     } else if (recorded) {
-        recorder.end(app::readsMadeSoFar(), app::howItEnded(outcome));
+        recorder.end(app::keyFeed().readsMadeSoFar(), app::howItEnded(outcome));
     }
     // A resumed run that ends before the player takes over holds nothing
     // the recording's run did not score.

@@ -116,11 +116,24 @@ public:
     // Safe in a signal handler.
     long readsMadeSoFar() const { return readsMade_.load(std::memory_order_relaxed); }
 
-    // The game's keys from a recording. `lastRead`: the recording's last
-    // read, or -1 when it does not say.
+    // The game's keys come from a recording instead of the player.
+    // `lastRead` is the recording's last read, or -1 when it does not say.
+    //
+    // Watching: each tick at the game's own pace, times what the viewer
+    // sets; the viewer's keys only steer the playback (pause and go on,
+    // double and halve the pace, q stops). After the last read, the last
+    // picture stands with the program's end-of-recording notice until a key
+    // (showEndOfRecording).
     void watchRecording(std::vector<KeyEvent> events, long lastRead);
+    // Catching up: the recording's keys at full speed with no picture shown
+    // and no sleep, up to its last read (without one, the last key's read);
+    // then the player takes over, and sees the picture of that moment.
     void catchUpWithRecording(std::vector<KeyEvent> events, long lastRead);
+    // The last picture with the end-of-recording notice over it until a key;
+    // then the run ends as if quit.
     [[noreturn]] void showEndOfRecording();
+    // Whether the watched recording came to its end (rather than the viewer
+    // stopping it).
     bool recordingRanOut() const { return ranOut_; }
     // Nothing is shown while a recording catches up.
     bool catchingUp() const { return input_ == Input::CatchingUp; }

@@ -82,14 +82,7 @@ void sleepMs(int ms) { feed.sleepMs(ms); }
 
 namespace session {
 
-void setKeyObserver(KeyObserver o) { feed.setKeyObserver(std::move(o)); }
-long readsMadeSoFar() { return feed.readsMadeSoFar(); }
-void watchRecording(std::vector<KeyEvent> events, long last) { feed.watchRecording(std::move(events), last); }
-void catchUpWithRecording(std::vector<KeyEvent> events, long last) {
-    feed.catchUpWithRecording(std::move(events), last);
-}
-bool recordingRanOut() { return feed.recordingRanOut(); }
-void showEndOfRecording() { feed.showEndOfRecording(); }
+KeyFeed& keyFeed() { return feed; }
 
 }  // namespace session
 }  // namespace platform

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/input_ended.h"
+#include "platform/key_feed.h"
 #include "platform/key_script_queue.h"
 #include "platform/seam_calls.h"
 
@@ -72,33 +73,15 @@ void setCrashHook(CrashHook hook);
 // recording writes down. The keys that pause (p, ?, F1, Start) never reach
 // the game: the read that found one gives no key once play goes on, or, if
 // the game waits for a key, goes on waiting.
-using KeyObserver = std::function<void(long read, int code)>;
-void setKeyObserver(KeyObserver observer);
-// The number of the last read made; safe to call from a signal handler.
-long readsMadeSoFar();
+using KeyObserver = KeyFeed::KeyObserver;
+
+// The terminal's key reads: the key observer, the reads made so far, and a
+// recording watched or caught up with instead of the player's keys.
+KeyFeed& keyFeed();
 
 // The terminal's title while the game runs, on a terminal that has one and
 // keeps the old one to give back; set before the screen opens.
 void setWindowTitle(std::string title);
 
-// The game's keys come from a recording instead of the player. `lastRead`
-// is the recording's last read, or -1 when it does not say.
-//
-// Watching: each tick at the game's own pace, times what the viewer sets;
-// the viewer's keys only steer the playback (Space pauses and goes on, + and
-// - double and halve the pace, q stops). After the last read, the last
-// picture stands with the program's end-of-recording notice until a key
-// (showEndOfRecording).
-void watchRecording(std::vector<KeyEvent> events, long lastRead);
-// Catching up: the recording's keys at full speed with no picture shown and
-// no sleep, up to its last read (without one, the last key's read); then
-// the player takes over, and sees the picture of that moment.
-void catchUpWithRecording(std::vector<KeyEvent> events, long lastRead);
-// The last picture with the end-of-recording notice over it until a key;
-// then the run ends as if quit.
-[[noreturn]] void showEndOfRecording();
-// Whether the watched recording came to its end (rather than the viewer
-// stopping it).
-bool recordingRanOut();
 
 }  // namespace platform::session

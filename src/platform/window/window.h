@@ -53,12 +53,7 @@ const SeamCalls& windowSeam();
 // The same as their namesakes in session.h and program_screens.h, for a run
 // in the window.
 void setProgramScreens(ProgramScreens screens);
-void setKeyObserver(session::KeyObserver observer);
-long readsMadeSoFar();  // safe in a signal handler
-void watchRecording(std::vector<KeyEvent> events, long lastRead);
-void catchUpWithRecording(std::vector<KeyEvent> events, long lastRead);
-[[noreturn]] void showEndOfRecording();
-bool recordingRanOut();
+KeyFeed& keyFeed();
 
 // What the window shows now, read back from the renderer: the picture's
 // place in the window and its pixels as 0xRRGGBB, row by row. For tests and

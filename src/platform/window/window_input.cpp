@@ -252,14 +252,7 @@ const SeamCalls& windowSeam() {
     return calls;
 }
 
-void setKeyObserver(session::KeyObserver o) { feed.setKeyObserver(std::move(o)); }
-long readsMadeSoFar() { return feed.readsMadeSoFar(); }
-void watchRecording(std::vector<KeyEvent> events, long last) { feed.watchRecording(std::move(events), last); }
-void catchUpWithRecording(std::vector<KeyEvent> events, long last) {
-    feed.catchUpWithRecording(std::move(events), last);
-}
-bool recordingRanOut() { return feed.recordingRanOut(); }
-void showEndOfRecording() { feed.showEndOfRecording(); }
+KeyFeed& keyFeed() { return feed; }
 
 void setProgramScreens(ProgramScreens s) { screens = std::move(s); }
 
