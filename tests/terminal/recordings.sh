@@ -89,6 +89,7 @@ for entry in "${kills[@]}"; do
     fi
     kill -s "$signal" "$(pid_of "$name")"
     poll 60 test -s "$work/$name/status" || { fail "$name" "the game outlived the signal"; continue; }
+    wait_ended "$name" || continue  # the pane has saved the modes after it
     check_status "$name" "$how $code"
     [ "$(key_codes "$keys")" = "$expected_codes" ] || fail "$name" "the recording's keys are: $(key_codes "$keys")"
     if [ "$ending" = - ]; then
@@ -275,8 +276,9 @@ printf 'seed 5\n1 13\n999999999 9\n' >"$work/far-gap.keys"
 name=resume-far-gap
 start_case "$name" 80 25 -- env TERM=xterm-256color "$game" --resume "$work/far-gap.keys"
 wait_for "$name" "q stops."
+# The catch-up may take minutes; then the pane saves its modes and says so.
 if poll 300 test -s "$work/$name/status"; then
-    check_status "$name" "exit 2" && check_restored "$name"
+    wait_ended "$name" && check_status "$name" "exit 2" && check_restored "$name"
     [[ "$(after_screen_restored "$name" | sed '/^$/d')" =~ ^"tenlanes: cannot resume \"$work/far-gap.keys\": placement found no key in 1000000 passes in a row, up to read "[0-9]+"; its next key comes too late"$'\n'PANE-DONE$ ]] ||
         fail "$name" "after the screen was restored it printed: $(after_screen_restored "$name")"
     [ -z "$(ls "$work/$name/state/tenlanes/recordings" 2>/dev/null)" ] || fail "$name" "a recording was left"
