@@ -33,7 +33,7 @@ std::vector<std::uint64_t> digestsOfFirst(int ticks, long quitRead = 0) {
     if (quitRead != 0) headless::setScript({{quitRead, platform::key::Quit}});
     std::vector<std::uint64_t> digests;
     run::Settings settings = headlessRun(ticks);
-    settings.hooks.afterTick = [&](const TickResult&) { digests.push_back(gameDigest()); };
+    settings.hooks.afterTick = [&](std::int64_t, const TickResult&) { digests.push_back(gameDigest()); };
     run::play(settings);
     return digests;
 }
@@ -82,7 +82,7 @@ TEST(RunLoop, ChecksThatNoLongerHoldAreNotLookedAt) {
     const std::vector<key_files::Check> checks = {{1, digests[0]}, {2, ~digests[1]}};
     run::Settings settings = headlessRun(3, checks);
     std::int64_t ticksSeen = 0;
-    settings.hooks.afterTick = [&](const TickResult&) { ++ticksSeen; };
+    settings.hooks.afterTick = [&](std::int64_t tick, const TickResult&) { ticksSeen = tick; };
     settings.hooks.checksHold = [&] { return ticksSeen < 2; };  // the player takes over in tick 2
     const run::Outcome out = run::play(settings);
     EXPECT_EQ(out.ended, Ended::TickLimit);

@@ -75,8 +75,7 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeep
         }
         wavesAtTickStart = game.wave;
     };
-    hooks.afterTick = [&](const TickResult& tick) {
-        ++out.ticks;
+    hooks.afterTick = [&](std::int64_t ticks, const TickResult& tick) {
         if (tick.lostGameWaves) {
             out.lostAGame = true;
             out.gameBegan = false;
@@ -85,7 +84,7 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeep
         if (game.waveStarted) out.gameBegan = true;
         // The quit tick's record differs from a resumed run's, which drops
         // the quit key: no check line for it.
-        if (!game.quitRequested) recorder.tickDone(out.ticks, gameDigest);
+        if (!game.quitRequested) recorder.tickDone(ticks, gameDigest);
     };
     // The recording's checks hold for the ticks it covers; once a resumed run
     // is the player's, nothing old checks it.
@@ -100,6 +99,7 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeep
     } catch (const session::RunEnded& end) {
         noteEnd(end, out);
     }
+    out.ticks = played.ticks;
     out.wavesAtEnd = game.wave;
     // A check line beyond where the watched recording ended can never be met:
     // the recording is refused as tenlanes-sim refuses it.

@@ -16,7 +16,7 @@ Outcome play(const Settings& settings) {
             if (hooks.beforeTick) hooks.beforeTick(out.ticks + 1);
             const TickResult tick = runTick();
             ++out.ticks;
-            if (hooks.afterTick) hooks.afterTick(tick);
+            if (hooks.afterTick) hooks.afterTick(out.ticks, tick);
             if (out.checksMet < checks.size() && checks[out.checksMet].tick == out.ticks &&
                 (!hooks.checksHold || hooks.checksHold())) {
                 const key_files::Check& check = checks[out.checksMet];

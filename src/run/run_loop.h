@@ -21,9 +21,9 @@ namespace run {
 struct Hooks {
     // Before tick `tick` (1, 2, 3, ...) is played.
     std::function<void(std::int64_t tick)> beforeTick;
-    // After it, before its check line is looked at; what the tick did that
-    // the record does not show (a lost game).
-    std::function<void(const TickResult&)> afterTick;
+    // After tick `tick`, before its check line is looked at; what the tick
+    // did that the record does not show (a lost game).
+    std::function<void(std::int64_t tick, const TickResult&)> afterTick;
     // Whether the check lines still hold for the tick just played: a resumed
     // run's do not once the player has taken over. Always, when not set.
     std::function<bool()> checksHold;

@@ -32,7 +32,6 @@ constexpr std::uint32_t kScriptSeed = 1;  // a key script without a seed line, a
 
 struct Played {
     std::uint32_t seed = 0;
-    std::int64_t ticks = 0;
     bool gameBegan = false;  // the game in play has started its first wave
     bool lostAGame = false;
 };
@@ -71,8 +70,7 @@ void play(std::uint32_t seed) {
     page::setQuitFromHold(endByQuitting);
     run::Settings settings;
     settings.seed = seed;
-    settings.hooks.afterTick = [](const TickResult& tick) {
-        ++played.ticks;
+    settings.hooks.afterTick = [](std::int64_t ticks, const TickResult& tick) {
         if (tick.lostGameWaves) {
             played.lostAGame = true;
             played.gameBegan = false;
@@ -80,8 +78,8 @@ void play(std::uint32_t seed) {
         }
         if (game.waveStarted) played.gameBegan = true;
         // The quit tick's record is not a resumed run's: no check line for it.
-        if (!game.quitRequested && played.ticks % kCheckEvery == 0)
-            web::storeRecordingLine(key_files::checkLine(played.ticks, gameDigest()));
+        if (!game.quitRequested && ticks % kCheckEvery == 0)
+            web::storeRecordingLine(key_files::checkLine(ticks, gameDigest()));
     };
     run::play(settings);  // ends only by the game's quit key: the page has no other end
     endByQuitting();

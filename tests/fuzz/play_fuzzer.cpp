@@ -104,8 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (next == 1) checkOrAbort(0);  // the game as it starts
         headless::beginTick();
     };
-    int tick = 0;
-    settings.hooks.afterTick = [&](const TickResult&) { checkOrAbort(++tick); };
+    settings.hooks.afterTick = [](std::int64_t tick, const TickResult&) { checkOrAbort(static_cast<int>(tick)); };
     run::play(settings);
     return 0;
 }

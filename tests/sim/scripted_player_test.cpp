@@ -41,9 +41,7 @@ TEST(ScriptedPlayer, ReachesWave60WithKeysAloneAndBreaksNothing) {
     settings.tickLimit = kTicks;
     settings.hooks.beforeTick = [](std::int64_t) { headless::beginTick(); };
     std::string broken;  // the first invariant broken, after which tick
-    std::int64_t tick = 0;
-    settings.hooks.afterTick = [&](const TickResult&) {
-        ++tick;
+    settings.hooks.afterTick = [&](std::int64_t tick, const TickResult&) {
         if (broken.empty() && !firstInvariantViolation(game).empty())
             broken = firstInvariantViolation(game) + " after tick " + std::to_string(tick);
     };
