@@ -117,7 +117,12 @@ if [ -n "$arch" ]; then
     deb=$("$top/tools/package.sh" --arch "$arch" | tail -n 1)
 else
     echo "== the Debian package =="
-    deb=$("$top/tools/package.sh" | tail -n 1)
+    if grep -qx 'CMAKE_BUILD_TYPE:STRING=None' "$build/CMakeCache.txt"; then
+        # A tree built with Debian's flags (tools/test.sh's) is packed as it is.
+        deb=$("$top/tools/package.sh" --build "$build" | tail -n 1)
+    else
+        deb=$("$top/tools/package.sh" | tail -n 1)
+    fi
 fi
 [ "$(dpkg-deb -f "$deb" Package Version Section Architecture)" = "Package: tenlanes
 Version: $version-1

@@ -3,6 +3,8 @@
 #   tools/package.sh      ->  build/package/tenlanes_<version>-1_<arch>.deb
 #   tools/package.sh --arch arm64|armhf
 #                         ->  build/cross-ARCH/tenlanes_<version>-1_ARCH.deb
+#   tools/package.sh --build DIR
+#                         ->  DIR/tenlanes_<version>-1_<arch>.deb
 # The programs are compiled with Debian's own flags for the package's
 # architecture (tools/debian-buildflags.sh), installed under /usr with the
 # programs in /usr/games, and packed by CPack, which asks dpkg-shlibdeps for
@@ -10,16 +12,38 @@
 # For ARCH the package is made in the cross build of tools/cross.sh, which
 # compiles with the same flags: the programs its tests check under the
 # emulator are the ones packed, and a tree already built is not built again.
+# --build DIR does the same for this machine: DIR is a tree that
+# tools/test.sh built and tested with Debian's flags (build/test), so the
+# package holds the programs the tests ran, compiled once.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 arch=
+built=
 case "${1:-}" in
     "") ;;
     --arch=*) arch=${1#--arch=} ;;
     --arch) arch=${2:-} ;;
-    *) echo "usage: tools/package.sh [--arch arm64|armhf]" >&2; exit 2 ;;
+    --build=*) built=${1#--build=} ;;
+    --build) built=${2:-} ;;
+    *) echo "usage: tools/package.sh [--arch arm64|armhf | --build DIR]" >&2; exit 2 ;;
 esac
-if [ -n "$arch" ]; then
+if [ -n "$built" ]; then
+    "$top/tools/setup-debian.sh" --package
+    dir=$(cd "$built" 2>/dev/null && pwd) || { echo "package: no folder \"$built\"" >&2; exit 2; }
+    # Only a tree compiled with exactly Debian's flags is packed as it is.
+    mapfile -t flags < <("$top/tools/debian-buildflags.sh")
+    for flag in "${flags[@]}"; do
+        name=${flag%%=*}
+        name=${name#-D}
+        if [ "$(sed -n "s/^$name:[A-Z]*=//p" "$dir/CMakeCache.txt" 2>/dev/null)" != "${flag#*=}" ]; then
+            echo "package: $built was not built with Debian's flags ($name); run tools/test.sh, or tools/package.sh alone" >&2
+            exit 2
+        fi
+    done
+    # Only where the files are installed changes: nothing is compiled again.
+    cmake -S "$top" -B "$dir" -DCMAKE_INSTALL_PREFIX=/usr -DTENLANES_DEBIAN_LAYOUT=ON >/dev/null
+    cmake --build "$dir" -j "$(nproc)" >/dev/null
+elif [ -n "$arch" ]; then
     case "$arch" in
         arm64 | armhf) ;;
         *) echo "package: --arch takes arm64 or armhf, not \"$arch\"" >&2; exit 2 ;;
