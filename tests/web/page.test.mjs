@@ -359,6 +359,34 @@ describe('the page', () => {
     }
   });
 
+  test('leaves an entry it cannot set aside for want of room as it is, and plays', async () => {
+    const page = await browser.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    const scores = JSON.stringify({notATable: 'x'.repeat(200000)});
+    await setStorage(page, {'tenlanes.scores': scores});
+    // The rest of the storage filled, to the last kilobyte.
+    await page.evaluate(() => {
+      let n = 0;
+      for (let size = 1 << 20; size >= 1024; size >>= 1) {
+        try {
+          for (;;) localStorage.setItem(`filler.${n++}`, 'f'.repeat(size));
+        } catch (e) {
+          // Full at this size: on with a smaller one.
+        }
+      }
+    });
+    await page.goto(address + '?seed=12');
+    await page.waitForFunction(() => window.tenlanes.frames() > 0, {timeout: WAIT_MS});
+    await press(page, 'ArrowDown');
+    assert.match(await notices(page), /The table of the best games kept in this browser is not one this page writes, and there is no room to set it aside: it is left as it is/);
+    assert.equal(await page.evaluate(() => localStorage.getItem('tenlanes.scores')), scores);
+    assert.equal(await page.evaluate(() => localStorage.getItem('tenlanes.scores.bad')), null);
+    assert.deepEqual(errors, []);
+    await page.evaluate(() => localStorage.clear());
+    await page.close();
+  });
+
   test('sets aside a recording to watch that it did not keep, and says there is none', async () => {
     const cases = [
       ['text for bytes', "({name: 'a.keys', bytes: 'seed 5\\n'})"],
