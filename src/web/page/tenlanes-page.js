@@ -237,9 +237,11 @@
   function storeCurrent() {
     storeTimer = null;
     if (!current) return;
-    while (!setItem('tenlanes.recording.' + current.name, current.text)) {
+    // At most one pass a kept recording: a list that frees nothing ends it.
+    for (let pass = 0; !setItem('tenlanes.recording.' + current.name, current.text); ++pass) {
       const names = load('tenlanes.recordings');
-      if (names.length === 0 || names[0] === current.name || leftAlone.has('tenlanes.recordings')) {
+      if (names.length === 0 || names[0] === current.name || leftAlone.has('tenlanes.recordings') ||
+          pass > RECORDINGS_KEPT) {
         statusElement.textContent = 'The browser\'s storage is full or off: this game is not kept.';
         return;
       }
