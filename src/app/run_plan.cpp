@@ -34,7 +34,7 @@ std::string load(const std::string& path, Source source, Mode mode, RunPlan& pla
     if (mode == Mode::Resume && !text->empty() && text->back() != '\n') text->resize(text->rfind('\n') + 1);
     key_files::KeyScript script = key_files::parseKeyScript(*text);
     if (script.badLine != 0)
-        return cli::quoteForMessage(path) + ":" + std::to_string(script.badLine) + ": bad line: " + script.error;
+        return key_files::badLineMessage(path, script);
     plan.recordingPath = path;
     plan.seed = script.seed.value_or(kScriptSeed);
     plan.lastRead = script.end ? script.end->read : -1;

@@ -150,6 +150,10 @@ KeyScript parseKeyScript(std::string_view text) {
     return script;
 }
 
+std::string badLineMessage(std::string_view file, const KeyScript& script) {
+    return cli::quoteForMessage(file) + ":" + std::to_string(script.badLine) + ": bad line: " + script.error;
+}
+
 std::string keyLine(long read, int code) { return std::to_string(read) + " " + std::to_string(code) + "\n"; }
 
 std::string seedLine(std::uint32_t seed) { return "seed " + std::to_string(seed) + "\n"; }

@@ -58,6 +58,10 @@ struct KeyScript {
 
 KeyScript parseKeyScript(std::string_view text);
 
+// Why a script with a bad line is refused, as every program says it:
+// "FILE":LINE: bad line: REASON, with `file` quoted as a message shows it.
+std::string badLineMessage(std::string_view file, const KeyScript& script);
+
 // The lines as a recording writes them, each ending in a newline.
 std::string keyLine(long read, int code);
 std::string seedLine(std::uint32_t seed);

@@ -61,8 +61,7 @@ int main(int argc, char** argv) {
         if (!text) return fail("cannot read key file " + cli::quoteForMessage(shownPath) + ": " + error);
         script = key_files::parseKeyScript(*text);
         if (script.badLine != 0)
-            return fail(cli::quoteForMessage(shownPath) + ":" + std::to_string(script.badLine) +
-                        ": bad line: " + script.error);
+            return fail(key_files::badLineMessage(shownPath, script));
     }
     const std::uint32_t seed = options.seed.value_or(script.seed.value_or(sim::kDefaultSeed));
 

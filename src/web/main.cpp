@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "cli/message_text.h"
 #include "cli/whole_number.h"
@@ -85,11 +86,18 @@ void play(std::uint32_t seed) {
     endByQuitting();
 }
 
-void watch(const std::string& text) {
-    key_files::KeyScript script = key_files::parseKeyScript(text);
-    if (script.badLine != 0)
-        standWithNotice("The recording cannot be read: line " + std::to_string(script.badLine) + ": " +
-                        cli::escapeForMessage(script.error));
+// A recording the simulator refuses is refused in its words, from the same
+// reader over the same bytes.
+void watch(web::WatchedFile file) {
+    key_files::KeyScript script = key_files::parseKeyScript(file.bytes);
+    // The text's memory goes back before the viewer sorts the keys: a
+    // recording of 64 MiB is a few hundred MiB of keys and copies.
+    std::string().swap(file.bytes);
+    if (script.badLine != 0) {
+        const std::string refusal = key_files::badLineMessage(file.name, script);
+        web::showNotice(refusal + " Any key starts a new game.");
+        standWithNotice(refusal);
+    }
     page::setAfterRecording(web::startAgain);
     page::setQuitFromHold(web::startAgain);
     page::watchRecording(std::move(script.events), script.end ? script.end->read : -1);
@@ -114,7 +122,7 @@ int main(int argc, char** argv) {
     const std::string_view mode = argc > 1 ? argv[1] : "";
     platform::setProgramScreens(screens::programScreens(mode == "--watch"));
     if (mode == "--watch") {
-        if (std::optional<std::string> text = web::recordingToWatch()) watch(*text);
+        if (std::optional<web::WatchedFile> file = web::recordingToWatch()) watch(std::move(*file));
         standWithNotice("There is no recording to watch: any key starts a new game.");
     }
     std::optional<std::uint64_t> seed;

@@ -84,6 +84,41 @@ async function waitForText(page, text) {
   await page.waitForFunction((t) => window.tenlanes.rows().join('\n').includes(t), {timeout: WAIT_MS}, text);
 }
 
+// The browser's storage for the page's address as a test wants it, written
+// from a file of the site that runs no script: the local storage's entries,
+// and the recording to watch in IndexedDB, of any shape (a JavaScript
+// expression, made in the page: an ArrayBuffer does not cross as it is).
+async function setStorage(page, entries, watchedSource) {
+  await page.goto(address + 'tenlanes-page.css');
+  await page.evaluate(async (entries, watchedSource) => {
+    const watched = watchedSource === undefined ? undefined : new Function(`return ${watchedSource};`)();
+    localStorage.clear();
+    for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+    await new Promise((resolve, reject) => {
+      const opening = indexedDB.open('tenlanes', 1);
+      opening.onupgradeneeded = () => opening.result.createObjectStore('watch');
+      opening.onerror = () => reject(opening.error);
+      opening.onsuccess = () => {
+        const transaction = opening.result.transaction('watch', 'readwrite');
+        const store = transaction.objectStore('watch');
+        store.clear();
+        if (watched !== undefined) store.put(watched, 'watched');
+        transaction.oncomplete = () => { opening.result.close(); resolve(); };
+        transaction.onabort = () => reject(transaction.error);
+      };
+    });
+  }, entries, watchedSource);
+}
+const storedEntries = (page) => page.evaluate(() => Object.fromEntries(Object.entries(localStorage)));
+const notices = (page) => page.$eval('#notices', (e) => e.textContent);
+
+// Opens `file` with "Watch a recording": the page starts again to watch it.
+async function watchFile(page, file) {
+  const input = await page.$('#watch-file');
+  await Promise.all([page.waitForNavigation({timeout: WAIT_MS}), input.uploadFile(file)]);
+  await page.waitForFunction(() => window.tenlanes.frames() > 0, {timeout: WAIT_MS});
+}
+
 describe('the page', () => {
   test('shows for ?seed=42 the first picture tenlanes-sim shows for seed 42, colours included', async () => {
     const page = await openGame('?seed=42');
@@ -271,5 +306,169 @@ describe('the page', () => {
     const replay = spawnSync(sim, ['--keys', file, '--ticks', '100000'], {encoding: 'utf8'});
     assert.equal(replay.status, 0, replay.stderr);
     await page.close();
+  });
+  test('sets aside what it finds in its storage that it did not write, says so, and plays', async () => {
+    const kept = '2026-01-02T030405Z.keys';
+    const score = {waves: 1, date: '2026-01-02', seed: 1, recording: ''};
+    const names = Array.from({length: 51}, (_, i) => `2026-01-02T0304${String(i).padStart(2, '0')}Z.keys`);
+    const cases = [
+      // [what, the table of the best games, the list of recordings]
+      ['no JSON at all', '[{', '["2026'],
+      ['objects for lists', '{"waves":3}', `{"0":"${kept}"}`],
+      ['null', 'null', 'null'],
+      ['wrong members', '[null]', '[1,2]'],
+      ['a word for a number, a path for a name', JSON.stringify([{...score, waves: 'many'}]), '["../../x.keys"]'],
+      ['more than the page keeps', JSON.stringify(Array(11).fill(score)), JSON.stringify(names)],
+      ['a field too many, a name twice', JSON.stringify([{...score, extra: 1}]), JSON.stringify([kept, kept])],
+    ];
+    for (const [index, [what, scores, recordings]] of cases.entries()) {
+      const page = await browser.newPage();
+      const errors = [];
+      page.on('pageerror', (e) => errors.push(e.message));
+      await setStorage(page, {'tenlanes.scores': scores, 'tenlanes.recordings': recordings,
+                              'tenlanes.scores.bad': 'set aside earlier', [`tenlanes.recording.${kept}`]: 'seed 1\n'});
+      await page.goto(address + '?seed=11');
+      await page.waitForFunction(() => window.tenlanes.frames() > 0, {timeout: WAIT_MS});
+      await press(page, 'ArrowDown');
+      const stored = await storedEntries(page);
+      const said = await notices(page);
+      // Each is kept whole, beside what was set aside before.
+      assert.equal(stored['tenlanes.scores.bad.2'], scores, what);
+      assert.equal(stored['tenlanes.scores.bad'], 'set aside earlier', what);
+      assert.equal(stored['tenlanes.recordings.bad'], recordings, what);
+      assert.match(said, /The table of the best games kept in this browser was not one this page writes: it is set aside as "tenlanes\.scores\.bad\.2"/, what);
+      assert.match(said, /The list of recordings kept in this browser was not one this page writes: it is set aside as "tenlanes\.recordings\.bad"/, what);
+      // The new list names the recordings still kept, and the game in play.
+      const playing = await page.evaluate(() => window.tenlanes.recording().name);
+      assert.deepEqual(JSON.parse(stored['tenlanes.recordings']), [kept, playing], what);
+      assert.deepEqual(await page.$$eval('#recordings a', (links) => links.map((a) => a.textContent)), [playing, kept]);
+      assert.equal(stored['tenlanes.scores'], undefined, what);
+      if (index === 0) {
+        // A game that began its first wave is the new table's first entry.
+        for (let i = 0; i < 14; ++i) await press(page, '+');
+        await page.waitForFunction(() => /^check 1000 /m.test(window.tenlanes.recording().text), {timeout: WAIT_MS * 2});
+        await press(page, 'q');
+        await waitForText(page, 'The game has ended');
+        const table = await page.evaluate(() => JSON.parse(localStorage.getItem('tenlanes.scores')));
+        assert.equal(table.length, 1);
+        assert.equal(table[0].seed, 11);
+        assert.equal(table[0].recording, playing);
+      }
+      assert.deepEqual(errors, [], what);
+      await page.close();
+    }
+  });
+
+  test('leaves an entry it cannot set aside for want of room as it is, and plays', async () => {
+    const page = await browser.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    const scores = JSON.stringify({notATable: 'x'.repeat(200000)});
+    await setStorage(page, {'tenlanes.scores': scores});
+    // The rest of the storage filled, to the last kilobyte.
+    await page.evaluate(() => {
+      let n = 0;
+      for (let size = 1 << 20; size >= 1024; size >>= 1) {
+        try {
+          for (;;) localStorage.setItem(`filler.${n++}`, 'f'.repeat(size));
+        } catch (e) {
+          // Full at this size: on with a smaller one.
+        }
+      }
+    });
+    await page.goto(address + '?seed=12');
+    await page.waitForFunction(() => window.tenlanes.frames() > 0, {timeout: WAIT_MS});
+    await press(page, 'ArrowDown');
+    assert.match(await notices(page), /The table of the best games kept in this browser is not one this page writes, and there is no room to set it aside: it is left as it is/);
+    assert.equal(await page.evaluate(() => localStorage.getItem('tenlanes.scores')), scores);
+    assert.equal(await page.evaluate(() => localStorage.getItem('tenlanes.scores.bad')), null);
+    assert.deepEqual(errors, []);
+    await page.evaluate(() => localStorage.clear());
+    await page.close();
+  });
+
+  test('sets aside a recording to watch that it did not keep, and says there is none', async () => {
+    const cases = [
+      ['text for bytes', "({name: 'a.keys', bytes: 'seed 5\\n'})"],
+      ['a number for a name', '({name: 7, bytes: new ArrayBuffer(3)})'],
+      ['a field too many', "({name: 'a.keys', bytes: new ArrayBuffer(3), more: 1})"],
+      ['more than 64 MiB', "({name: 'a.keys', bytes: new ArrayBuffer(64 * 1024 * 1024 + 1)})"],
+      ['a list', '[1, 2]'],
+    ];
+    for (const [what, watched] of cases) {
+      const page = await browser.newPage();
+      const errors = [];
+      page.on('pageerror', (e) => errors.push(e.message));
+      await setStorage(page, {}, watched);
+      await page.goto(address + '?watch');
+      await page.waitForFunction(() => window.tenlanes.frames() > 0, {timeout: WAIT_MS});
+      await waitForText(page, 'There is no recording to watch');
+      assert.match(await notices(page), /The recording to watch kept in this browser was not one this page writes: it is set aside as "watched\.bad"/, what);
+      assert.deepEqual(errors, [], what);
+      await page.close();
+    }
+  });
+
+  test('watches any recording tenlanes-sim takes, up to 64 MiB, and refuses a larger one', async () => {
+    // 600,000 key lines, one a read; and 64 MiB exactly of the shortest key
+    // lines there are, all for the first read: the most keys a file can hold.
+    const long = join(scratch, 'long.keys');
+    writeFileSync(long, 'seed 5\n' + Array.from({length: 600000}, (_, i) => `${i + 1} 9\n`).join(''));
+    const largest = join(scratch, 'largest.keys');
+    const MIB64 = 64 * 1024 * 1024;
+    const lines = Math.floor((MIB64 - 7) / 4);
+    writeFileSync(largest, Buffer.concat([Buffer.from('seed 5\n'), Buffer.alloc(lines * 4, '1 9\n'),
+                                          Buffer.alloc(MIB64 - 7 - lines * 4, '\n')]));
+    for (const [file, shows] of [[long, 'Next Wave'], [largest, 'End of the recording']]) {
+      const sim_ = spawnSync(sim, ['--keys', file, '--ticks', '1'], {encoding: 'utf8'});
+      assert.equal(sim_.status, 0, sim_.stderr);
+      const page = await openGame('');
+      await watchFile(page, file);
+      await waitForText(page, shows);
+      const frames = await page.evaluate(() => window.tenlanes.frames());
+      if (file === long) await page.waitForFunction((f) => window.tenlanes.frames() > f + 10, {timeout: WAIT_MS}, frames);
+      const memory = await page.evaluate(() => (window.wasmMemory ? wasmMemory.buffer.byteLength : 0));
+      console.log(`${file}: the page's memory has grown to ${Math.round(memory / 1048576)} MiB`);
+      assert.deepEqual(page.errors, []);
+      assert.equal(await notices(page), '');
+      await page.close();
+    }
+    // One byte more is not a recording, for the simulator or the page.
+    const over = join(scratch, 'over.keys');
+    writeFileSync(over, Buffer.concat([readFileSync(largest), Buffer.from('\n')]));
+    const sim_ = spawnSync(sim, ['--keys', over], {encoding: 'utf8'});
+    assert.equal(sim_.status, 2);
+    assert.match(sim_.stderr, /larger than 64 MiB/);
+    const page = await openGame('');
+    await (await page.$('#watch-file')).uploadFile(over);
+    await page.waitForFunction(() => /larger than 64 MiB/.test(document.getElementById('status').textContent),
+                               {timeout: WAIT_MS});
+    await page.close();
+  });
+
+  test('refuses a recording tenlanes-sim refuses, in its words', async () => {
+    const cases = [
+      // [file, its bytes]
+      ['nul.keys', Buffer.from('seed 5\n1 9\0\n')],
+      ['not-text.keys', Buffer.from([...Buffer.from('seed 5\n1 13\n2 '), 0xff, 0xfe, 0x0a])],
+      ['nul-in-seed.keys', Buffer.from('seed 5\0\n')],
+      ['long-line.keys', Buffer.from('seed 5\n# ' + 'x'.repeat(5000) + '\n')],
+      ['two-seeds.keys', Buffer.from('seed 5\n1 13\nseed 6\n')],
+      ['after-the-end.keys', Buffer.from('seed 5\nend 3 quit\n4 13\n')],
+    ];
+    for (const [name, bytes] of cases) {
+      writeFileSync(join(scratch, name), bytes);
+      const sim_ = spawnSync(sim, ['--keys', name], {encoding: 'utf8', cwd: scratch});
+      assert.equal(sim_.status, 2, `${name}: ${sim_.stderr}`);
+      const words = sim_.stderr.replace(/^tenlanes-sim: /, '').replace(/\n$/, '');
+      assert.ok(words.startsWith(`"${name}":`), words);
+      const page = await openGame('');
+      await watchFile(page, join(scratch, name));
+      await waitForText(page, words.slice(0, 80)).catch(async () =>
+        assert.fail(`${name}: never saw\n${words.slice(0, 80)}\non\n${await screenText(page)}`));
+      assert.equal(await notices(page), `${words} Any key starts a new game.`);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    }
   });
 });

@@ -97,28 +97,139 @@
     }
   }
 
-  // ---- Storage --------------------------------------------------------------
+  // ---- Notices ----------------------------------------------------------------
 
-  function load(key, fallback) {
+  // What the page or the program has to tell beyond the picture's bottom
+  // row, whole, under the status line.
+  const noticesElement = document.getElementById('notices');
+  function showNotice(text) {
+    const line = document.createElement('p');
+    line.textContent = text;
+    noticesElement.appendChild(line);
+    noticesElement.hidden = false;
+  }
+
+  // ---- Storage --------------------------------------------------------------
+  //
+  // What the browser keeps is input like any file: another version of the
+  // page, an extension or a hand in the developer tools may have put anything
+  // there, and the storage may be full or off. Every use of it is guarded;
+  // an entry that is not what this page writes is set aside as KEY.bad
+  // (KEY.bad.2, ...) with a notice, never used and never dropped, and the
+  // page plays on with a new one.
+
+  function getItem(key) {
     try {
-      const value = JSON.parse(localStorage.getItem(key));
-      return value === null ? fallback : value;
+      return localStorage.getItem(key);
     } catch (e) {
-      return fallback;
+      return null;
     }
   }
-  function save(key, value) {
+  function setItem(key, text) {
     try {
-      localStorage.setItem(key, typeof value === 'string' ? value : JSON.stringify(value));
+      localStorage.setItem(key, text);
       return true;
     } catch (e) {
-      statusElement.textContent = 'The browser\'s storage is full or off: this game is not kept.';
       return false;
+    }
+  }
+  function removeItem(key) {
+    try {
+      localStorage.removeItem(key);
+    } catch (e) {
+      // Off: there is nothing to remove.
     }
   }
 
   // Recordings are named by the time they started (UTC), as the terminal
-  // names them: 2026-12-16T041136Z.keys.
+  // names them: 2026-12-16T041136Z.keys, then -2, -3, ... within a second.
+  const RECORDING_NAME = /^\d{4}-\d\d-\d\dT\d{6}Z(-\d+)?\.keys$/;
+  const isRecordingName = (name) => typeof name === 'string' && RECORDING_NAME.test(name);
+  const isWhole = (n, most) => Number.isInteger(n) && n >= 0 && n <= most;
+  function isScore(s) {
+    return s !== null && typeof s === 'object' && !Array.isArray(s) &&
+           Object.keys(s).sort().join() === 'date,recording,seed,waves' &&
+           isWhole(s.waves, 2147483647) && typeof s.date === 'string' && /^\d{4}-\d\d-\d\d$/.test(s.date) &&
+           isWhole(s.seed, 4294967295) && (s.recording === '' || isRecordingName(s.recording));
+  }
+  // Oldest first, as the list keeps them.
+  function byAge(a, b) {
+    const when = (name) => [name.slice(0, 18), Number((name.match(/-(\d+)\.keys$/) || [0, 1])[1])];
+    const [x, y] = [when(a), when(b)];
+    return x[0] < y[0] ? -1 : x[0] > y[0] ? 1 : x[1] - y[1];
+  }
+  // The recordings themselves, whatever the list says: the newest that are kept.
+  function recordingsInStorage() {
+    const names = [];
+    try {
+      for (let i = 0; i < localStorage.length; ++i) {
+        const key = localStorage.key(i);
+        if (key.startsWith('tenlanes.recording.') && isRecordingName(key.slice(19))) names.push(key.slice(19));
+      }
+    } catch (e) {
+      // Off: none.
+    }
+    return names.sort(byAge).slice(-RECORDINGS_KEPT);
+  }
+
+  // The JSON entries the page keeps: what each is, what this page writes
+  // there, and what stands in for one set aside.
+  const KEPT = {
+    'tenlanes.recordings': {
+      what: 'list of recordings',
+      fits: (v) => Array.isArray(v) && v.length <= RECORDINGS_KEPT && v.every(isRecordingName) &&
+                   new Set(v).size === v.length,
+      remade: 'a new one names the recordings still kept',
+      remake: recordingsInStorage,
+    },
+    'tenlanes.scores': {
+      what: 'table of the best games',
+      fits: (v) => Array.isArray(v) && v.length <= SCORES_KEPT && v.every(isScore),
+      remade: 'a new one begins',
+      remake: () => [],
+    },
+  };
+  // Entries that could not be set aside: left as they are and not written.
+  const leftAlone = new Set();
+
+  function setAside(key, text) {
+    const kept = KEPT[key];
+    let aside = key + '.bad';
+    for (let n = 2; getItem(aside) !== null && n < 1000; ++n) aside = `${key}.bad.${n}`;
+    if (getItem(aside) === null && setItem(aside, text)) {
+      removeItem(key);
+      showNotice(`The ${kept.what} kept in this browser was not one this page writes: ` +
+                 `it is set aside as "${aside}", and ${kept.remade}.`);
+    } else {
+      leftAlone.add(key);
+      showNotice(`The ${kept.what} kept in this browser is not one this page writes, and there is no room ` +
+                 'to set it aside: it is left as it is, and this page keeps no new one.');
+    }
+  }
+  function load(key) {
+    const kept = KEPT[key];
+    const text = getItem(key);
+    if (text === null) return [];
+    let value;
+    try {
+      value = JSON.parse(text);
+    } catch (e) {
+      value = undefined;
+    }
+    if (value !== undefined && kept.fits(value)) return value;
+    const remade = kept.remake();
+    if (leftAlone.has(key)) return remade;
+    setAside(key, text);
+    if (remade.length > 0) save(key, remade);
+    return remade;
+  }
+  function save(key, value) {
+    if (leftAlone.has(key)) return false;
+    if (setItem(key, JSON.stringify(value))) return true;
+    statusElement.textContent = 'The browser\'s storage is full or off: this game is not kept.';
+    return false;
+  }
+
   let current = null;  // {name, text}
   let storeTimer = null;
   // When the storage is full, the oldest recordings make room for the one
@@ -126,29 +237,26 @@
   function storeCurrent() {
     storeTimer = null;
     if (!current) return;
-    for (;;) {
-      try {
-        localStorage.setItem('tenlanes.recording.' + current.name, current.text);
+    // At most one pass a kept recording: a list that frees nothing ends it.
+    for (let pass = 0; !setItem('tenlanes.recording.' + current.name, current.text); ++pass) {
+      const names = load('tenlanes.recordings');
+      if (names.length === 0 || names[0] === current.name || leftAlone.has('tenlanes.recordings') ||
+          pass > RECORDINGS_KEPT) {
+        statusElement.textContent = 'The browser\'s storage is full or off: this game is not kept.';
         return;
-      } catch (e) {
-        const names = load('tenlanes.recordings', []);
-        if (names.length === 0 || names[0] === current.name) {
-          statusElement.textContent = 'The browser\'s storage is full or off: this game is not kept.';
-          return;
-        }
-        localStorage.removeItem('tenlanes.recording.' + names.shift());
-        save('tenlanes.recordings', names);
-        listRecordings();
       }
+      removeItem('tenlanes.recording.' + names.shift());
+      save('tenlanes.recordings', names);
+      listRecordings();
     }
   }
   function startRecording() {
     const stamp = new Date().toISOString().replace(/[-:]/g, '').replace(/\.\d+/, '');
     let name = stamp.slice(0, 4) + '-' + stamp.slice(4, 6) + '-' + stamp.slice(6) + '.keys';
-    const names = load('tenlanes.recordings', []);
+    const names = load('tenlanes.recordings');
     for (let n = 2; names.includes(name); ++n) name = name.replace(/(-\d+)?\.keys$/, `-${n}.keys`);
     names.push(name);
-    while (names.length > RECORDINGS_KEPT) localStorage.removeItem('tenlanes.recording.' + names.shift());
+    while (names.length > RECORDINGS_KEPT) removeItem('tenlanes.recording.' + names.shift());
     save('tenlanes.recordings', names);
     current = {name, text: ''};
     listRecordings();
@@ -161,7 +269,7 @@
   addEventListener('pagehide', storeCurrent);
 
   function score(waves, seed) {
-    const scores = load('tenlanes.scores', []);
+    const scores = load('tenlanes.scores');
     scores.push({waves, date: new Date().toISOString().slice(0, 10), seed, recording: current ? current.name : ''});
     scores.sort((a, b) => b.waves - a.waves);
     save('tenlanes.scores', scores.slice(0, SCORES_KEPT));
@@ -178,7 +286,7 @@
   }
   function recordingText(name) {
     if (current && current.name === name) return current.text;
-    return localStorage.getItem('tenlanes.recording.' + name);
+    return getItem('tenlanes.recording.' + name);
   }
   function downloadLink(name) {
     const link = document.createElement('a');
@@ -192,7 +300,7 @@
   function listRecordings() {
     const list = document.getElementById('recordings');
     list.textContent = '';
-    for (const name of load('tenlanes.recordings', []).slice().reverse()) {
+    for (const name of load('tenlanes.recordings').slice().reverse()) {
       const item = document.createElement('li');
       item.appendChild(downloadLink(name));
       list.appendChild(item);
@@ -201,7 +309,7 @@
   function listScores() {
     const body = document.querySelector('#scores tbody');
     body.textContent = '';
-    for (const s of load('tenlanes.scores', [])) {
+    for (const s of load('tenlanes.scores')) {
       const row = document.createElement('tr');
       for (const value of [s.waves, s.date, s.seed]) {
         const cell = document.createElement('td');
@@ -221,8 +329,67 @@
     if (current) download(current.name, current.text);
   });
 
-  // Watching: the file goes to this tab's session storage and the page
-  // starts again to watch it.
+  // ---- The recording to watch -----------------------------------------------
+  //
+  // The file opened to watch waits in the browser's IndexedDB (a recording
+  // may be 64 MiB, far more than the session storage holds) while the page
+  // starts again to watch it: its name and its bytes as they are in the
+  // file, for the program's own reader. It stays there for a reload.
+
+  const WATCH_KEY = 'watched';
+  function inWatchStore(mode, act) {
+    return new Promise((resolve, reject) => {
+      const opening = indexedDB.open('tenlanes', 1);
+      opening.onupgradeneeded = () => opening.result.createObjectStore('watch');
+      opening.onblocked = () => reject(new Error('the storage is held by another version of the page'));
+      opening.onerror = () => reject(opening.error);
+      opening.onsuccess = () => {
+        const db = opening.result;
+        try {
+          const transaction = db.transaction('watch', mode);
+          const request = act(transaction.objectStore('watch'));
+          transaction.oncomplete = () => {
+            db.close();
+            resolve(request.result);
+          };
+          transaction.onabort = () => {
+            db.close();
+            reject(transaction.error);
+          };
+        } catch (e) {
+          db.close();
+          reject(e);
+        }
+      };
+    });
+  }
+  const isWatchedEntry = (e) => e !== null && typeof e === 'object' && !Array.isArray(e) &&
+                                Object.keys(e).sort().join() === 'bytes,name' && typeof e.name === 'string' &&
+                                e.bytes instanceof ArrayBuffer && e.bytes.byteLength <= MAX_RECORDING_BYTES;
+
+  let watched = null;  // {name, bytes} until the program takes the bytes
+  function loadWatched() {
+    return inWatchStore('readonly', (store) => store.get(WATCH_KEY)).then((entry) => {
+      if (entry === undefined) return undefined;
+      if (isWatchedEntry(entry)) {
+        watched = entry;
+        return undefined;
+      }
+      return inWatchStore('readwrite', (store) => {
+        store.put(entry, WATCH_KEY + '.bad');
+        return store.delete(WATCH_KEY);
+      }).then(() => showNotice('The recording to watch kept in this browser was not one this page writes: ' +
+                               `it is set aside as "${WATCH_KEY}.bad".`));
+    }).catch((e) => showNotice(`The recording to watch cannot be read from this browser's storage: ${e.message}.`));
+  }
+  const watchedSize = () => (watched && watched.bytes ? watched.bytes.byteLength : -1);
+  const watchedName = () => (watched ? watched.name : '');
+  function takeWatchedBytes() {
+    const bytes = new Uint8Array(watched.bytes);
+    watched.bytes = null;
+    return bytes;
+  }
+
   document.getElementById('watch-file').addEventListener('change', (event) => {
     const file = event.target.files[0];
     if (!file) return;
@@ -230,20 +397,15 @@
       statusElement.textContent = `${file.name} is larger than 64 MiB: not a recording.`;
       return;
     }
-    file.text().then((text) => {
-      try {
-        sessionStorage.setItem('tenlanes.watch', text);
-      } catch (e) {
+    file.arrayBuffer()
+      .then((bytes) => inWatchStore('readwrite', (store) => store.put({name: file.name, bytes}, WATCH_KEY)))
+      .then(() => {
+        storeCurrent();
+        location.href = location.pathname + '?watch';
+      }, () => {
         statusElement.textContent = `${file.name} is too large for this browser's storage.`;
-        return;
-      }
-      storeCurrent();
-      location.href = location.pathname + '?watch';
-    });
+      });
   });
-  function recordingToWatch() {
-    return params.has('watch') ? sessionStorage.getItem('tenlanes.watch') : null;
-  }
   function startAgain() {
     storeCurrent();
     location.href = location.pathname;
@@ -299,14 +461,19 @@
     return [];
   }
 
-  const page = {present, colourPair, startRecording, recordLine, score, recordingToWatch, startAgain};
+  const page = {present, colourPair, startRecording, recordLine, score, watchedSize, watchedName, takeWatchedBytes,
+                showNotice, startAgain};
+  // A recording to watch is read from its storage before the program starts.
+  const watchLoaded = params.has('watch') ? loadWatched() : Promise.resolve();
   window.Module = {
     tenlanesPage: page,
     onRuntimeInitialized() {
-      ready = true;
-      Module.callMain(programArguments());
-      for (const [name, ctrl] of early.splice(0)) sendKey(name, ctrl);
-      screenElement.focus();
+      watchLoaded.then(() => {
+        ready = true;
+        Module.callMain(programArguments());
+        for (const [name, ctrl] of early.splice(0)) sendKey(name, ctrl);
+        screenElement.focus();
+      });
     },
     print: (text) => console.log(text),
     printErr: (text) => console.error(text),
