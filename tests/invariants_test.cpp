@@ -134,12 +134,15 @@ TEST(Invariants, RunningWaveBreakagesAreNamed) {
          [=](GameState& g) {
              Tower& t = g.towers[tower];
              t.name = "Wood Field";
+             t.kind = kWoodField;
              t.symbol = 'W';
              t.shotGlyph = '.';
              t.power = 7;
              t.reloadTicks = 60;
          },
          s + "active is 1, not 0 for a producer"},
+        {"kind out of step with its name", [=](GameState& g) { g.towers[tower].kind = kCatapult; },
+         "towers[" + std::to_string(tower) + "].kind is 7, not 2, the kind its name names"},
         {"effect code", [](GameState& g) { g.effectGrid[5][20] = 7; }, "effectGrid[5][20] is 7, not 0..5, 8 or 9"},
         {"effect on a wall", [](GameState& g) { g.effectGrid[2][20] = 9; },
          "effectGrid[2][20] is 9, not 0 off the cells a shot can reach"},

@@ -15,25 +15,14 @@
 
 namespace {
 
-// What a hit writes under the enemy, by the name of the tower that fired.
-struct HitEffect {
-    std::string_view towerName;
-    int code;
-};
-constexpr HitEffect kHitEffects[] = {
-    {"Slow Gun", kFreezeFlash}, {"Magic Wizard", 5}, {"Catapult", 2},
-    {"Cannon Tower", 1},        {"Arrow Tower", kImpactFlash},
-};
-
 void hitEnemy(const Tower& tower, const Shot& shot, int enemyIndex) {
     Enemy& enemy = game.enemies[enemyIndex];
     enemy.hp -= tower.power;
-    for (const HitEffect& effect : kHitEffects) {
-        if (tower.name != effect.towerName) continue;
-        game.effectGrid[shot.row][shot.col] = effect.code;
-        if (effect.code == kFreezeFlash) enemy.frozen = 1;
-        break;
-    }
+    // What the hit leaves under the enemy is the firing kind's.
+    const int effect = kUnitStats[tower.kind].hitEffect;
+    if (effect == kNoEffect) return;
+    game.effectGrid[shot.row][shot.col] = effect;
+    if (effect == kFreezeFlash) enemy.frozen = 1;
 }
 
 // Explosions damage and flash the cells of rows 0..19 and columns 0..39.

@@ -4,10 +4,10 @@
 
 struct Tower;
 
-// Effect codes of the grid: 1..5 an explosion of that radius, counted down
-// one per tick; 8 a freeze flash; 9 an impact flash.
-inline constexpr int kFreezeFlash = 8;
-inline constexpr int kImpactFlash = 9;
+
+// The grid's effect codes (kFreezeFlash, kImpactFlash, ...) are the
+// catalogue's, where each kind names what its hits leave.
+#include "state/catalogue.h"
 
 // Moves and resolves every active shot of one standing tower.
 void moveShots(Tower& tower);

@@ -83,7 +83,7 @@ void checkWaveCleared() {
     addToStock(game.gold, 80);
     addToStock(game.wood, 80);
     buildRoster();
-    // Producers wear by one hit point a wave; the symbol tells them apart.
+    // Producers wear by a hit point a wave.
     for (Tower& t : game.towers)
-        if (t.alive && (t.symbol == 'W' || t.symbol == 'M')) t.hp -= 1;
+        if (t.alive) t.hp -= kUnitStats[t.kind].wearPerWave;
 }

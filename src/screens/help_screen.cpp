@@ -64,7 +64,7 @@ std::vector<std::string> helpLines() {
     };
     for (UnitType type = 0; type < kUnitTypes; ++type) {
         const UnitStats& u = kUnitStats[type];
-        const bool shoots = type != kWoodField && type != kMineDeposit;  // the producers' shot is never drawn
+        const bool shoots = !isProducer(type);  // the producers' shot is never drawn
         lines.push_back(row("%c %-18s%5d%5d%4d%6d%6d%5c  %s", u.symbol, kUnitNameTexts[type], u.goldCost, u.woodCost,
                             u.hp, u.power, u.reloadTicks + 1, shoots ? u.shotGlyph : ' ', whatItDoes(type).c_str()));
     }

@@ -21,17 +21,17 @@ const std::array<const char*, kUnitTableSize> kUnitDescriptionTexts = {
 };
 
 const std::array<UnitStats, kUnitTableSize> kUnitStats = {{
-    //  sym  shot  hp  reload power gold wood
-    {'W', '.', 6, 60, 7, 200, 100},
-    {'M', '.', 6, 20, 3, 100, 200},
-    {'A', '-', 20, 8, 1, 20, 80},
-    {'C', 'o', 20, 25, 3, 100, 40},
-    {'S', '>', 10, 15, 2, 80, 40},
-    {'T', '/', 20, 10, 5, 200, 80},
-    {'O', '=', 6, 7, 4, 100, 200},
-    {'K', 'O', 15, 40, 7, 80, 100},
-    {'P', '~', 5, 100, 10, 420, 420},
-    {'\0', '\0', 0, 0, 0, 0, 0},
+    //  sym  shot  hp  reload power gold wood  yield        hit effect     wear
+    {'W', '.', 6, 60, 7, 200, 100, Yield::wood, kNoEffect, 1},
+    {'M', '.', 6, 20, 3, 100, 200, Yield::gold, kNoEffect, 1},
+    {'A', '-', 20, 8, 1, 20, 80, Yield::none, kImpactFlash, 0},
+    {'C', 'o', 20, 25, 3, 100, 40, Yield::none, 1, 0},
+    {'S', '>', 10, 15, 2, 80, 40, Yield::none, kFreezeFlash, 0},
+    {'T', '/', 20, 10, 5, 200, 80, Yield::none, kNoEffect, 0},
+    {'O', '=', 6, 7, 4, 100, 200, Yield::none, kNoEffect, 0},
+    {'K', 'O', 15, 40, 7, 80, 100, Yield::none, 2, 0},
+    {'P', '~', 5, 100, 10, 420, 420, Yield::none, 5, 0},
+    {'\0', '\0', 0, 0, 0, 0, 0, Yield::none, kNoEffect, 0},
 }};
 
 namespace {

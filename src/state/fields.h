@@ -52,12 +52,13 @@ void forEachField(const Shot& shot, Visit&& visit) {
 
 template <class Visit>
 void forEachField(const Tower& tower, Visit&& visit) {
-    const auto& [row, col, power, name, shots, flying, nextShot, reloadTicks, reloadCounter, alive, hp, symbol,
+    const auto& [row, col, power, name, kind, shots, flying, nextShot, reloadTicks, reloadCounter, alive, hp, symbol,
                  shotGlyph] = tower;
     visit(played("row"), row);
     visit(played("col"), col);
     visit(played("power"), power);
     visit(played("name"), name);
+    visit(derived("kind"), kind);
     visit(played("shots"), shots);
     visit(derived("flying"), flying);
     visit(played("nextShot"), nextShot);

@@ -234,6 +234,7 @@ void checkStandingTower(const GameState& g, int i, Report& r) {
         r.add(t.name, "the name of a unit");
         return;
     }
+    if (t.kind != type) r.add(t.kind, std::to_string(type) + ", the kind its name names");
     const UnitStats& stats = kUnitStats[type];
     if (t.symbol != stats.symbol) r.add(t.symbol, charText(stats.symbol));
     if (t.shotGlyph != stats.shotGlyph) r.add(t.shotGlyph, charText(stats.shotGlyph));
@@ -244,7 +245,7 @@ void checkStandingTower(const GameState& g, int i, Report& r) {
     // Every shot carries its tower's row; one in flight lies between the
     // tower and the gate. Producers never fire, and a slot taken again
     // starts with no shot in flight.
-    const bool producer = type == kWoodField || type == kMineDeposit;
+    const bool producer = isProducer(type);
     // Run after every tick over 40000 shots, so a quick look comes first.
     bool allSound = true;
     for (const Shot& shot : t.shots)

@@ -39,7 +39,8 @@ struct Tower {
     int row;
     int col;
     int power;
-    std::string name;  // a copy of the catalogue name: what the tower does is chosen by it
+    std::string name;  // a copy of the catalogue name
+    UnitType kind;     // the kind it was made as, which its name names: what it does is looked up by it
     std::array<Shot, kShotsPerTower> shots;
     // The shots in flight, kept with their flags wherever those change, so
     // that moving and drawing visit only them.

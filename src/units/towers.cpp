@@ -5,12 +5,6 @@
 #include "state/state.h"
 #include "units/battlefield.h"
 
-namespace {
-
-bool isProducer(const Tower& t) { return t.name == "Wood Field" || t.name == "Mine Deposit"; }
-
-}  // namespace
-
 void createTower(UnitType type) {
     Tower& t = game.towers[game.towerSlot];
     const UnitStats& stats = kUnitStats[type];
@@ -21,6 +15,7 @@ void createTower(UnitType type) {
     for (Shot& shot : t.shots) shot.row = t.row;
     t.reloadCounter = 0;
     t.name = game.unitNames[type];
+    t.kind = type;
     t.hp = stats.hp;
 }
 
@@ -49,7 +44,7 @@ void towersAct() {
 }
 
 void towerFire(Tower& t) {
-    if (isProducer(t)) return;
+    if (isProducer(t.kind)) return;
     if (t.reloadCounter < t.reloadTicks) {
         ++t.reloadCounter;
         return;
@@ -66,12 +61,11 @@ void towerFire(Tower& t) {
 
 void towerProduce(Tower& t) {
     int* stock = nullptr;
-    if (t.name == "Wood Field")
-        stock = &game.wood;
-    else if (t.name == "Mine Deposit")
-        stock = &game.gold;
-    else
-        return;
+    switch (kUnitStats[t.kind].yield) {
+        case Yield::wood: stock = &game.wood; break;
+        case Yield::gold: stock = &game.gold; break;
+        case Yield::none: return;
+    }
     if (t.reloadCounter < t.reloadTicks) {
         ++t.reloadCounter;
     } else {
