@@ -66,6 +66,9 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeep
         players = mode == Mode::Play || (mode == Mode::Resume && app::keyFeed().readsMadeSoFar() + 1 > recordingEnds);
         if (players && !out.playerTookOver) {
             out.playerTookOver = true;
+            // From here the recording holds a game of the player's own: it
+            // takes the place of the file --record named, if one was there.
+            recorder.keep();
             // The game in play is the one the recording's run scored when it
             // ended, if it had begun: during the last tick read from the
             // recording, or at its end.
