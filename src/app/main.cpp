@@ -162,6 +162,11 @@ int playProgram(int argc, char** argv) {
         return kBadUsage;
     }
     const app::RunPlan& plan = planned.plan;
+    if (options.recordPath && options.mode != Mode::Replay && !options.noRecord)
+        if (std::string why = app::recordTargetProblem(*options.recordPath, app::stateDir()); !why.empty()) {
+            std::fprintf(stderr, "tenlanes: %s\n", why.c_str());
+            return kBadUsage;
+        }
     const std::string program = argv[0] != nullptr ? argv[0] : "";
     if (options.mode == Mode::Resume && options.recordPath &&
         recordsOverResumed(*options.recordPath, plan.recordingPath)) {
@@ -174,11 +179,6 @@ int playProgram(int argc, char** argv) {
                      goOn.c_str());
         return kBadUsage;
     }
-    if (options.recordPath && options.mode != Mode::Replay && !options.noRecord)
-        if (std::string why = app::recordTargetProblem(*options.recordPath, app::stateDir()); !why.empty()) {
-            std::fprintf(stderr, "tenlanes: %s\n", why.c_str());
-            return kBadUsage;
-        }
     if (options.recordingPath == "-") keysFromTheTerminal();
     const app::FrontEndChoice shown = app::chooseFrontEnd(options);
     if (!shown.error.empty()) {
