@@ -66,9 +66,6 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeep
         players = mode == Mode::Play || (mode == Mode::Resume && app::keyFeed().readsMadeSoFar() + 1 > recordingEnds);
         if (players && !out.playerTookOver) {
             out.playerTookOver = true;
-            // From here the recording holds a game of the player's own: it
-            // takes the place of the file --record named, if one was there.
-            recorder.keep();
             // The game in play is the one the recording's run scored when it
             // ended, if it had begun: during the last tick read from the
             // recording, or at its end.
@@ -85,6 +82,10 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeep
             if (players) scores.score(*tick.lostGameWaves);
         }
         if (game.waveStarted) out.gameBegan = true;
+        // Once the player's first tick has been played (and shown), the
+        // recording holds a game of the player's own: it takes the place of
+        // the file --record named, if one was there.
+        if (out.playerTookOver) recorder.keep();
         // The quit tick's record differs from a resumed run's, which drops
         // the quit key: no check line for it.
         if (!game.quitRequested) recorder.tickDone(ticks, gameDigest);

@@ -47,6 +47,9 @@ using app::Mode;
 using app::RunOutcome;
 
 constexpr int kFailed = 1;
+// A front end was chosen: its screen may be open, and is closed before a
+// last line is printed.
+bool frontEndChosen = false;
 constexpr int kBadUsage = 2;
 constexpr int kOutOfStep = 3;
 
@@ -186,6 +189,7 @@ int playProgram(int argc, char** argv) {
         return kBadUsage;
     }
     app::useFrontEnd(shown.frontEnd, options);
+    frontEndChosen = true;
 
     // One run at a time goes on with a recording: a second would score the
     // same game twice. A run still being recorded holds its file the same way.
@@ -268,11 +272,11 @@ int main(int argc, char** argv) {
     try {
         return playProgram(argc, argv);
     } catch (const std::exception& e) {
-        platform::closeScreen();
+        if (frontEndChosen) platform::closeScreen();
         app::writeEndLineOnCrash(-1);
         std::fprintf(stderr, "tenlanes: cannot go on: %s\n", e.what());
     } catch (...) {
-        platform::closeScreen();
+        if (frontEndChosen) platform::closeScreen();
         app::writeEndLineOnCrash(-1);
         std::fputs("tenlanes: cannot go on\n", stderr);
     }

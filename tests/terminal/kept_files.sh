@@ -168,6 +168,28 @@ if wait_for "$name" "Lives : 30" && wait_for "$name" "Wave Started!"; then
     wait_ended "$name" && check_status "$name" "exit 0" && check_restored "$name"
 fi
 
+# No exception leaves either program: memory that runs out while a long
+# recording is read ends each with one line and status 1, the terminal as
+# it was. (Not under a sanitizer, which needs more address space than the
+# limit leaves.)
+if ! grep -q __asan_init "$game"; then
+    name=out-of-memory
+    dir="$work/$name"
+    mkdir -p "$dir"
+    seq 1 3000000 | sed 's/$/ 6/' >"$dir/long.keys"
+    start_case "$name" 80 25 --err "$dir/stderr" -- env TERM=xterm-256color \
+        sh -c 'ulimit -v 90000 && exec "$1" --replay "$2"' sh "$game" "$dir/long.keys"
+    if wait_ended "$name"; then
+        check_status "$name" "exit 1"
+        check_restored "$name"
+        expect_line "$name" "tenlanes: cannot go on: std::bad_alloc"
+    fi
+    got=$(sh -c 'ulimit -v 90000 && exec "$1" --keys "$2" --ticks 10' sh "$sim" "$dir/long.keys" 2>&1 >/dev/null)
+    status=$?
+    [ "$status" = 1 ] && [ "$got" = "tenlanes-sim: cannot go on: std::bad_alloc" ] ||
+        fail "$name" "tenlanes-sim ended with $status: $got"
+fi
+
 # File systems that take no write, each in a mount namespace of the case's
 # own (as root; or a user namespace where that is all there is).
 if unshare -m true 2>/dev/null; then
