@@ -168,6 +168,30 @@ if wait_for "$name" "Lives : 30" && wait_for "$name" "Wave Started!"; then
     wait_ended "$name" && check_status "$name" "exit 0" && check_restored "$name"
 fi
 
+# tenlanes --resume takes the game the closing line offered: after a game
+# left in its first wave and a newer one quit before its first wave (not
+# scored, not offered), the first.
+name=resume-begun
+dir="$work/$name"
+mkdir -p "$dir/state"
+start_case "$name" 80 25 -- env TERM=xterm-256color XDG_STATE_HOME="$dir/state" "$game" --seed 5
+if wait_for "$name" "Lives : 30" && fast "$name" && wait_for "$name" "Wave Started!"; then
+    press "$name" q
+    wait_ended "$name" && check_status "$name" "exit 0"
+    start_case "$name-unbegun" 80 25 -- env TERM=xterm-256color XDG_STATE_HOME="$dir/state" "$game" --seed 6
+    wait_for "$name-unbegun" "Lives : 30" && press "$name-unbegun" q
+    wait_ended "$name-unbegun" && check_status "$name-unbegun" "exit 0"
+    printed=$(after_screen_restored "$name-unbegun" | sed '/^$/d')
+    [ "$printed" = PANE-DONE ] || fail "$name-unbegun" "a game quit before its first wave printed: $printed"
+    start_case "$name-again" 80 25 -- env TERM=xterm-256color XDG_STATE_HOME="$dir/state" "$game" --resume
+    if wait_for "$name-again" "Wave Started!"; then
+        press "$name-again" q
+        wait_ended "$name-again" && check_status "$name-again" "exit 0"
+        newest=$(ls -t "$dir/state/tenlanes/recordings"/*.keys | head -n 1)
+        grep -qx 'seed 5' "$newest" || fail "$name-again" "the resumed game is not the one left in play: $(head -n 3 "$newest")"
+    fi
+fi
+
 # No exception leaves either program: memory that runs out while a long
 # recording is read ends each with one line and status 1, the terminal as
 # it was. (Not under a sanitizer, which needs more address space than the
