@@ -192,6 +192,32 @@ if wait_for "$name" "Lives : 30" && fast "$name" && wait_for "$name" "Wave Start
     fi
 fi
 
+# Pruning passes by a recording a running game holds: a paused game whose
+# recording is the oldest of 51 keeps it while a second game prunes.
+name=prune-held
+dir="$work/$name"
+recordings="$dir/state/tenlanes/recordings"
+mkdir -p "$recordings"
+chmod -R 0700 "$dir/state"
+for n in $(seq 50); do
+    f="$recordings/2020-01-01T$(printf '%06d' "$n")Z.keys"
+    printf 'seed %s\nend 1 quit\n' "$((1000 + n))" >"$f"
+    touch -d "2020-01-01 00:00:$((n % 60))" "$f"
+done
+start_case "$name" 80 25 -- env TERM=xterm-256color XDG_STATE_HOME="$dir/state" "$game" --seed 21
+if wait_for "$name" "Lives : 30" && press "$name" p && wait_for "$name" Paused; then
+    paused=$(grep -lx 'seed 21' "$recordings"/*.keys)
+    touch -d "2000-01-01" "$paused"
+    start_case "$name-second" 80 25 -- env TERM=xterm-256color XDG_STATE_HOME="$dir/state" "$game" --seed 22
+    wait_for "$name-second" "Lives : 30" && press "$name-second" q
+    wait_ended "$name-second" && check_status "$name-second" "exit 0"
+    [ -e "$paused" ] || fail "$name-second" "the paused game's recording was removed"
+    [ "$(ls "$recordings" | wc -l)" = 51 ] || fail "$name-second" "the folder holds $(ls "$recordings" | wc -l) recordings"
+    press "$name" q
+    wait_ended "$name" && check_status "$name" "exit 0"
+    [[ "$(tail -n 1 "$paused" 2>/dev/null)" == "end "*" quit" ]] || fail "$name" "the paused game's recording ends: $(tail -n 1 "$paused" 2>&1)"
+fi
+
 # No exception leaves either program: memory that runs out while a long
 # recording is read ends each with one line and status 1, the terminal as
 # it was. (Not under a sanitizer, which needs more address space than the
