@@ -47,11 +47,12 @@ using app::Mode;
 using app::RunOutcome;
 
 constexpr int kFailed = 1;
+constexpr int kBadUsage = 2;
+constexpr int kOutOfStep = 3;
+
 // A front end was chosen: its screen may be open, and is closed before a
 // last line is printed.
 bool frontEndChosen = false;
-constexpr int kBadUsage = 2;
-constexpr int kOutOfStep = 3;
 
 int printScores() {
     const auto folder = app::stateDir();

@@ -199,6 +199,9 @@ void Recorder::keep() {
         }
     }
     beside_.clear();
+    // The file now holds this run's game in place of what was there: it is
+    // never removed, whatever follows.
+    made_ = false;
     if (oldFile_ >= 0) ::close(oldFile_);
     oldFile_ = -1;
 }
