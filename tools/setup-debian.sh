@@ -33,8 +33,11 @@ option_text=
 while [ $# -gt 0 ]; do
     case "$1" in
         --package) packages+=("${package[@]}"); option_text+=" $1" ;;
-        # clang and its runtime libraries for the fuzz targets (libFuzzer).
+        # clang and its runtime libraries for the fuzz targets (libFuzzer);
+        # util-linux and mount (unshare, setpriv, mount) for the terminal
+        # tests' read-only and full file systems and unprivileged runs.
         --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux clang-14 libclang-rt-14-dev
+                            util-linux mount
                             "${package[@]}" lintian groff man-db "${web[@]}" "${browser[@]}"
                             "${window_tests[@]}")
                  option_text+=" $1" ;;

@@ -46,8 +46,8 @@ std::optional<std::string> closingLine(const std::optional<std::string>& summary
     return line;
 }
 
-std::string resumeCommand(bool inRecordingsFolder, const std::string& recording) {
-    std::string command = "tenlanes --resume";
+std::string resumeCommand(const std::string& program, bool inRecordingsFolder, const std::string& recording) {
+    std::string command = shellWord(program.empty() ? "tenlanes" : program) + " --resume";
     if (!inRecordingsFolder) {
         command += ' ';
         command += shellWord(recording);

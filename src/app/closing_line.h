@@ -16,7 +16,9 @@ std::optional<std::string> closingLine(const std::optional<std::string>& summary
 
 // The command that goes on with a recording: "tenlanes --resume" for one in
 // the recordings folder (the newest there is this run's), otherwise with
-// the file named as a shell reads it.
-std::string resumeCommand(bool inRecordingsFolder, const std::string& recording);
+// the file named as a shell reads it. `program` is the program as it was
+// started (its argv[0]: "tenlanes" from the PATH, or the path it was started
+// by, which is what the player can type again); empty is "tenlanes".
+std::string resumeCommand(const std::string& program, bool inRecordingsFolder, const std::string& recording);
 
 }  // namespace app

@@ -41,6 +41,8 @@ const char* howItDied(int sig) {
 void onDeath(int sig) {
     const int fd = recordingFd.exchange(-1);
     if (fd < 0) return;
+    // A read the format cannot hold: the recording stays whole without it.
+    if (app::keyFeed().readsMadeSoFar() > key_files::kMaxScriptRead) return;
     char line[96];
     const std::size_t n =
         key_files::writeEndLine(line, sizeof line, app::keyFeed().readsMadeSoFar(), howItDied(sig));

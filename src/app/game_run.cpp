@@ -82,6 +82,10 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeep
             if (players) scores.score(*tick.lostGameWaves);
         }
         if (game.waveStarted) out.gameBegan = true;
+        // Once the player's first tick has been played (and shown), the
+        // recording holds a game of the player's own: it takes the place of
+        // the file --record named, if one was there.
+        if (out.playerTookOver) recorder.keep();
         // The quit tick's record differs from a resumed run's, which drops
         // the quit key: no check line for it.
         if (!game.quitRequested) recorder.tickDone(ticks, gameDigest);

@@ -83,8 +83,9 @@ int openLockFile(const std::string& path, bool create, std::string& error) {
     error.clear();
     const int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | flags | (create ? O_CREAT : 0), 0600);
-    // A reader may hold a shared lock on a table it cannot write.
-    if (fd < 0 && !create && errno == EACCES) fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | flags);
+    // A reader may hold a shared lock on a table it cannot write, on a file
+    // system mounted read-only too.
+    if (fd < 0 && !create && (errno == EACCES || errno == EROFS)) fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | flags);
     if (fd < 0) {
         if (create || errno != ENOENT) error = openError();
         return -1;

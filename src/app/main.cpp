@@ -2,19 +2,23 @@
 // game library and the two front ends: its command line, the run's recording and score,
 // then the game.
 //
-// Exit status: 0 after the quit key (or the end of a watched recording); 2
-// for a bad command line, a bad recording, nothing to resume, or a terminal
-// that cannot be used (one line on standard error says why, and the terminal
-// is left untouched); 3 when a recording played back goes out of step;
+// Exit status: 0 after the quit key (or the end of a watched recording); 1
+// when the score table cannot be printed, or the program cannot go on (its
+// memory runs out); 2 for a bad command line, a bad recording, nothing to
+// resume, a file --record may not write, or a terminal that cannot be used
+// (one line on standard error says why, and the terminal is left
+// untouched); 3 when a recording played back goes out of step;
 // 128 + N after signal N (SIGHUP 129, SIGINT 130, SIGQUIT 131, SIGTERM 143),
 // and 129 when the terminal goes away. A crash dies by its own signal.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,8 +46,13 @@ namespace session = platform::session;
 using app::Mode;
 using app::RunOutcome;
 
+constexpr int kFailed = 1;
 constexpr int kBadUsage = 2;
 constexpr int kOutOfStep = 3;
+
+// A front end was chosen: its screen may be open, and is closed before a
+// last line is printed.
+bool frontEndChosen = false;
 
 int printScores() {
     const auto folder = app::stateDir();
@@ -95,12 +104,36 @@ void fillStandardDescriptors() {
 // The command that goes on with the game left in play, when the player saw
 // it end (a quit or a signal from the keyboard) and its recording can go on.
 std::optional<std::string> howToGoOn(const RunOutcome& outcome, const app::Options& options, bool recorded,
-                                     const std::string& recording) {
+                                     const std::string& recording, const std::string& program) {
     const bool leftInPlay = outcome.gameBegan &&
                             (outcome.ended == RunOutcome::Ended::Quit || outcome.ended == RunOutcome::Ended::Signal);
     if (!leftInPlay || !recorded) return std::nullopt;
-    return app::resumeCommand(!options.recordPath, recording);
+    return app::resumeCommand(program, !options.recordPath, recording);
 }
+
+// Whether --record names the very file --resume goes on with ("-" is
+// standard input, which may be that file too). Writing the new recording
+// there would take away what the catching up still reads.
+bool recordsOverResumed(const std::string& record, const std::string& resumed) {
+    struct stat a, b;
+    if (stat(record.c_str(), &a) != 0) return false;
+    const int got = resumed == "-" ? fstat(STDIN_FILENO, &b) : stat(resumed.c_str(), &b);
+    return got == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A recording read from standard input leaves the keys to the terminal the
+// player sits at, as a pager does: /dev/tty becomes standard input. Without
+// one, standard input stays as it is (and the terminal is refused as ever).
+void keysFromTheTerminal() {
+    const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (tty < 0) return;
+    const int flags = fcntl(tty, F_GETFL);
+    if (flags >= 0) fcntl(tty, F_SETFL, flags & ~O_NONBLOCK);
+    dup2(tty, STDIN_FILENO);
+    close(tty);
+}
+
+void recordingClosed(int fd) { app::writeEndLineOnCrash(fd); }
 
 int exitStatus(const RunOutcome& outcome) {
     switch (outcome.ended) {
@@ -114,8 +147,7 @@ int exitStatus(const RunOutcome& outcome) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    fillStandardDescriptors();
+int playProgram(int argc, char** argv) {
     const app::OptionsResult parsed = app::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "tenlanes: %s (see tenlanes --help)\n", parsed.error.c_str());
@@ -135,16 +167,30 @@ int main(int argc, char** argv) {
     }
     const app::RunPlan& plan = planned.plan;
     if (options.recordPath && options.mode != Mode::Replay && !options.noRecord)
-        if (std::string why = app::recordTargetProblem(*options.recordPath); !why.empty()) {
+        if (std::string why = app::recordTargetProblem(*options.recordPath, app::stateDir()); !why.empty()) {
             std::fprintf(stderr, "tenlanes: %s\n", why.c_str());
             return kBadUsage;
         }
+    const std::string program = argv[0] != nullptr ? argv[0] : "";
+    if (options.mode == Mode::Resume && options.recordPath &&
+        recordsOverResumed(*options.recordPath, plan.recordingPath)) {
+        const std::string goOn = plan.recordingPath == "-" ? app::resumeCommand(program, true, {}) + " -"
+                                                           : app::resumeCommand(program, false, plan.recordingPath);
+        std::fprintf(stderr,
+                     "tenlanes: --record names the recording that --resume goes on with, and would take it away; "
+                     "to go on with that game, run: %s (without --record: its new recording goes to the "
+                     "recordings folder)\n",
+                     goOn.c_str());
+        return kBadUsage;
+    }
+    if (options.recordingPath == "-") keysFromTheTerminal();
     const app::FrontEndChoice shown = app::chooseFrontEnd(options);
     if (!shown.error.empty()) {
         std::fprintf(stderr, "tenlanes: %s\n", shown.error.c_str());
         return kBadUsage;
     }
     app::useFrontEnd(shown.frontEnd, options);
+    frontEndChosen = true;
 
     // One run at a time goes on with a recording: a second would score the
     // same game twice. A run still being recorded holds its file the same way.
@@ -163,6 +209,7 @@ int main(int argc, char** argv) {
         return kBadUsage;
     }
     app::writeEndLineOnCrash(recorder.fd());
+    recorder.whenClosed(recordingClosed);
     if (recorder.recording()) app::keyFeed().setKeyObserver([&](long read, int code) { recorder.key(read, code); });
     app::setProgramScreens(screens::programScreens(options.mode == Mode::Replay));
     if (shown.frontEnd == app::FrontEnd::Terminal) session::setWindowTitle("Ten Lanes");
@@ -176,8 +223,8 @@ int main(int argc, char** argv) {
     } catch (const session::RunEnded& end) {  // the checked terminal or display cannot be opened,
         platform::closeScreen();                // or the recording cannot be caught up with
         app::writeEndLineOnCrash(-1);
+        recorder.discard({});  // it holds nothing new
         if (end.reason == session::EndReason::CannotCatchUp) {
-            if (recorder.recording()) unlink(recorder.path().c_str());  // it holds nothing new
             std::fprintf(stderr, "tenlanes: cannot resume %s: %s, up to read %ld; its next key comes too late\n",
                          cli::quoteForMessage(plan.recordingPath).c_str(), end.what(), app::keyFeed().readsMadeSoFar());
         } else if (shown.frontEnd == app::FrontEnd::Terminal) {  // the window says itself what went wrong
@@ -191,7 +238,7 @@ int main(int argc, char** argv) {
     if (outcome.ended == RunOutcome::Ended::OutOfStep) {
         // A resumed run that goes out of step never reached the player: its
         // recording holds nothing new.
-        if (options.mode == Mode::Resume && recorder.recording()) unlink(recorder.path().c_str());
+        if (options.mode == Mode::Resume) recorder.discard({});
         std::fprintf(stderr, "tenlanes: %s%s: out of step at tick %lld: %s\n",
                      options.mode == Mode::Resume ? "cannot resume " : "",
                      cli::quoteForMessage(plan.recordingPath).c_str(), static_cast<long long>(outcome.outOfStepTick),
@@ -203,10 +250,9 @@ int main(int argc, char** argv) {
     const bool caughtUpOnly = options.mode == Mode::Resume && !outcome.playerTookOver;
     const bool recorded = recorder.recording() && !caughtUpOnly;  // until the end line closes the file
     if (caughtUpOnly && recorder.recording()) {
-        unlink(recorder.path().c_str());
-        recorder.skip("the resumed game was stopped before it was yours again; nothing new was recorded");
+        recorder.discard("the resumed game was stopped before it was yours again; nothing new was recorded");
     } else if (recorded) {
-        recorder.end(app::keyFeed().readsMadeSoFar(), app::howItEnded(outcome));
+        recorder.end(app::keyFeed().readsMadeSoFar(), app::howItEnded(outcome), outcome.gameBegan);
     }
     // A resumed run that ends before the player takes over holds nothing
     // the recording's run did not score.
@@ -215,7 +261,25 @@ int main(int argc, char** argv) {
     for (const std::string& w : recorder.warnings()) std::fprintf(stderr, "%s\n", w.c_str());
     for (const std::string& w : scores.warnings()) std::fprintf(stderr, "%s\n", w.c_str());
     if (options.mode != Mode::Replay)
-        if (const auto line = app::closingLine(scores.summary(), howToGoOn(outcome, options, recorded, recorder.path())))
+        if (const auto line = app::closingLine(scores.summary(), howToGoOn(outcome, options, recorded, recorder.path(), program)))
             std::printf("%s\n", line->c_str());
     return exitStatus(outcome);
+}
+
+int main(int argc, char** argv) {
+    fillStandardDescriptors();
+    // Nothing leaves the program as an exception: whatever could not be
+    // done is said in one line, once the screen is given back.
+    try {
+        return playProgram(argc, argv);
+    } catch (const std::exception& e) {
+        if (frontEndChosen) platform::closeScreen();
+        app::writeEndLineOnCrash(-1);
+        std::fprintf(stderr, "tenlanes: cannot go on: %s\n", e.what());
+    } catch (...) {
+        if (frontEndChosen) platform::closeScreen();
+        app::writeEndLineOnCrash(-1);
+        std::fputs("tenlanes: cannot go on\n", stderr);
+    }
+    return kFailed;
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -55,10 +56,40 @@ bool older(const Found& a, const Found& b) {
     return stemA != stemB ? stemA < stemB : a.run < b.run;
 }
 
+const char kHeldByAGame[] = "another tenlanes is writing it or going on with it";
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Removes an old recording unless a running game holds it (a paused game's
+// file may be older than all the others): its lock is taken first, and the
+// name must still be that file's when it goes.
+void removeUnlessHeld(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat held, named;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 &&
+        S_ISREG(named.st_mode) && sameFile(held, named))
+        unlink(path.c_str());
+    ::close(fd);
+}
+
+std::string openError() { return errno == ELOOP ? "it is a link" : std::strerror(errno); }
+
 }  // namespace
 
 Recorder::~Recorder() {
-    if (fd_ >= 0) close(fd_);
+    // A fresh file that never took the place it was meant for holds nothing
+    // worth keeping; the file it was meant to replace stays as it was.
+    if (!beside_.empty()) unlink(beside_.c_str());
+    close();
+}
+
+void Recorder::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (oldFile_ >= 0) ::close(oldFile_);
+    oldFile_ = -1;
+    if (whenClosed_ != nullptr) whenClosed_(-1);
 }
 
 bool Recorder::openInFolder(const std::string& folder) {
@@ -88,34 +119,99 @@ bool Recorder::openInFolder(const std::string& folder) {
                             cli::quoteForMessage(folder) + ": " + std::strerror(errno));
         return false;
     }
+    made_ = true;
     holdOwnFile();
     // The newest 50 stay, this one among them whatever the others' times.
     std::vector<std::string> names = recordingsIn(folder);
     const std::string own = path_.substr(folder.size() + 1);
     names.erase(std::remove(names.begin(), names.end(), own), names.end());
-    for (std::size_t i = 0; i + kRecordingsKept < names.size() + 1; ++i) unlink((folder + "/" + names[i]).c_str());
+    for (std::size_t i = 0; i + kRecordingsKept < names.size() + 1; ++i) removeUnlessHeld(folder + "/" + names[i]);
     return true;
 }
 
 bool Recorder::openFile(const std::string& path) {
-    const std::string absolute = std::filesystem::absolute(path).lexically_normal().string();
+    std::string error;
+    const std::string absolute = absolutePath(path, error);
     auto refuse = [&](const std::string& why) {
-        warnings_.push_back("tenlanes: cannot record to " + cli::quoteForMessage(absolute) + ": " + why);
-        if (fd_ >= 0) close(fd_);
-        fd_ = -1;
+        warnings_.push_back("tenlanes: cannot record to " + cli::quoteForMessage(absolute.empty() ? path : absolute) +
+                            ": " + why);
+        close();
         return false;
     };
+    if (absolute.empty()) return refuse(error);
     // A link is not followed, and a FIFO never makes the game wait: a
-    // recording is a regular file (or a device such as /dev/null).
-    fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_APPEND | O_CLOEXEC, 0600);
-    if (fd_ < 0) return refuse(errno == ELOOP ? "it is a link" : std::strerror(errno));
-    struct stat st;
-    if (fstat(fd_, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode)))
-        return refuse("it is not a regular file");
-    if (S_ISREG(st.st_mode) && ftruncate(fd_, 0) != 0) return refuse(std::strerror(errno));
+    // recording is a regular file (or a device such as /dev/null). A new
+    // file is the run's own from the start.
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    fd_ = open(absolute.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | flags, 0600);
+    if (fd_ >= 0) {
+        made_ = true;
+        path_ = absolute;
+        holdOwnFile();
+        return true;
+    }
+    if (errno != EEXIST) return refuse(openError());
+    // A file that is there is held (and so is refused while another game
+    // holds it), and kept as it is until the run has something to put in its
+    // place.
+    oldFile_ = open(absolute.c_str(), O_RDONLY | flags);
+    if (oldFile_ < 0 && errno == EACCES) oldFile_ = open(absolute.c_str(), O_WRONLY | flags);
+    if (oldFile_ < 0) return refuse(openError());
+    struct stat held, named;
+    if (fstat(oldFile_, &held) != 0) return refuse(std::strerror(errno));
+    if (S_ISCHR(held.st_mode)) {
+        fd_ = open(absolute.c_str(), O_WRONLY | O_APPEND | flags);
+        if (fd_ < 0) return refuse(openError());
+        ::close(oldFile_);
+        oldFile_ = -1;
+        path_ = absolute;
+        return true;
+    }
+    if (!S_ISREG(held.st_mode)) return refuse("it is not a regular file");
+    if (access(absolute.c_str(), W_OK) != 0) return refuse(std::strerror(errno));
+    if (flock(oldFile_, LOCK_EX | LOCK_NB) != 0) return refuse(errno == EWOULDBLOCK ? kHeldByAGame : std::strerror(errno));
+    // The lock is on the file the name had when it was opened: the name must
+    // still be that file's.
+    if (lstat(absolute.c_str(), &named) != 0 || !sameFile(held, named))
+        return refuse("it was replaced while being opened; try again");
+    std::string fresh = absolute + ".new.XXXXXX";
+    fd_ = mkostemp(fresh.data(), O_APPEND | O_CLOEXEC);
+    if (fd_ < 0) return refuse("cannot make a file beside it: " + std::string(std::strerror(errno)));
+    made_ = true;
+    beside_ = fresh;
     path_ = absolute;
     holdOwnFile();
     return true;
+}
+
+void Recorder::keep() {
+    if (beside_.empty() || !holdsGame_) return;
+    if (rename(beside_.c_str(), path_.c_str()) != 0) {
+        warnings_.push_back("tenlanes: the recording is " + cli::quoteForMessage(beside_) + ": it cannot take the place of " +
+                            cli::quoteForMessage(path_) + ": " + std::strerror(errno));
+        path_ = beside_;
+    } else {
+        const std::string folder = path_.substr(0, path_.rfind('/') + 1);
+        const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            fsync(dir);
+            ::close(dir);
+        }
+    }
+    beside_.clear();
+    // The file now holds this run's game in place of what was there: it is
+    // never removed, whatever follows.
+    made_ = false;
+    if (oldFile_ >= 0) ::close(oldFile_);
+    oldFile_ = -1;
+}
+
+void Recorder::discard(const std::string& why) {
+    if (made_) unlink((beside_.empty() ? path_ : beside_).c_str());
+    beside_.clear();
+    made_ = false;
+    if (!why.empty()) warnings_.push_back("tenlanes: " + why);
+    close();
 }
 
 void Recorder::holdOwnFile() {
@@ -126,28 +222,39 @@ void Recorder::holdOwnFile() {
 
 void Recorder::skip(const std::string& why) {
     warnings_.push_back("tenlanes: " + why);
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
+    close();
 }
 
 void Recorder::header(const std::string& version, std::uint32_t seed) {
     write("# Ten Lanes " + version + " recording, started " + utcNow("%Y-%m-%d %H:%M:%S UTC") + "\n" +
           "# replay it with: tenlanes --replay FILE, or tenlanes-sim --keys FILE --frames\n" +
           key_files::seedLine(seed));
+    holdsGame_ = fd_ >= 0;
 }
 
-void Recorder::key(long read, int code) { write(key_files::keyLine(read, code)); }
+// A read beyond what the format can hold would make a file that nothing
+// reads back: the recording stops before it, whole up to there.
+bool Recorder::readFits(long read) {
+    if (read <= key_files::kMaxScriptRead) return true;
+    if (fd_ >= 0)
+        stop("the game went on past read " + std::to_string(key_files::kMaxScriptRead) +
+             ", the last a recording can hold; it is whole up to there");
+    return false;
+}
+
+void Recorder::key(long read, int code) {
+    if (readFits(read)) write(key_files::keyLine(read, code));
+}
 
 void Recorder::tickDone(std::int64_t tick, std::uint64_t (*digest)()) {
     if (fd_ >= 0 && tick % kCheckEvery == 0) write(key_files::checkLine(tick, digest()));
 }
 
-void Recorder::end(long read, const std::string& how) {
-    write(key_files::endLine(read, how));
+void Recorder::end(long read, const std::string& how, bool gameBegan) {
+    if (readFits(read)) write((gameBegan ? std::string() : kNotBegunNote) + key_files::endLine(read, how));
     if (fd_ >= 0) {
         fsync(fd_);
-        close(fd_);
-        fd_ = -1;
+        close();
     }
 }
 
@@ -166,23 +273,73 @@ void Recorder::write(const std::string& line) {
 }
 
 void Recorder::stop(const std::string& why) {
+    // A file that never got as far as its seed line is not a recording: one
+    // the run made goes (a full disk leaves no empty recording behind).
+    if (!holdsGame_ && made_) {
+        warnings_.push_back("tenlanes: this game is not recorded: " + cli::quoteForMessage(path_) + ": " + why);
+        discard({});
+        path_.clear();
+        return;
+    }
     warnings_.push_back("tenlanes: the recording " + cli::quoteForMessage(path_) + " stopped early: " + why);
-    close(fd_);
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    if (whenClosed_ != nullptr) whenClosed_(-1);
 }
 
-std::string recordTargetProblem(const std::string& path) {
-    const std::filesystem::path absolute = std::filesystem::absolute(path).lexically_normal();
-    const std::string shown = "cannot record to " + cli::quoteForMessage(absolute.string()) + ": ";
-    const std::string folder = absolute.parent_path().string();
-    struct stat st;
+std::string absolutePath(const std::string& path, std::string& error) {
+    error.clear();
+    if (!path.empty() && path[0] == '/') return std::filesystem::path(path).lexically_normal().string();
+    char folder[PATH_MAX];
+    if (getcwd(folder, sizeof folder) == nullptr) {
+        error = std::string("the working folder cannot be found (") + std::strerror(errno) +
+                "); name the file by its full path";
+        return {};
+    }
+    return (std::filesystem::path(folder) / path).lexically_normal().string();
+}
+
+bool heldByAGame(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+std::string recordTargetProblem(const std::string& path, const std::optional<std::string>& stateFolder) {
+    std::string error;
+    const std::string absolute = absolutePath(path, error);
+    if (absolute.empty()) return "cannot record to " + cli::quoteForMessage(path) + ": " + error;
+    const std::string shown = "cannot record to " + cli::quoteForMessage(absolute) + ": ";
+    const std::string folder = std::filesystem::path(absolute).parent_path().string();
+    struct stat st, file;
     if (stat(folder.c_str(), &st) != 0) return shown + "its folder: " + std::strerror(errno);
     if (!S_ISDIR(st.st_mode)) return shown + "its folder: " + std::strerror(ENOTDIR);
     if (access(folder.c_str(), W_OK | X_OK) != 0) return shown + "its folder: " + std::strerror(errno);
-    if (lstat(absolute.c_str(), &st) == 0) {
-        if (S_ISLNK(st.st_mode)) return shown + "it is a link";
-        if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) return shown + "it is not a regular file";
+    const bool there = lstat(absolute.c_str(), &file) == 0;
+    if (there && S_ISLNK(file.st_mode)) return shown + "it is a link";
+    if (there && !S_ISREG(file.st_mode) && !S_ISCHR(file.st_mode)) return shown + "it is not a regular file";
+    // The game's own files (the score table, its lock, the recordings) are
+    // written only as the game writes them: a recording over one of them
+    // would wipe the table or another game's recording.
+    if (stateFolder) {
+        const std::string own[] = {*stateFolder, *stateFolder + "/recordings"};
+        for (const std::string& f : own) {
+            struct stat ownFolder;
+            if (stat(f.c_str(), &ownFolder) == 0 && sameFile(ownFolder, st))
+                return shown + "it would be among the game's own files in " + cli::quoteForMessage(f) +
+                       "; name a file elsewhere";
+        }
+        for (const char* name : {"/scores", "/scores.lock"}) {
+            struct stat ownFile;
+            if (there && stat((*stateFolder + name).c_str(), &ownFile) == 0 && sameFile(ownFile, file))
+                return shown + "it is the game's own " + cli::quoteForMessage(*stateFolder + name) +
+                       "; name a file elsewhere";
+        }
     }
+    if (there && S_ISREG(file.st_mode) && heldByAGame(absolute))
+        return shown + kHeldByAGame + "; name another file, or try again once it has ended";
     return {};
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@ namespace app {
 
 // The newest 50 recordings are kept in the recordings folder.
 inline constexpr std::size_t kRecordingsKept = 50;
+// The comment line a recording holds when its game left in play had not
+// begun its first wave.
+inline constexpr char kNotBegunNote[] = "# the game left in play had not begun its first wave\n";
 // A check line every this many ticks.
 inline constexpr std::int64_t kCheckEvery = 1000;
 
@@ -24,12 +28,22 @@ public:
 
     // A new file in `folder` (made if missing, and refused unless it is the
     // player's own: see state_dir.h), named by the time it starts; the
-    // oldest others beyond the newest 50 go. False, with a warning, on failure.
+    // oldest others beyond the newest 50 go, but none that a running game
+    // still holds. False, with a warning, on failure.
     bool openInFolder(const std::string& folder);
-    // `path` itself, made anew; a link or anything but a regular file is
-    // refused. path() is then the absolute path.
+    // `path` itself; a link or anything but a regular file (or a device such
+    // as /dev/null) is refused, and so is a file another running game holds.
+    // A file that is there already is not touched until keep(): the
+    // recording is written to a fresh file beside it meanwhile. path() is
+    // then the absolute path.
     bool openFile(const std::string& path);
 
+    // The run has something of its own to keep: a recording written beside
+    // the file it was told to write takes that file's place now.
+    void keep();
+    // The run ends with nothing worth keeping: a file it made goes, and a
+    // file that was there before stays as it was. `why` is for the warnings.
+    void discard(const std::string& why);
     // No recording after all (or no more of it), and why, for the warnings.
     void skip(const std::string& why);
 
@@ -37,12 +51,19 @@ public:
     void key(long read, int code);
     // After every tick: a check line when the tick is a multiple of 1,000.
     void tickDone(std::int64_t tick, std::uint64_t (*digest)());
-    void end(long read, const std::string& how);
+    // `gameBegan`: the game left in play had begun its first wave. One that
+    // had not is noted in a comment before the end line: `tenlanes --resume`
+    // passes such a recording by, as the closing line does not offer it.
+    void end(long read, const std::string& how, bool gameBegan);
 
     bool recording() const { return fd_ >= 0; }
     const std::string& path() const { return path_; }
     // The open file, for the crash path's end line; -1 when none.
     int fd() const { return fd_; }
+    // True once the recording is in its place (see keep()).
+    bool kept() const { return beside_.empty(); }
+    // Told of the open file's end (with -1), for the crash path's end line.
+    void whenClosed(void (*hook)(int)) { whenClosed_ = hook; }
     // One line each, for standard error once the screen is restored.
     const std::vector<std::string>& warnings() const { return warnings_; }
 
@@ -50,16 +71,34 @@ private:
     void holdOwnFile();
     void write(const std::string& line);
     void stop(const std::string& why);
+    bool readFits(long read);
+    void close();
 
     int fd_ = -1;
     std::string path_;
+    bool made_ = false;        // the run made the file at path_ (or beside_)
+    bool holdsGame_ = false;   // the seed line is written: the file is a recording
+    std::string beside_;       // the fresh file written until keep(), if any
+    int oldFile_ = -1;         // the file there before, held until keep()
+    void (*whenClosed_)(int) = nullptr;
     std::vector<std::string> warnings_;
 };
 
+// The path made absolute without touching the file system beyond asking
+// for the working folder: empty, with the reason in `error`, when that
+// folder is gone or cannot be named.
+std::string absolutePath(const std::string& path, std::string& error);
+
+// Whether the file at `path` is held by a running game: one writing it as
+// its recording, or going on with it. Opens nothing that could block.
+bool heldByAGame(const std::string& path);
+
 // Why a recording cannot be written to `path` (its folder is missing or
-// cannot be written, or the name is taken by a link or something other than
-// a file), as one line; empty when it can. Nothing is made.
-std::string recordTargetProblem(const std::string& path);
+// cannot be written, the name is taken by a link or something other than a
+// file, another running game writes it, or it is one of the game's own files
+// in `stateFolder`, which holds the score table, its lock and the
+// recordings), as one line; empty when it can. Nothing is made.
+std::string recordTargetProblem(const std::string& path, const std::optional<std::string>& stateFolder);
 
 // An exclusive hold on a recording that a run goes on with, for as long as
 // the run lasts.

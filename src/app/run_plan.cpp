@@ -36,6 +36,7 @@ std::string load(const std::string& path, Source source, Mode mode, RunPlan& pla
     if (script.badLine != 0)
         return key_files::badLineMessage(path, script);
     plan.recordingPath = path;
+    plan.gameBegan = text->rfind(std::string("\n") + kNotBegunNote) == std::string::npos;
     plan.seed = script.seed.value_or(kScriptSeed);
     plan.lastRead = script.end ? script.end->read : -1;
     plan.script = std::move(script);
@@ -61,14 +62,16 @@ std::string newestResumable(RunPlan& plan) {
     std::vector<std::string> names = recordingsIn(folder);
     for (auto it = names.rbegin(); it != names.rend(); ++it) {
         RunPlan candidate;
+        // The game the closing line offered: one whose first wave began.
         if (!load(folder + "/" + *it, Source::Kept, Mode::Resume, candidate).empty() ||
-            !resumable(candidate.script))
+            !resumable(candidate.script) || !candidate.gameBegan)
             continue;
         plan = std::move(candidate);
         return {};
     }
     return "nothing to resume: no recording in " + cli::quoteForMessage(folder) +
-           " ended by quitting, a hang-up or a signal (a crashed one: --resume FILE)";
+           " of a game begun ended by quitting, a hang-up or a signal (a crashed one, or one quit before its "
+           "first wave: --resume FILE)";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ struct RunPlan {
     std::string recordingPath;      // the recording played back, if any
     key_files::KeyScript script;    // its keys, checks and end
     long lastRead = -1;             // the recording's last read, -1 when it does not say
+    bool gameBegan = true;          // its game left in play had begun its first wave
 };
 
 struct PlanResult {

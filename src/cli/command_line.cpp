@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/message_text.h"
@@ -89,8 +90,10 @@ CommandLine readCommandLine(const std::vector<std::string>& args, std::span<cons
         if (optarg != nullptr) {
             given.hasValue = true;
             given.value = optarg;
-        } else if (s->value == Value::Optional && optind < argc && argv[optind][0] != '-') {
-            // "--resume FILE": the next word is the value when it is no option.
+        } else if (s->value == Value::Optional && optind < argc &&
+                   (argv[optind][0] != '-' || std::string_view(argv[optind]) == "-")) {
+            // "--resume FILE": the next word is the value when it is no
+            // option; "-" (standard input) is a value too.
             given.hasValue = true;
             given.value = argv[optind++];
         }

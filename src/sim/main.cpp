@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,7 +39,7 @@ int failUsage(const std::string& message) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int simulate(int argc, char** argv) {
     const sim::OptionsResult parsed = sim::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) return failUsage(parsed.error);
     const sim::Options& options = parsed.options;
@@ -78,7 +79,10 @@ int main(int argc, char** argv) {
     run::Settings settings;
     settings.seed = seed;
     settings.checks = script.checks;
-    settings.tickLimit = options.ticks;
+    // A recording that says where it ended plays to there, however long the
+    // game it holds; --ticks still stops it sooner.
+    settings.tickLimit =
+        options.ticksGiven || !script.end ? options.ticks : static_cast<std::int64_t>(sim::kMaxTicks);
     settings.hooks.beforeTick = [&](std::int64_t tick) {
         tickPlaying = tick;
         headless::beginTick();
@@ -122,4 +126,19 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    // Nothing leaves the program as an exception: what could not be done is
+    // said in one line.
+    try {
+        return simulate(argc, argv);
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "tenlanes-sim: cannot go on: %s\n", e.what());
+    } catch (...) {
+        std::fflush(stdout);
+        std::fputs("tenlanes-sim: cannot go on\n", stderr);
+    }
+    return 1;
 }

@@ -41,6 +41,7 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
                 auto number = cli::wholeNumberValue("ticks", given.value, kMaxTicks, result.error);
                 if (!number) return result;
                 options.ticks = static_cast<std::int64_t>(*number);
+                options.ticksGiven = true;
                 break;
             }
         }
@@ -56,11 +57,14 @@ std::string usageText() {
            "  --seed N      seed the game with N (0 to 4294967295); default: the key\n"
            "                file's seed line, else 1\n"
            "  --keys FILE   the key script or recording; - reads standard input\n"
-           "  --ticks N     stop after N ticks (0 to 2147483647); default 1000\n"
+           "  --ticks N     stop after N ticks (0 to 2147483647); default: where a\n"
+           "                recording's end line says it ended, else 1000\n"
            "  --frames      print every picture as it is shown\n"
            "  --state       at the end, print the whole game record as JSON\n"
            "  -h, --help    print this help and exit\n"
            "  --version     print the version and exit\n"
+           "\n"
+           "A key line's READ is 1 to 999999999, the most reads a recording holds.\n"
            "\n"
            "Exit status: 0 when the run is done, 2 for a bad argument or key file,\n"
            "3 when a recording's check line shows the game out of step.\n";

@@ -13,11 +13,15 @@ namespace sim {
 inline constexpr std::uint64_t kMaxSeed = 4294967295u;
 inline constexpr std::uint64_t kMaxTicks = 2147483647u;
 inline constexpr std::uint32_t kDefaultSeed = 1;
+inline constexpr std::int64_t kDefaultTicks = 1000;
 
 struct Options {
     std::optional<std::uint32_t> seed;    // none given: the key file's seed line, else kDefaultSeed
     std::optional<std::string> keysPath;  // "-" is standard input; none: no key ever comes
-    std::int64_t ticks = 1000;
+    // Without --ticks: a recording with an end line plays to its end, and
+    // anything else stops after kDefaultTicks.
+    std::int64_t ticks = kDefaultTicks;
+    bool ticksGiven = false;
     bool frames = false;
     bool state = false;
     bool help = false;

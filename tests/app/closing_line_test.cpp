@@ -30,7 +30,24 @@ TEST(ClosingLine, TheResumeCommandNamesARecordingOutsideTheFolder) {
         {false, "$(rm -rf ~).keys", "tenlanes --resume '$(rm -rf ~).keys'"},
         {false, "bell\a.keys", "tenlanes --resume 'bell\\x07.keys'"},
     };
-    for (const Case& c : cases) EXPECT_EQ(app::resumeCommand(c.inFolder, c.path), c.command) << c.path;
+    for (const Case& c : cases)
+        EXPECT_EQ(app::resumeCommand("tenlanes", c.inFolder, c.path), c.command) << c.path;
+}
+
+// A game started by its path (tools/play.sh) is gone on with by that path:
+// a bare "tenlanes" may not be on the PATH at all.
+TEST(ClosingLine, TheResumeCommandNamesTheProgramAsItWasStarted) {
+    struct Case {
+        const char* program;
+        const char* command;
+    };
+    const Case cases[] = {
+        {"tenlanes", "tenlanes --resume"},
+        {"", "tenlanes --resume"},
+        {"/work/build/play/src/app/tenlanes", "/work/build/play/src/app/tenlanes --resume"},
+        {"./my build/tenlanes", "'./my build/tenlanes' --resume"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(app::resumeCommand(c.program, true, "/x.keys"), c.command) << c.program;
 }
 
 }  // namespace

@@ -26,6 +26,9 @@ TEST(AppOptions, GoodCommandLines) {
         {{"--replay=-x.keys"}, Mode::Replay, std::nullopt, std::nullopt, false, "-x.keys"},
         {{"--resume"}, Mode::Resume, std::nullopt, std::nullopt, false, std::nullopt},
         {{"--resume", "old.keys"}, Mode::Resume, std::nullopt, std::nullopt, false, "old.keys"},
+        // Standard input, in two words as in one.
+        {{"--resume", "-"}, Mode::Resume, std::nullopt, std::nullopt, false, "-"},
+        {{"--resume", "-", "--no-record"}, Mode::Resume, std::nullopt, std::nullopt, true, "-"},
         {{"--resume=old.keys", "--no-record"}, Mode::Resume, std::nullopt, std::nullopt, true, "old.keys"},
         {{"--resume", "--record", "new.keys"}, Mode::Resume, std::nullopt, "new.keys", false, std::nullopt},
         {{"--scores"}, Mode::Scores, std::nullopt, std::nullopt, false, std::nullopt},

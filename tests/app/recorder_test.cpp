@@ -1,7 +1,14 @@
 #include "app/recorder.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -9,6 +16,8 @@
 
 #include "temp_folder.h"
 
+#include "app/run_plan.h"
+#include "app/state_dir.h"
 #include "key_files/key_script.h"
 
 namespace {
@@ -27,7 +36,7 @@ TEST(Recorder, WritesARecordingThatReadsBack) {
     r.key(3, 6);
     for (std::int64_t tick = 1; tick <= 2500; ++tick) r.tickDone(tick, fixedDigest);
     r.key(2600, 13);
-    r.end(2601, "signal SIGTERM");
+    r.end(2601, "signal SIGTERM", true);
     EXPECT_TRUE(r.warnings().empty());
 
     const std::string text = readFile(r.path());
@@ -91,6 +100,247 @@ TEST(Recorder, FailuresLeaveAWarningAndTheGameUnrecorded) {
     EXPECT_FALSE(full.recording());
     ASSERT_EQ(full.warnings().size(), 1u);
     EXPECT_NE(full.warnings()[0].find("stopped early: No space left on device"), std::string::npos);
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// --record FILE over a file that is there: the file stays as it was until
+// the run has a game of its own to put in its place, and then it is
+// replaced whole; a run that ends before leaves it and nothing beside it.
+TEST(Recorder, AFileThatIsThereIsReplacedOnlyByARecordingWorthKeeping) {
+    Folder f;
+    const std::string file = f.file("game.keys");
+    const std::string before = "seed 7\n5 13\nend 9 quit\n";
+    for (bool keep : {false, true}) {
+        std::ofstream(file) << before;
+        {
+            app::Recorder r;
+            ASSERT_TRUE(r.openFile(file));
+            EXPECT_EQ(r.path(), file);
+            r.header("1", 42);
+            r.key(1, 6);
+            EXPECT_EQ(readFile(file), before) << "the file was touched before the run kept its recording";
+            if (keep) {
+                r.keep();
+                r.key(2, 13);
+                r.end(3, "quit", true);
+            } else {
+                r.discard("nothing new");
+            }
+        }
+        EXPECT_EQ(namesIn(f.path), std::vector<std::string>{"game.keys"}) << "keep " << keep;
+        const std::string after = readFile(file);
+        if (!keep) {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        const key_files::KeyScript script = key_files::parseKeyScript(after);
+        ASSERT_EQ(script.badLine, 0) << script.error;
+        EXPECT_EQ(script.seed, 42u);
+        EXPECT_EQ(script.events.size(), 2u);
+        ASSERT_TRUE(script.end);
+        EXPECT_EQ(script.end->read, 3);
+    }
+    // A file the run made itself goes when it ends with nothing.
+    app::Recorder fresh;
+    ASSERT_TRUE(fresh.openFile(f.file("new.keys")));
+    fresh.header("1", 1);
+    fresh.discard({});
+    EXPECT_EQ(namesIn(f.path), std::vector<std::string>{"game.keys"});
+}
+
+// Two games never write one file: the one that comes second is refused,
+// and so is a recording over a file a run goes on with.
+TEST(Recorder, AFileAnotherGameHoldsIsRefused) {
+    Folder f;
+    const std::string file = f.file("game.keys");
+    app::Recorder first;
+    ASSERT_TRUE(first.openFile(file));
+    first.header("1", 1);
+    const std::string written = readFile(file);
+
+    app::Recorder second;
+    EXPECT_FALSE(second.openFile(file));
+    ASSERT_EQ(second.warnings().size(), 1u);
+    EXPECT_NE(second.warnings()[0].find("another tenlanes is writing it or going on with it"), std::string::npos)
+        << second.warnings()[0];
+    EXPECT_NE(app::recordTargetProblem(file, std::nullopt).find("another tenlanes"), std::string::npos);
+    EXPECT_EQ(readFile(file), written);
+
+    std::ofstream(f.file("old.keys")) << "seed 1\n";
+    app::RecordingHold hold;
+    ASSERT_EQ(hold.take(f.file("old.keys")), "");
+    app::Recorder third;
+    EXPECT_FALSE(third.openFile(f.file("old.keys")));
+    EXPECT_EQ(readFile(f.file("old.keys")), "seed 1\n");
+    EXPECT_EQ(namesIn(f.path), (std::vector<std::string>{"game.keys", "old.keys"}));
+}
+
+// The game's own files are never a --record target: the score table, its
+// lock and the recordings, under any name that reaches them.
+TEST(Recorder, TheGamesOwnFilesAreRefused) {
+    Folder f;
+    const std::string state = f.file("state");
+    ASSERT_EQ(app::makeFolders(state + "/recordings"), "");
+    std::ofstream(state + "/scores") << "# tenlanes scores\n";
+    std::ofstream(state + "/scores.lock");
+    std::ofstream(state + "/recordings/2026-01-01T000000Z.keys") << "seed 1\n";
+    ASSERT_EQ(link((state + "/scores").c_str(), f.file("hard-link").c_str()), 0);
+    for (const std::string& target :
+         {state + "/scores", state + "/scores.lock", state + "/recordings/2026-01-01T000000Z.keys",
+          state + "/recordings/new.keys", state + "/../state/scores", f.file("hard-link")}) {
+        const std::string why = app::recordTargetProblem(target, state);
+        EXPECT_NE(why.find("the game's own"), std::string::npos) << target << ": " << why;
+    }
+    EXPECT_EQ(app::recordTargetProblem(f.file("elsewhere.keys"), state), "");
+    EXPECT_EQ(readFile(state + "/scores"), "# tenlanes scores\n");
+}
+
+// Pruning takes the lock of each file before it removes it: a running
+// game's recording (a paused game's may be the oldest) stays.
+TEST(Recorder, PruningLeavesARecordingARunningGameHolds) {
+    Folder f;
+    for (int i = 0; i < 60; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/2020-01-01T%06dZ.keys", i);
+        std::ofstream(f.path + name) << "seed 1\n";
+        const timespec times[2] = {{1000 + i, 0}, {1000 + i, 0}};
+        utimensat(AT_FDCWD, (f.path + name).c_str(), times, 0);
+    }
+    const std::string paused = f.file("2020-01-01T000000Z.keys");
+    app::RecordingHold hold;
+    ASSERT_EQ(hold.take(paused), "");
+    app::Recorder r;
+    ASSERT_TRUE(r.openInFolder(f.path));
+    EXPECT_EQ(readFile(paused), "seed 1\n");
+    const std::vector<std::string> names = app::recordingsIn(f.path);
+    EXPECT_EQ(names.size(), 51u);  // the newest 50, and the one held
+    EXPECT_EQ(names[0], "2020-01-01T000000Z.keys");
+    EXPECT_EQ(names[1], "2020-01-01T000011Z.keys");
+}
+
+// A disk that takes nothing leaves no empty recording behind: a file that
+// never got its seed line goes, with one warning. (A file size limit of
+// nothing fails every write as a full disk does.)
+TEST(Recorder, AFullDiskLeavesNoEmptyRecording) {
+    Folder f;
+    const std::string folder = f.file("recordings");
+    rlimit was;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+    struct sigaction ignore = {}, old = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old);
+    rlimit none = was;
+    none.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+    app::Recorder inFolder, named;
+    const bool openedInFolder = inFolder.openInFolder(folder);
+    inFolder.header("1", 1);
+    const bool openedNamed = named.openFile(f.file("named.keys"));
+    named.header("1", 1);
+    setrlimit(RLIMIT_FSIZE, &was);
+    sigaction(SIGXFSZ, &old, nullptr);
+
+    for (const app::Recorder* r : {&inFolder, &named}) {
+        EXPECT_FALSE(r->recording());
+        EXPECT_EQ(r->path(), "");
+        ASSERT_EQ(r->warnings().size(), 1u);
+        EXPECT_EQ(r->warnings()[0].rfind("tenlanes: this game is not recorded: ", 0), 0u) << r->warnings()[0];
+    }
+    EXPECT_TRUE(openedInFolder && openedNamed);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{});
+    EXPECT_EQ(namesIn(f.path), std::vector<std::string>{"recordings"});
+}
+
+// What is written reads back: a read beyond the last a recording can hold
+// stops the recording, whole up to there, instead of writing a line that
+// would make the file unreadable.
+TEST(Recorder, AReadBeyondTheFormatStopsTheRecordingWhole) {
+    Folder f;
+    app::Recorder r;
+    ASSERT_TRUE(r.openFile(f.file("long.keys")));
+    r.header("1", 3);
+    r.key(key_files::kMaxScriptRead, 13);
+    EXPECT_TRUE(r.recording());
+    r.key(key_files::kMaxScriptRead + 1, 6);
+    EXPECT_FALSE(r.recording());
+    r.end(key_files::kMaxScriptRead + 2, "quit", true);
+    ASSERT_EQ(r.warnings().size(), 1u);
+    EXPECT_NE(r.warnings()[0].find("past read 999999999"), std::string::npos) << r.warnings()[0];
+    const key_files::KeyScript script = key_files::parseKeyScript(readFile(f.file("long.keys")));
+    ASSERT_EQ(script.badLine, 0) << script.error;
+    ASSERT_EQ(script.events.size(), 1u);
+    EXPECT_EQ(script.events[0].read, key_files::kMaxScriptRead);
+    EXPECT_FALSE(script.end);
+}
+
+// A relative path in a working folder that was removed is refused in one
+// line, not thrown out of the program.
+TEST(Recorder, ARelativePathInARemovedFolderIsRefused) {
+    Folder f;
+    char home[4096];
+    ASSERT_NE(getcwd(home, sizeof home), nullptr);
+    const std::string gone = f.file("gone");
+    ASSERT_EQ(mkdir(gone.c_str(), 0700), 0);
+    ASSERT_EQ(chdir(gone.c_str()), 0);
+    ASSERT_EQ(rmdir(gone.c_str()), 0);
+    const std::string why = app::recordTargetProblem("game.keys", std::nullopt);
+    app::Recorder r;
+    const bool opened = r.openFile("game.keys");
+    ASSERT_EQ(chdir(home), 0);
+    EXPECT_EQ(why.rfind("cannot record to \"game.keys\": the working folder cannot be found", 0), 0u) << why;
+    EXPECT_FALSE(opened);
+}
+
+// tenlanes --resume takes the game the closing line offered: the newest
+// that can be gone on with and whose first wave began, not a newer one quit
+// before its first wave.
+TEST(Recorder, ResumeTakesTheNewestGameThatBegan) {
+    Folder f;
+    const std::string folder = f.file("tenlanes/recordings");
+    ASSERT_EQ(app::makeFolders(folder), "");
+    const std::string begun = folder + "/2026-01-01T000000Z.keys";
+    const std::string notBegun = folder + "/2026-01-01T000100Z.keys";
+    {
+        app::Recorder a;
+        ASSERT_TRUE(a.openFile(begun));
+        a.header("1", 11);
+        a.end(400, "quit", true);
+        app::Recorder b;
+        ASSERT_TRUE(b.openFile(notBegun));
+        b.header("1", 22);
+        b.end(40, "quit", false);
+    }
+    const timespec older[2] = {{1000, 0}, {1000, 0}}, newer[2] = {{2000, 0}, {2000, 0}};
+    utimensat(AT_FDCWD, begun.c_str(), older, 0);
+    utimensat(AT_FDCWD, notBegun.c_str(), newer, 0);
+    EXPECT_EQ(key_files::parseKeyScript(readFile(notBegun)).badLine, 0);
+
+    const char* was = std::getenv("XDG_STATE_HOME");
+    const std::string saved = was != nullptr ? was : "";
+    setenv("XDG_STATE_HOME", f.path.c_str(), 1);
+    app::Options options;
+    options.mode = app::Mode::Resume;
+    const app::PlanResult newest = app::planRun(options, 0);
+    options.recordingPath = notBegun;
+    const app::PlanResult named = app::planRun(options, 0);
+    if (was != nullptr)
+        setenv("XDG_STATE_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_STATE_HOME");
+
+    ASSERT_EQ(newest.error, "");
+    EXPECT_EQ(newest.plan.recordingPath, begun);
+    EXPECT_EQ(newest.plan.seed, 11u);
+    // Named, it is gone on with all the same.
+    ASSERT_EQ(named.error, "");
+    EXPECT_EQ(named.plan.seed, 22u);
 }
 
 }  // namespace

@@ -249,6 +249,30 @@ TEST(SimRun, RecordingsCarryTheirSeedChecksAndEnd) {
     EXPECT_EQ(ended["reads"].integer(), 53);
 }
 
+// The command a recording's header gives, --keys FILE with no --ticks,
+// plays a recording to its end however long it is; --ticks still stops it
+// sooner, and a key script without an end line stops after 1000 ticks.
+TEST(SimRun, ARecordingPlaysToItsEndByDefault) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string script;
+        std::int64_t ticks;
+    };
+    const Case cases[] = {
+        {{}, "seed 5\nend 2500 quit\n", 2500},
+        {{"--ticks", "1500"}, "seed 5\nend 2500 quit\n", 1500},
+        {{}, "seed 5\n2400 6\n", 1000},
+        {{"--ticks", "2000"}, "seed 5\n", 2000},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--keys", "-", "--state"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const SimResult run = runSim(args, c.script);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(stateOf(run)["tick"].integer(), c.ticks) << c.script;
+    }
+}
+
 TEST(SimRun, BadInputStopsBeforeAnythingRuns) {
     const TempFile badScriptFile("bad.keys", "1 2\n0 1\n");
     const std::string& badScript = badScriptFile.path;

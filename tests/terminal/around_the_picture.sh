@@ -88,8 +88,9 @@ for term in linux vt100; do
     wait_for "$name" "Lives : 30" && fast "$name" && wait_for "$name" "Wave Started!" || continue
     press "$name" q
     wait_ended "$name" && check_status "$name" "exit 0" && check_restored "$name" || continue
-    shown=$(screen "$name" | sed '/^$/d')
-    [[ "$shown" =~ ^"You lasted "[0-9]+" wave"s?". Your best: "[0-9]+". Go on with: tenlanes --resume"$'\n'"PANE-DONE"$ ]] ||
+    # The line names the game by its path, which may wrap: joined again.
+    shown=$(tmux_ capture-pane -p -J -t "$name" | sed -e 's/ *$//' -e '/^$/d')
+    [[ "$shown" =~ ^"You lasted "[0-9]+" wave"s?". Your best: "[0-9]+". Go on with: $game --resume"$'\n'"PANE-DONE"$ ]] ||
         fail "$name" "the screen after quitting is not clean"
 done
 

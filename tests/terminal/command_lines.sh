@@ -61,7 +61,7 @@ cases=(
     "folder        | game | --replay @files@                    | 2 | err:tenlanes: cannot read the recording \"@files@\": Is a directory"
     "resume-bad    | game | --resume @files@/bad-seed.keys      | 2 | err:tenlanes: \"@files@/bad-seed.keys\":2: bad line: the seed is not a whole number from 0 to 4294967295: \"99999999999\""
     "resume-folder | game | --resume=@files@                    | 2 | err:tenlanes: cannot read the recording \"@files@\": Is a directory"
-    "resume-none   | game | --resume                            | 2 | err:tenlanes: nothing to resume: no recording in \"@state@/tenlanes/recordings\" ended by quitting, a hang-up or a signal (a crashed one: --resume FILE)"
+    "resume-none   | game | --resume                            | 2 | err:tenlanes: nothing to resume: no recording in \"@state@/tenlanes/recordings\" of a game begun ended by quitting, a hang-up or a signal (a crashed one, or one quit before its first wave: --resume FILE)"
     # A crashed game is resumed only when named; then the terminal is next.
     "resume-crash  | game | --resume @files@/crashed.keys       | 2 | err:tenlanes: standard input is not a terminal: start the game from a terminal, with its input not redirected"
     "sim-help      | sim  | --help                   | 0 | out:Usage: tenlanes-sim [--seed N] [--keys FILE] [--ticks N] [--frames] [--state]"

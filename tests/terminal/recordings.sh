@@ -132,7 +132,9 @@ if wait_for "$name" "Lives : 30" && buy_wizard "$name" && press "$name" q && wai
     check_status "$name" "exit 0"; then
     old=$(ls "$state"/tenlanes/recordings/*.keys)
     new="$work/$name/resumed.keys"
-    start_case "$name-again" 80 25 -- env TERM=xterm-256color XDG_STATE_HOME="$state" "$game" --resume --record "$new"
+    # Quit before its first wave, it is gone on with by name: a bare --resume
+    # takes only a game whose first wave began.
+    start_case "$name-again" 80 25 -- env TERM=xterm-256color XDG_STATE_HOME="$state" "$game" --resume "$old" --record "$new"
     # The wizard and its price: the game the player left.
     wait_row "$name-again" 3 "* [P" && wait_for "$name-again" "Gold : 280 " &&
         press "$name-again" p && wait_for "$name-again" Paused && paused=$(screen "$name-again") &&

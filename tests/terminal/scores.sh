@@ -83,7 +83,7 @@ for entry in "${cases[@]}"; do
         unit=waves
         [ "$lasted" = 1 ] && unit=wave
         closing="You lasted $lasted $unit. Your best: $shown_best."
-        [ "$goes_on" = resume ] && closing+=" Go on with: tenlanes --resume"
+        [ "$goes_on" = resume ] && closing+=" Go on with: $game --resume"
         expected+=("$closing")
     fi
     expected+=("PANE-DONE")
@@ -144,7 +144,7 @@ if wait_for "$name" "Lives : 30" && play_into_wave_one "$name" && check_status "
         wait_ended "$name-again" && check_status "$name-again" "exit 0"; then
         lasted=$(last_picture "$name-again" | sed -n 's/.*#Wave : \([0-9]*\) .*/\1/p')
         printed=$(after_screen_restored "$name-again" | sed '/^$/d')
-        [ "$printed" = "You lasted $lasted waves. Your best: $lasted. Go on with: tenlanes --resume"$'\n'"PANE-DONE" ] ||
+        [ "$printed" = "You lasted $lasted waves. Your best: $lasted. Go on with: $game --resume"$'\n'"PANE-DONE" ] ||
             fail "$name" "after the resumed game it printed: $printed"
         mapfile -t rows < <(XDG_STATE_HOME="$state" "$game" --scores | tail -n +2)
         read -r rank waves ended seedShown recording <<<"${rows[0]}"
