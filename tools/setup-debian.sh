@@ -34,7 +34,8 @@ while [ $# -gt 0 ]; do
     case "$1" in
         --package) packages+=("${package[@]}"); option_text+=" $1" ;;
         # clang and its runtime libraries for the fuzz targets (libFuzzer).
-        --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux clang-14 libclang-rt-14-dev
+        # asciinema plays the simulator's casts back in the tests.
+        --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux asciinema clang-14 libclang-rt-14-dev
                             "${package[@]}" lintian groff man-db "${web[@]}" "${browser[@]}"
                             "${window_tests[@]}")
                  option_text+=" $1" ;;

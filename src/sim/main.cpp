@@ -14,6 +14,7 @@
 #include "key_files/key_script.h"
 #include "key_files/recording_file.h"
 #include "run/run_loop.h"
+#include "sim/asciicast.h"
 #include "sim/frames.h"
 #include "sim/options.h"
 #include "sim/state_json.h"
@@ -74,6 +75,11 @@ int main(int argc, char** argv) {
     // A recording ends after its last read: the run stops before the next.
     if (script.end) headless::setLastRead(script.end->read);
     if (options.frames) headless::setFrameHook([&] { frames.print(tickPlaying, headless::readClock()); });
+    std::optional<sim::AsciicastWriter> cast;
+    if (options.asciicast) {
+        cast.emplace(stdout, seed);
+        headless::setFrameHook([&] { cast->frame(); });
+    }
 
     run::Settings settings;
     settings.seed = seed;
@@ -112,6 +118,7 @@ int main(int argc, char** argv) {
         return kOutOfStep;
     }
     frames.flush();
+    if (cast) cast->finish();
 
     if (options.state) {
         const std::string state = sim::stateJson(outcome.ticks, headless::readClock());

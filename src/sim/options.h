@@ -1,5 +1,6 @@
 // The command line of tenlanes-sim:
 //   tenlanes-sim [--seed N] [--keys FILE] [--ticks N] [--frames] [--state]
+//   tenlanes-sim [--seed N] [--keys FILE] [--ticks N] --asciicast
 //   tenlanes-sim --help | --version
 #pragma once
 
@@ -20,6 +21,7 @@ struct Options {
     std::int64_t ticks = 1000;
     bool frames = false;
     bool state = false;
+    bool asciicast = false;
     bool help = false;
     bool version = false;
 };
