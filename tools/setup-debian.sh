@@ -35,8 +35,9 @@ while [ $# -gt 0 ]; do
         --package) packages+=("${package[@]}"); option_text+=" $1" ;;
         # clang and its runtime libraries for the fuzz targets (libFuzzer);
         # util-linux and mount (unshare, setpriv, mount) for the terminal
-        # tests' read-only and full file systems and unprivileged runs.
-        --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux clang-14 libclang-rt-14-dev
+        # tests' read-only and full file systems and unprivileged runs;
+        # asciinema plays the simulator's casts back in the tests.
+        --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux asciinema clang-14 libclang-rt-14-dev
                             util-linux mount
                             "${package[@]}" lintian groff man-db "${web[@]}" "${browser[@]}"
                             "${window_tests[@]}")

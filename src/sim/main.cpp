@@ -15,6 +15,7 @@
 #include "key_files/key_script.h"
 #include "key_files/recording_file.h"
 #include "run/run_loop.h"
+#include "sim/asciicast.h"
 #include "sim/frames.h"
 #include "sim/options.h"
 #include "sim/state_json.h"
@@ -75,6 +76,11 @@ int simulate(int argc, char** argv) {
     // A recording ends after its last read: the run stops before the next.
     if (script.end) headless::setLastRead(script.end->read);
     if (options.frames) headless::setFrameHook([&] { frames.print(tickPlaying, headless::readClock()); });
+    std::optional<sim::AsciicastWriter> cast;
+    if (options.asciicast) {
+        cast.emplace(stdout, seed);
+        headless::setFrameHook([&] { cast->frame(); });
+    }
 
     run::Settings settings;
     settings.seed = seed;
@@ -116,6 +122,7 @@ int simulate(int argc, char** argv) {
         return kOutOfStep;
     }
     frames.flush();
+    if (cast) cast->finish();
 
     if (options.state) {
         const std::string state = sim::stateJson(outcome.ticks, headless::readClock());

@@ -5,13 +5,13 @@
 namespace sim {
 namespace {
 
-enum Id { kSeed = 256, kKeys, kTicks, kFrames, kState, kHelp, kVersion };
+enum Id { kSeed = 256, kKeys, kTicks, kFrames, kState, kHelp, kVersion, kAsciicast };
 
 constexpr cli::OptionRule kOptionRules[] = {
     {"seed", cli::Value::Required, kSeed},     {"keys", cli::Value::Required, kKeys},
     {"ticks", cli::Value::Required, kTicks},   {"frames", cli::Value::None, kFrames},
     {"state", cli::Value::None, kState},       {"help", cli::Value::None, kHelp, 'h'},
-    {"version", cli::Value::None, kVersion},
+    {"version", cli::Value::None, kVersion},   {"asciicast", cli::Value::None, kAsciicast},
 };
 
 }  // namespace
@@ -28,6 +28,7 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
         switch (given.id) {
             case kFrames: options.frames = true; break;
             case kState: options.state = true; break;
+            case kAsciicast: options.asciicast = true; break;
             case kHelp: options.help = true; break;
             case kVersion: options.version = true; break;
             case kKeys: options.keysPath = given.value; break;
@@ -46,11 +47,14 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
             }
         }
     }
+    if (options.asciicast && (options.frames || options.state))
+        result.error = "--asciicast is the whole of standard output: give it without --frames and --state";
     return result;
 }
 
 std::string usageText() {
     return "Usage: tenlanes-sim [--seed N] [--keys FILE] [--ticks N] [--frames] [--state]\n"
+           "       tenlanes-sim [--seed N] [--keys FILE] [--ticks N] --asciicast\n"
            "Plays Ten Lanes on a screen in memory, from a seed and a key script or a\n"
            "recording, and prints its pictures and its record.\n"
            "\n"
@@ -61,6 +65,8 @@ std::string usageText() {
            "                recording's end line says it ended, else 1000\n"
            "  --frames      print every picture as it is shown\n"
            "  --state       at the end, print the whole game record as JSON\n"
+           "  --asciicast   print the game as an asciicast (version 2) at the pace it\n"
+           "                was played, for asciinema and the players of its casts\n"
            "  -h, --help    print this help and exit\n"
            "  --version     print the version and exit\n"
            "\n"

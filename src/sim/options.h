@@ -1,5 +1,6 @@
 // The command line of tenlanes-sim:
 //   tenlanes-sim [--seed N] [--keys FILE] [--ticks N] [--frames] [--state]
+//   tenlanes-sim [--seed N] [--keys FILE] [--ticks N] --asciicast
 //   tenlanes-sim --help | --version
 #pragma once
 
@@ -24,6 +25,7 @@ struct Options {
     bool ticksGiven = false;
     bool frames = false;
     bool state = false;
+    bool asciicast = false;
     bool help = false;
     bool version = false;
 };

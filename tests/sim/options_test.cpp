@@ -66,6 +66,8 @@ TEST(SimOptions, BadArgumentsAreNamed) {
         {{"-"}, "unexpected argument \"-\""},
         {{"keys.txt"}, "unexpected argument \"keys.txt\""},
         {{"--ticks", "5\n"}, "\"5\\x0a\""},  // kept on one line
+        {{"--asciicast", "--frames"}, "--asciicast is the whole of standard output"},
+        {{"--state", "--asciicast"}, "--asciicast is the whole of standard output"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(testing::PrintToString(args));

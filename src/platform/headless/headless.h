@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/input_ended.h"
+#include "platform/terminal.h"
 #include "platform/key_script_queue.h"
 
 namespace platform::headless {
@@ -72,6 +73,16 @@ void setFrameHook(std::function<void()> hook);
 
 bool noDelay();
 int lastSleepMs();
+// Every millisecond the game has slept since reset: the time it would have
+// taken to play so far.
+std::int64_t totalSleptMs();
+// The colours the game gave colour pair `pair` (1..255) with init_pair;
+// {White, Black} for one it never set.
+struct PairColours {
+    platform::Colour fg = platform::Colour::White;
+    platform::Colour bg = platform::Colour::Black;
+};
+PairColours pairColours(int pair);
 // The screen set-up and shut-down calls made so far, in order ("initscr",
 // "nodelay 1", "init_pair 3 4 0", ...).
 const std::vector<std::string>& callLog();

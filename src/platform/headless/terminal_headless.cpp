@@ -30,6 +30,8 @@ struct HeadlessTerminal {
     bool tickReadPending = false;
     bool noDelay = false;
     int lastSleep = 0;
+    std::int64_t totalSlept = 0;
+    headless::PairColours pairs[256];
     std::function<void()> frameHook;
     std::vector<std::string> log;
 };
@@ -158,6 +160,7 @@ void noNewlineTranslation() { logCall("nonl"); }
 void setCursorVisibility(int v) { logCall("curs_set " + std::to_string(v)); }
 void startColour() { logCall("start_color"); }
 void initPair(int pair, Colour fg, Colour bg) {
+    if (pair > 0 && pair < 256) term.pairs[pair] = {fg, bg};
     logCall("init_pair " + std::to_string(pair) + " " + std::to_string(static_cast<int>(fg)) + " " +
             std::to_string(static_cast<int>(bg)));
 }
@@ -182,7 +185,10 @@ void setProgramScreens(ProgramScreens) {}
 
 void refreshScreen() { showFrame(); }
 
-void sleepMs(int ms) { term.lastSleep = ms; }
+void sleepMs(int ms) {
+    term.lastSleep = ms;
+    if (ms > 0) term.totalSlept += ms;
+}
 
 namespace headless {
 
@@ -224,6 +230,13 @@ void beginTick() { term.tickReadPending = true; }
 void setFrameHook(std::function<void()> hook) { term.frameHook = std::move(hook); }
 bool noDelay() { return term.noDelay; }
 int lastSleepMs() { return term.lastSleep; }
+
+std::int64_t totalSleptMs() { return term.totalSlept; }
+
+PairColours pairColours(int pair) {
+    if (pair <= 0 || pair > 255) return {Colour::White, Colour::Black};
+    return term.pairs[pair];
+}
 const std::vector<std::string>& callLog() { return term.log; }
 
 }  // namespace headless
