@@ -28,7 +28,9 @@ bad=0
 while IFS=: read -r file line text; do
     folder=${file#"$src"/}
     folder=${folder%%/*}
-    target=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*)".*/\1/' <<<"$text")
+    # bash's own match: a process per include line took most of a minute.
+    [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]*)\" ]] || continue
+    target=${BASH_REMATCH[1]}
     [[ $target == */* ]] || continue  # a header of the same folder
     top=${target%%/*}
     if [[ -z ${allowed[$folder]+set} ]]; then
