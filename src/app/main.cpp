@@ -222,8 +222,12 @@ int main(int argc, char** argv) {
 
     for (const std::string& w : recorder.warnings()) std::fprintf(stderr, "%s\n", w.c_str());
     for (const std::string& w : scores.warnings()) std::fprintf(stderr, "%s\n", w.c_str());
-    if (options.mode != Mode::Replay)
-        if (const auto line = app::closingLine(scores.summary(), howToGoOn(outcome, options, recorded, recorder.path())))
+    if (options.mode != Mode::Replay) {
+        const std::optional<std::string> submitWith =
+            recorded ? std::optional(app::submitCommand(!options.recordPath, recorder.path())) : std::nullopt;
+        if (const auto line = app::closingLine(scores.summary(), howToGoOn(outcome, options, recorded, recorder.path()),
+                                               submitWith))
             std::printf("%s\n", line->c_str());
+    }
     return exitStatus(outcome);
 }
