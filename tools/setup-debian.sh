@@ -18,6 +18,12 @@ set -euo pipefail
 # The window: SDL2_ttf draws the font fontconfig finds (DejaVu Sans Mono),
 # libpng writes its screenshots.
 packages=(g++ cmake make libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev fonts-dejavu-core)
+# tenlanes-server (TENLANES_SERVER): Boost.Beast and Asio, SQLite, libpqxx
+# (found with pkg-config) and OpenSSL's SHA-256.
+packages+=(libboost-dev libsqlite3-dev libpqxx-dev libssl-dev pkg-config)
+# The server's tests: a PostgreSQL of their own (initdb, pg_ctl), curl as the
+# client, and wrk for its benchmarks.
+server_tests=(postgresql-15 curl wrk)
 # dpkg-shlibdeps (dpkg-dev) works out the package's dependencies; CPack finds
 # the programs for it with file.
 package=(dpkg-dev file)
@@ -36,7 +42,7 @@ while [ $# -gt 0 ]; do
         # clang and its runtime libraries for the fuzz targets (libFuzzer).
         --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux clang-14 libclang-rt-14-dev
                             "${package[@]}" lintian groff man-db "${web[@]}" "${browser[@]}"
-                            "${window_tests[@]}")
+                            "${window_tests[@]}" "${server_tests[@]}")
                  option_text+=" $1" ;;
         --web) packages+=("${web[@]}"); option_text+=" $1" ;;
         --cross)
