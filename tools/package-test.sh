@@ -128,7 +128,7 @@ Architecture: ${arch:-$(dpkg --print-architecture)}" ] ||
 # among the package architecture's libraries: plain names, no architecture.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for library in libc6 'libncursesw?6' libtinfo6 'libsdl2-2\.0-0' 'libstdc\+\+6'; do
+for library in libc6 'libncursesw?6' libtinfo6 'libsdl2-2\.0-0' 'libstdc\+\+6' libcurl4; do
     grep -Eq "(^|, )$library( \(>= [^)]+\))?(,|$)" <<<"$depends" || fail "$deb: no dependency on $library"
 done
 ! grep -q : <<<"$depends" || fail "$deb: a dependency names an architecture: $depends"

@@ -204,8 +204,13 @@ Response Service::answer(const Request& request) {
             if (auto page = site_->serve("/index.html", request.ifNoneMatch)) return std::move(*page);
         return errorResponse(404, "this server has no page to watch games with");
     }
-    if (site_ && path.find('%') == std::string::npos)
+    if (site_ && path.find('%') == std::string::npos) {
         if (auto file = site_->serve(path, request.ifNoneMatch)) return std::move(*file);
+        // The page at /games/ID names its script, style and program beside
+        // it, as it does at the site's top: they are the same files.
+        if (path.starts_with("/games/") && path.find('/', 7) == std::string::npos)
+            if (auto file = site_->serve(path.substr(6), request.ifNoneMatch)) return std::move(*file);
+    }
     if (path == "/") {
         return html(std::string(kPageHead) +
                     "<title>Ten Lanes</title>\n</head>\n<body>\n<h1>Ten Lanes</h1>\n"

@@ -19,6 +19,10 @@
   const BRIGHT = ['#7f7f7f', '#ff0000', '#00ff00', '#ffff00', '#5c5cff', '#ff00ff', '#00ffff', '#ffffff'];
 
   const params = new URLSearchParams(location.search);
+  // A recording is watched when the address says so, or when the page shows
+  // a server's game (tenlanes-online.js fetches it before the program starts).
+  const watching = params.has('watch') || window.tenlanesWatching === true;
+  const startAfter = window.tenlanesStartAfter || Promise.resolve();
   const screenElement = document.getElementById('screen');
   const statusElement = document.getElementById('status');
   const style = document.createElement('style');
@@ -91,7 +95,7 @@
     if (firstPictureMs === null) {
       firstPictureMs = performance.now();
       firstPicture = {rows: shownText.slice(), codes: shownCodes.slice()};
-      statusElement.textContent = params.has('watch')
+      statusElement.textContent = watching
         ? 'Watching: Space pauses and goes on, + and - change the pace, q stops.'
         : 'Arrows move, Enter buys and places, p pauses, ? shows the help, q quits.';
     }
@@ -213,6 +217,15 @@
       row.appendChild(cell);
       body.appendChild(row);
     }
+    if (!body.firstChild) {
+      const row = document.createElement('tr');
+      const cell = document.createElement('td');
+      cell.colSpan = 4;
+      cell.className = 'empty';
+      cell.textContent = 'No games scored yet';
+      row.appendChild(cell);
+      body.appendChild(row);
+    }
   }
   listRecordings();
   listScores();
@@ -242,11 +255,12 @@
     });
   });
   function recordingToWatch() {
-    return params.has('watch') ? sessionStorage.getItem('tenlanes.watch') : null;
+    return watching ? sessionStorage.getItem('tenlanes.watch') : null;
   }
   function startAgain() {
     storeCurrent();
-    location.href = location.pathname;
+    // From a server's game, the page's own address.
+    location.href = location.pathname.replace(/games\/\d+$/, '');
   }
 
   // ---- Keys, pads and the tab ---------------------------------------------
@@ -294,7 +308,7 @@
   // ---- The program ----------------------------------------------------------
 
   function programArguments() {
-    if (params.has('watch')) return ['--watch'];
+    if (watching) return ['--watch'];
     if (params.has('seed')) return ['--seed', params.get('seed')];
     return [];
   }
@@ -303,10 +317,12 @@
   window.Module = {
     tenlanesPage: page,
     onRuntimeInitialized() {
-      ready = true;
-      Module.callMain(programArguments());
-      for (const [name, ctrl] of early.splice(0)) sendKey(name, ctrl);
-      screenElement.focus();
+      startAfter.then(() => {
+        ready = true;
+        Module.callMain(programArguments());
+        for (const [name, ctrl] of early.splice(0)) sendKey(name, ctrl);
+        screenElement.focus();
+      });
     },
     print: (text) => console.log(text),
     printErr: (text) => console.error(text),
