@@ -98,7 +98,7 @@ cmp -s "$work/other/state/tenlanes/player-token" "$state/tenlanes/player-token" 
 submit no-server "$state" --name Ann
 expect no-server 2 "" "tenlanes: --submit: no server: give --server URL, or a line server = URL in \"$work/no-server/config/tenlanes/config\""
 submit bad-name "$state" --server "$url" --name "$(printf 'a\tb')"
-expect bad-name 2 "" 'tenlanes: --name: the name holds a control character: "a\tb"'
+expect bad-name 2 "" 'tenlanes: --name: the name holds a control character: "a\\tb"'
 submit nothing "$work/empty" --server "$url" --name Ann
 expect nothing 2 "" "tenlanes: --submit: no finished game in \"$work/empty/tenlanes/recordings\" to send; name a recording: --submit FILE"
 
