@@ -24,7 +24,7 @@ for recording in "$recordings"/*.keys; do
         clients+=($!)
     done
     wait "${clients[@]}"
-    statuses=$(cat "$work/$name.one.status" "$work/$name.two.status" | sort | tr -d '\n')
+    statuses=$( (cat "$work/$name.one.status"; echo; cat "$work/$name.two.status"; echo) | sort | tr -d '\n')
     [ "$statuses" = 200201 ] || fail "$name" "statuses $statuses, not one 201 and one 200"
     [ "$(json_field "$(cat "$work/$name.one")" game)" = "$(json_field "$(cat "$work/$name.two")" game)" ] ||
         fail "$name" "two entries: $(cat "$work/$name.one") $(cat "$work/$name.two")"
