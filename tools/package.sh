@@ -3,6 +3,11 @@
 #   tools/package.sh      ->  build/package/tenlanes_<version>-1_<arch>.deb
 #   tools/package.sh --arch arm64|armhf
 #                         ->  build/cross-ARCH/tenlanes_<version>-1_ARCH.deb
+#   tools/package.sh --server
+#                         ->  build/package/tenlanes-server_<version>-1_<arch>.deb
+# The server is a package of its own, made from the same build: its unit,
+# its manual page and its libraries (Boost, SQLite, libpqxx, OpenSSL) never
+# come with the game.
 # The programs are compiled with Debian's own flags for the package's
 # architecture (tools/debian-buildflags.sh), installed under /usr with the
 # programs in /usr/games, and packed by CPack, which asks dpkg-shlibdeps for
@@ -13,11 +18,13 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 arch=
+server=
 case "${1:-}" in
     "") ;;
+    --server) server=yes ;;
     --arch=*) arch=${1#--arch=} ;;
     --arch) arch=${2:-} ;;
-    *) echo "usage: tools/package.sh [--arch arm64|armhf]" >&2; exit 2 ;;
+    *) echo "usage: tools/package.sh [--arch arm64|armhf | --server]" >&2; exit 2 ;;
 esac
 if [ -n "$arch" ]; then
     case "$arch" in
@@ -41,9 +48,14 @@ else
     cmake --build "$dir" -j "$(nproc)" >/dev/null
 fi
 
-rm -f "$dir"/*.deb
+if [ -n "$server" ]; then
+    "$top/tools/package-server.sh" "$top" "$dir"
+    exit
+fi
+
+rm -f "$dir"/tenlanes_*.deb
 if ! (cd "$dir" && cpack -G DEB) >"$dir/cpack.log" 2>&1; then
     cat "$dir/cpack.log" >&2
     exit 1
 fi
-ls "$dir"/*.deb
+ls "$dir"/tenlanes_*.deb

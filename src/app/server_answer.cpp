@@ -59,6 +59,7 @@ long nextCodePoint(std::string_view text, std::size_t& at) {
 
 std::string nameProblem(std::string_view name) {
     if (name.empty()) return "the name is empty";
+    if (name.front() == ' ' || name.back() == ' ') return "the name begins or ends with a space";
     std::size_t characters = 0;
     for (std::size_t at = 0; at < name.size(); ++characters) {
         const long code = nextCodePoint(name, at);

@@ -26,7 +26,7 @@ struct ServerAnswer {
 ServerAnswer readServerAnswer(long status, std::string_view body, std::optional<long> retryAfter);
 
 // Why `name` cannot go to a server (empty when it can): it must be 1 to 24
-// characters of UTF-8 with no control character.
+// characters of UTF-8 with no control character, and no space at either end.
 std::string nameProblem(std::string_view name);
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include <boost/beast/http.hpp>
 
 #include <atomic>
+#include <memory>
 #include <cstdio>
 #include <optional>
 #include <thread>
@@ -111,6 +112,29 @@ std::string clientAddress(const http::request_parser<http::string_body>& parser,
     return last.empty() || last.size() > 64 ? peer : std::string(last);
 }
 
+// The time a request has to arrive. Unlike the stream's own time-out, which
+// closes the socket, it only cancels the read, so that the client still gets
+// the answer that says why.
+class ReadDeadline {
+public:
+    ReadDeadline(beast::tcp_stream& stream, int seconds)
+        : timer_(stream.get_executor()), expired_(std::make_shared<bool>(false)) {
+        timer_.expires_after(std::chrono::seconds(seconds));
+        timer_.async_wait([&stream, expired = expired_](const beast::error_code& ec) {
+            if (ec) return;  // cancelled: the request came in time (and `stream` may be gone)
+            *expired = true;
+            beast::error_code ignored;
+            stream.socket().cancel(ignored);
+        });
+    }
+    ~ReadDeadline() { timer_.cancel(); }
+    bool expired() const { return *expired_; }
+
+private:
+    asio::steady_timer timer_;
+    std::shared_ptr<bool> expired_;
+};
+
 void logError(const char* what, const std::exception& e) {
     std::fprintf(stderr, "tenlanes-server: %s: %s\n", what, e.what());
 }
@@ -127,7 +151,9 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
         parser.header_limit(kMaxHeaderBytes);
         // Checked against the length the headers give before the body is read.
         parser.body_limit(kMaxRecordingBytes);
-        stream.expires_after(std::chrono::seconds(settings.timeoutSeconds));
+        // Writes keep the stream's own time-out; reads have the deadline.
+        stream.expires_never();
+        ReadDeadline deadline(stream, settings.timeoutSeconds);
         co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
         if (ec) {
             if (ec == http::error::header_limit)
@@ -135,6 +161,9 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
                               false, settings);
             else if (ec == http::error::body_limit)
                 co_await send(stream, errorResponse(413, "the recording is larger than 8 MiB"), 11, false, false,
+                              settings);
+            else if (deadline.expired() && parser.got_some())
+                co_await send(stream, errorResponse(408, "the request took too long to arrive"), 11, false, false,
                               settings);
             else if (ec.category() == beast::error_code(http::error::bad_target).category() &&
                      ec != http::error::end_of_stream && ec != http::error::partial_message)
@@ -188,6 +217,9 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
                           version, false, false, settings);
             break;
         }
+        if (deadline.expired())
+            co_await send(stream, errorResponse(408, "the request took too long to arrive"), version, false, false,
+                          settings);
         if (ec) break;
         const bool keepAlive = parser.get().keep_alive();
         request.body = std::move(parser.get().body());
@@ -223,10 +255,13 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
     stream.socket().shutdown(tcp::socket::shutdown_send, ec);
 }
 
-awaitable<void> listen(tcp::acceptor& acceptor, Shared& shared) {
+awaitable<void> listen(asio::io_context& network, tcp::acceptor& acceptor, Shared& shared) {
     for (;;) {
         beast::error_code ec;
-        tcp::socket socket = co_await acceptor.async_accept(asio::redirect_error(use_awaitable, ec));
+        // Each connection on a strand of its own: its coroutine and its
+        // deadline's timer never run at once on two threads.
+        auto strand = asio::make_strand(network);
+        tcp::socket socket = co_await acceptor.async_accept(strand, asio::redirect_error(use_awaitable, ec));
         if (ec == asio::error::operation_aborted) co_return;
         if (ec) {
             // Out of descriptors, say: wait a moment rather than spin.
@@ -234,7 +269,7 @@ awaitable<void> listen(tcp::acceptor& acceptor, Shared& shared) {
             co_await pause.async_wait(asio::redirect_error(use_awaitable, ec));
             continue;
         }
-        asio::co_spawn(acceptor.get_executor(), session(std::move(socket), shared), asio::detached);
+        asio::co_spawn(strand, session(std::move(socket), shared), asio::detached);
     }
 }
 
@@ -265,7 +300,7 @@ int serve(Service& service, const ServerSettings& settings) {
 
     asio::signal_set signals(network, SIGINT, SIGTERM);
     signals.async_wait([&](const beast::error_code&, int) { network.stop(); });
-    asio::co_spawn(network, listen(acceptor, shared), asio::detached);
+    asio::co_spawn(network, listen(network, acceptor, shared), asio::detached);
 
     std::vector<std::thread> threads;
     for (int i = 1; i < settings.networkThreads; ++i) threads.emplace_back([&] { network.run(); });

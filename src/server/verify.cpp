@@ -44,6 +44,9 @@ Verdict verifyRecording(std::string_view recording) {
     const std::uint32_t seed = script.seed.value_or(kDefaultSeed);
     const std::string hash = sha256Hex(gameText(seed, script.events, script.end));
 
+    // A fresh record, as a new process has: a replay owes nothing to the one before.
+    static const GameState fresh{};
+    game = fresh;
     headless::reset();
     headless::setScript(script.events);
     if (script.end) headless::setLastRead(script.end->read);

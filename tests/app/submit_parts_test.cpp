@@ -124,6 +124,8 @@ TEST(SubmitNames, OneTo24PrintableCharacters) {
         {std::string(24, 'x'), ""},
         {"\xc3\xa9" + std::string(23, 'x'), ""},  // characters, not bytes
         {"", "the name is empty"},
+        {" Ann", "the name begins or ends with a space"},
+        {"Ann ", "the name begins or ends with a space"},
         {std::string(25, 'x'), "the name is longer than 24 characters"},
         {"a\nb", "the name holds a control character"},
         {"a\x7f", "the name holds a control character"},
