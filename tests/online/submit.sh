@@ -89,6 +89,10 @@ expect again 0 "The server had this game already: place 1. Watch it at $url$game
 printf 'seed 5\nend 1 quit\n' >"$work/not-begun.keys"
 submit not-begun "$state" "$work/not-begun.keys" --server "$url" --name Ann
 expect not-begun 3 "" "tenlanes: the server refused \"$work/not-begun.keys\": the game was quit before its first wave: it has no score"
+# A check line that lies: the simulator's own reason.
+sed 's/^seed 5$/seed 5\ncheck 1 0123456789abcdef/' "$state"/tenlanes/recordings/*.keys >"$work/lying.keys"
+submit lying "$state" "$work/lying.keys" --server "$url" --name Ann
+expect lying 3 "" "tenlanes: the server refused \"$work/lying.keys\": out of step at tick 1: *"
 submit other-player "$work/other/state" "$state"/tenlanes/recordings/*.keys --server "$url" --name 'Ann <b>&amp;'
 expect other-player 3 "" "tenlanes: the server refused \"$state/tenlanes/recordings/"*".keys\": *"
 [ -f "$work/other/state/tenlanes/player-token" ] || fail other-player "no token was made"
