@@ -251,6 +251,8 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
             response = errorResponse(500, "the server failed to answer; try again later");
         }
         if (!co_await send(stream, std::move(response), version, keepAlive, isHead, settings) || !keepAlive) break;
+        // An idle connection keeps no upload's worth of buffer.
+        if (buffer.size() == 0 && buffer.capacity() > 64 * 1024) buffer.shrink_to_fit();
     }
     stream.socket().shutdown(tcp::socket::shutdown_send, ec);
 }

@@ -203,6 +203,23 @@ done
 [ "$flooded" = 3 ] || fail "flood" "$flooded of 6 uploads refused with 429, not 3"
 [ "$(games_in_table "${url[flood]}")" = 0 ] || fail "flood" "a game was stored"
 
+echo "== the command line =="
+# Bad arguments and root: one line, exit status 2, nothing served.
+check_refusal() {  # CASE PATTERN COMMAND...
+    local case=$1 pattern=$2
+    shift 2
+    local err code=0
+    err=$("$@" 2>&1 >/dev/null) || code=$?
+    [ "$code" = 2 ] && [ "$(wc -l <<<"$err")" = 1 ] && grep -q "$pattern" <<<"$err" ||
+        fail "$case" "status $code: $err"
+}
+check_refusal "bad --listen" "listen" as_user "$server" --listen nowhere --database "$work/db/x.sqlite"
+check_refusal "bad --timeout" "timeout" as_user "$server" --timeout 0 --database "$work/db/x.sqlite"
+check_refusal "no such site" "site folder" as_user "$server" --site "$work/none" --database "$work/db/x.sqlite"
+if [ "$(id -u)" -eq 0 ]; then
+    check_refusal "as root" "refusing to run as root" "$server" --listen 127.0.0.1:0 --database "$work/db/x.sqlite"
+fi
+
 echo "== the page's files and the headers of every answer =="
 headers=$(curl -sS -D - -o "$work/index" "$base")
 cmp -s "$work/index" "$page/index.html" || fail "index" "not the page's index.html"
