@@ -33,3 +33,7 @@ else()
   install(FILES ${page_files} DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
   install(FILES README.md LICENSE DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 endif()
+
+if(TENLANES_SERVER)
+  include(cmake/TenLanesServerInstall.cmake)
+endif()

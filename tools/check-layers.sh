@@ -22,6 +22,7 @@ declare -A allowed=(
     [app]="state platform enemies units ui game screens cli key_files run app"
     [sim]="state platform enemies units ui game cli key_files run sim"
     [web]="state platform enemies units ui game screens cli key_files run web"
+    [server]="state platform enemies units ui game cli key_files run server"
 )
 
 bad=0

@@ -22,6 +22,6 @@ mapfile -t flags < <("$top/tools/debian-buildflags.sh" "$arch")
 # No benchmarks: Google Benchmark is not installed for ARCH, and times taken
 # under an emulator say little.
 cmake -S "$top" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchains/$arch.cmake" \
-    "${flags[@]}" -DTENLANES_BENCH=OFF "$@" >/dev/null
+    "${flags[@]}" -DTENLANES_BENCH=OFF -DTENLANES_SERVER=OFF "$@" >/dev/null
 cmake --build "$dir" -j "$(nproc)" >&2
 echo "$dir"

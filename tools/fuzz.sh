@@ -21,7 +21,7 @@ dir=$top/build/fuzz
 
 cmake -S "$top" -B "$dir" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTENLANES_FUZZ=ON -DTENLANES_WERROR=ON -DTENLANES_TESTS=OFF -DTENLANES_BENCH=OFF \
-    -DTENLANES_GAMEPAD=OFF >/dev/null
+    -DTENLANES_GAMEPAD=OFF -DTENLANES_SERVER=OFF >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target fuzz_play fuzz_key_script
 
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1"

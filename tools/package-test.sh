@@ -7,6 +7,9 @@
 #     installed programs run from another folder with another home;
 #   - the .deb (tools/package.sh) holds exactly what it should, its version
 #     is the programs' own, and lintian reports no error;
+#   - the server's .deb (tools/package.sh --server) holds its program, unit,
+#     page and documents, depends on its libraries, and the game's on none
+#     of them; lintian reports no error on it;
 #   - as root, the .deb installs, runs, answers `man -w` and purges cleanly.
 #     It is always removed again, even when a check fails; a tenlanes
 #     package installed before the test is left alone and the step skipped.
@@ -117,12 +120,10 @@ if [ -n "$arch" ]; then
     deb=$("$top/tools/package.sh" --arch "$arch" | tail -n 1)
 else
     echo "== the Debian package =="
-    if grep -qx 'CMAKE_BUILD_TYPE:STRING=None' "$build/CMakeCache.txt"; then
-        # A tree built with Debian's flags (tools/test.sh's) is packed as it is.
-        deb=$("$top/tools/package.sh" --build "$build" | tail -n 1)
-    else
-        deb=$("$top/tools/package.sh" | tail -n 1)
-    fi
+    # A tree built with Debian's flags (tools/test.sh's) is packed as it is.
+    from=()
+    if grep -qx 'CMAKE_BUILD_TYPE:STRING=None' "$build/CMakeCache.txt"; then from=(--build "$build"); fi
+    deb=$("$top/tools/package.sh" "${from[@]}" | tail -n 1)
 fi
 [ "$(dpkg-deb -f "$deb" Package Version Section Architecture)" = "Package: tenlanes
 Version: $version-1
@@ -133,7 +134,7 @@ Architecture: ${arch:-$(dpkg --print-architecture)}" ] ||
 # among the package architecture's libraries: plain names, no architecture.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for library in libc6 'libncursesw?6' libtinfo6 'libsdl2-2\.0-0' 'libstdc\+\+6'; do
+for library in libc6 'libncursesw?6' libtinfo6 'libsdl2-2\.0-0' 'libstdc\+\+6' libcurl4; do
     grep -Eq "(^|, )$library( \(>= [^)]+\))?(,|$)" <<<"$depends" || fail "$deb: no dependency on $library"
 done
 ! grep -q : <<<"$depends" || fail "$deb: a dependency names an architecture: $depends"
@@ -163,6 +164,45 @@ if [ -n "$arch" ]; then
     echo "package-test: all checks of the $arch package passed"
     exit 0
 fi
+
+echo "== the server's Debian package =="
+# A package of its own: the game's depends on none of the server's libraries.
+for library in libsqlite3 libpqxx libssl libboost; do
+    ! grep -q "$library" <<<"$depends" || fail "$deb depends on the server's $library"
+done
+server_deb=$("$top/tools/package.sh" --server "${from[@]}" | tail -n 1)
+[ "$(dpkg-deb -f "$server_deb" Package Version Architecture)" = "Package: tenlanes-server
+Version: $version-1
+Architecture: $(dpkg --print-architecture)" ] ||
+    fail "$server_deb: wrong name, version or architecture: $(dpkg-deb -f "$server_deb" Package Version Architecture)"
+server_depends=$(dpkg-deb -f "$server_deb" Depends)
+echo "Depends: $server_depends"
+for library in libc6 'libsqlite3-0' 'libpqxx-6\.4' 'libssl3' 'libstdc\+\+6'; do
+    grep -Eq "(^|, )$library( \(>= [^)]+\))?(,|$)" <<<"$server_depends" || fail "$server_deb: no dependency on $library"
+done
+! grep -Eq 'libncurses|libsdl2' <<<"$server_depends" || fail "$server_deb depends on the game's libraries"
+expected=$(sort <<<"./lib/systemd/system/tenlanes-server.service
+./usr/bin/tenlanes-server
+./usr/share/doc/tenlanes-server/changelog.Debian.gz
+./usr/share/doc/tenlanes-server/copyright
+./usr/share/man/man8/tenlanes-server.8.gz")
+got=$(dpkg-deb -c "$server_deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
+[ "$got" = "$expected" ] || fail "$server_deb holds other files:
+$(diff <(echo "$expected") <(echo "$got"))"
+dpkg-deb --fsys-tarfile "$server_deb" | tar -xO ./lib/systemd/system/tenlanes-server.service >"$work/unit"
+for setting in DynamicUser=yes ProtectSystem=strict StateDirectory=tenlanes-server NoNewPrivileges=yes; do
+    grep -qx "$setting" "$work/unit" || fail "the unit has no $setting"
+done
+page="$build/man/tenlanes-server.8"
+warnings=$(groff -ww -man -z "$page" 2>&1) && [ -z "$warnings" ] || fail "groff warns about $page: $warnings"
+text=$(MANWIDTH=80 man -l "$page" 2>/dev/null | col -b)
+for option in $("$build/src/server/tenlanes-server" --help | grep -o -- '--[a-z-]*' | sort -u); do
+    grep -Eq -- "^ +(-[a-zA-Z], )?$option( |$)" <<<"$text" || fail "$page has no entry for $option"
+done
+lintian_status=0
+lintian --fail-on error "$server_deb" >"$work/lintian" 2>&1 || lintian_status=$?
+grep -v '^running with root privileges' "$work/lintian" || true
+[ "$lintian_status" -eq 0 ] || fail "lintian reports errors on $server_deb"
 
 echo "== installing the package =="
 if [ "$(id -u)" -ne 0 ]; then

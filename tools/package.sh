@@ -5,6 +5,11 @@
 #                         ->  build/cross-ARCH/tenlanes_<version>-1_ARCH.deb
 #   tools/package.sh --build DIR
 #                         ->  DIR/tenlanes_<version>-1_<arch>.deb
+#   tools/package.sh --server [--build DIR]
+#                         ->  build/package/ (or DIR/) tenlanes-server_<version>-1_<arch>.deb
+# The server is a package of its own, made from the same build: its unit,
+# its manual page and its libraries (Boost, SQLite, libpqxx, OpenSSL) never
+# come with the game.
 # The programs are compiled with Debian's own flags for the package's
 # architecture (tools/debian-buildflags.sh), installed under /usr with the
 # programs in /usr/games, and packed by CPack, which asks dpkg-shlibdeps for
@@ -19,14 +24,20 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 arch=
 built=
-case "${1:-}" in
-    "") ;;
-    --arch=*) arch=${1#--arch=} ;;
-    --arch) arch=${2:-} ;;
-    --build=*) built=${1#--build=} ;;
-    --build) built=${2:-} ;;
-    *) echo "usage: tools/package.sh [--arch arm64|armhf | --build DIR]" >&2; exit 2 ;;
-esac
+server=
+usage() { echo "usage: tools/package.sh [--arch arm64|armhf | --build DIR] [--server]" >&2; exit 2; }
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --server) server=yes ;;
+        --arch=*) arch=${1#--arch=} ;;
+        --arch) arch=${2:-}; shift ;;
+        --build=*) built=${1#--build=} ;;
+        --build) built=${2:-}; shift ;;
+        *) usage ;;
+    esac
+    shift
+done
+[ -z "$arch" ] || [ -z "$built" ] || usage
 if [ -n "$built" ]; then
     "$top/tools/setup-debian.sh" --package
     dir=$(cd "$built" 2>/dev/null && pwd) || { echo "package: no folder \"$built\"" >&2; exit 2; }
@@ -65,9 +76,14 @@ else
     cmake --build "$dir" -j "$(nproc)" >/dev/null
 fi
 
-rm -f "$dir"/*.deb
+if [ -n "$server" ]; then
+    "$top/tools/package-server.sh" "$top" "$dir"
+    exit
+fi
+
+rm -f "$dir"/tenlanes_*.deb
 if ! (cd "$dir" && cpack -G DEB) >"$dir/cpack.log" 2>&1; then
     cat "$dir/cpack.log" >&2
     exit 1
 fi
-ls "$dir"/*.deb
+ls "$dir"/tenlanes_*.deb

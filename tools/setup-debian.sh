@@ -18,6 +18,15 @@ set -euo pipefail
 # The window: SDL2_ttf draws the font fontconfig finds (DejaVu Sans Mono),
 # libpng writes its screenshots.
 packages=(g++ cmake make libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev fonts-dejavu-core)
+# tenlanes --submit: libcurl (HTTPS, proxies, certificates) sends a game;
+# nlohmann's JSON (headers only) reads the server's answer.
+packages+=(libcurl4-openssl-dev nlohmann-json3-dev)
+# tenlanes-server (TENLANES_SERVER): Boost.Beast and Asio, SQLite, libpqxx
+# (found with pkg-config) and OpenSSL's SHA-256.
+packages+=(libboost-dev libsqlite3-dev libpqxx-dev libssl-dev pkg-config)
+# The server's tests: a PostgreSQL of their own (initdb, pg_ctl), curl as the
+# client, and wrk for its benchmarks.
+server_tests=(postgresql-15 curl wrk)
 # dpkg-shlibdeps (dpkg-dev) works out the package's dependencies; CPack finds
 # the programs for it with file.
 package=(dpkg-dev file)
@@ -40,7 +49,7 @@ while [ $# -gt 0 ]; do
         --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux asciinema clang-14 libclang-rt-14-dev
                             util-linux mount
                             "${package[@]}" lintian groff man-db "${web[@]}" "${browser[@]}"
-                            "${window_tests[@]}")
+                            "${window_tests[@]}" "${server_tests[@]}")
                  option_text+=" $1" ;;
         --web) packages+=("${web[@]}"); option_text+=" $1" ;;
         --cross)
@@ -51,7 +60,8 @@ while [ $# -gt 0 ]; do
             # Multiarch: the ARCH libraries sit beside the machine's own, and
             # their headers are shared with them.
             packages+=("crossbuild-essential-$cross_arch" qemu-user "${package[@]}")
-            for library in libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libgtest-dev libgmock-dev; do
+            for library in libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libgtest-dev libgmock-dev \
+                           libcurl4-openssl-dev; do
                 packages+=("$library:$cross_arch")
             done
             option_text+=" $1 $2"

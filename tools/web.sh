@@ -28,7 +28,7 @@ case "${1:-build}" in
         emcmake cmake -S "$top" -B "$top/build/web-bench" -DTENLANES_WEB=ON -DTENLANES_WEB_BENCH=ON \
             -DCMAKE_BUILD_TYPE=Release >/dev/null
         cmake --build "$top/build/web-bench" -j "$jobs" --target heaviest_tick
-        cmake -S "$top" -B "$top/build/native-bench" -DCMAKE_BUILD_TYPE=Release -DTENLANES_TESTS=OFF >/dev/null
+        cmake -S "$top" -B "$top/build/native-bench" -DCMAKE_BUILD_TYPE=Release -DTENLANES_TESTS=OFF -DTENLANES_SERVER=OFF >/dev/null
         cmake --build "$top/build/native-bench" -j "$jobs" --target heaviest_tick
         native=$("$top/build/native-bench/bench/heaviest_tick")
         wasm=$(node --no-experimental-fetch "$top/build/web-bench/bench/heaviest_tick.js")

@@ -36,23 +36,39 @@ std::string shellWord(std::string_view word) {
 }  // namespace
 
 std::optional<std::string> closingLine(const std::optional<std::string>& summary,
-                                       const std::optional<std::string>& goOnWith) {
+                                       const std::optional<std::string>& goOnWith,
+                                       const std::optional<std::string>& submitWith) {
     if (!summary) return std::nullopt;
     std::string line = *summary;
     if (goOnWith) {
         line += " Go on with: ";
         line += *goOnWith;
     }
+    // Both fit an 80-column line together: the same words submit the game.
+    if (submitWith) line += goOnWith ? " (or --submit)" : " Submit it: " + *submitWith;
     return line;
 }
 
-std::string resumeCommand(const std::string& program, bool inRecordingsFolder, const std::string& recording) {
-    std::string command = shellWord(program.empty() ? "tenlanes" : program) + " --resume";
+namespace {
+
+std::string commandFor(const std::string& program, const char* option, bool inRecordingsFolder,
+                       const std::string& recording) {
+    std::string command = shellWord(program.empty() ? "tenlanes" : program) + " " + option;
     if (!inRecordingsFolder) {
         command += ' ';
         command += shellWord(recording);
     }
     return command;
+}
+
+}  // namespace
+
+std::string resumeCommand(const std::string& program, bool inRecordingsFolder, const std::string& recording) {
+    return commandFor(program, "--resume", inRecordingsFolder, recording);
+}
+
+std::string submitCommand(const std::string& program, bool inRecordingsFolder, const std::string& recording) {
+    return commandFor(program, "--submit", inRecordingsFolder, recording);
 }
 
 }  // namespace app

@@ -1,6 +1,7 @@
 // The line printed once the screen is restored: how the last game scored
-// went and, when a game was left in play and can be taken up again, the
-// command that goes on with it.
+// went; when a game was left in play and can be taken up again, the
+// command that goes on with it; and when the run was recorded, the command
+// that sends it to a server's table.
 #pragma once
 
 #include <optional>
@@ -8,11 +9,14 @@
 
 namespace app {
 
-// "You lasted 7 waves. Your best: 12. Go on with: tenlanes --resume", from
-// the score keeper's summary and the command (none: nothing to go on with).
-// Nothing without a summary.
+// "You lasted 7 waves. Your best: 12. Go on with: tenlanes --resume (or
+// --submit)", or "... Submit it: tenlanes --submit" when there is nothing to
+// go on with, from the score keeper's summary and the commands (none:
+// nothing to go on with, or nothing recorded to submit). Nothing without a
+// summary.
 std::optional<std::string> closingLine(const std::optional<std::string>& summary,
-                                       const std::optional<std::string>& goOnWith);
+                                       const std::optional<std::string>& goOnWith,
+                                       const std::optional<std::string>& submitWith = std::nullopt);
 
 // The command that goes on with a recording: "tenlanes --resume" for one in
 // the recordings folder (the newest there is this run's), otherwise with
@@ -20,5 +24,10 @@ std::optional<std::string> closingLine(const std::optional<std::string>& summary
 // started (its argv[0]: "tenlanes" from the PATH, or the path it was started
 // by, which is what the player can type again); empty is "tenlanes".
 std::string resumeCommand(const std::string& program, bool inRecordingsFolder, const std::string& recording);
+
+// The command that submits a recording: "tenlanes --submit" for one in the
+// recordings folder (the newest finished game there is this run's), else
+// with the file named as a shell reads it; `program` as for resumeCommand.
+std::string submitCommand(const std::string& program, bool inRecordingsFolder, const std::string& recording);
 
 }  // namespace app

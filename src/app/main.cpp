@@ -33,6 +33,8 @@
 #include "app/score_keeper.h"
 #include "app/scores.h"
 #include "app/state_dir.h"
+#include "app/submit.h"
+#include "cli/daily_seed.h"
 #include "cli/message_text.h"
 #include "platform/ncurses/session.h"
 #include "platform/program_screens.h"
@@ -153,14 +155,20 @@ int playProgram(int argc, char** argv) {
         std::fprintf(stderr, "tenlanes: %s (see tenlanes --help)\n", parsed.error.c_str());
         return kBadUsage;
     }
-    const app::Options& options = parsed.options;
+    app::Options options = parsed.options;
+    const std::time_t now = std::time(nullptr);
     switch (options.mode) {
         case Mode::Help: std::fputs(app::usageText().c_str(), stdout); return 0;
         case Mode::Version: std::printf("tenlanes %s\n", kTenLanesVersion); return 0;
         case Mode::Scores: return printScores();
+        case Mode::DailySeed:
+            std::printf("%u\n", static_cast<unsigned>(cli::dailySeed(options.seedDate.value_or(cli::utcDate(now)))));
+            return 0;
+        case Mode::Submit: return app::submitGame(options);
         default: break;
     }
-    const app::PlanResult planned = app::planRun(options, static_cast<std::uint32_t>(std::time(nullptr)));
+    if (options.daily) options.seed = cli::dailySeed(cli::utcDate(now));
+    const app::PlanResult planned = app::planRun(options, static_cast<std::uint32_t>(now));
     if (!planned.error.empty()) {
         std::fprintf(stderr, "tenlanes: %s\n", planned.error.c_str());
         return kBadUsage;
@@ -260,9 +268,13 @@ int playProgram(int argc, char** argv) {
 
     for (const std::string& w : recorder.warnings()) std::fprintf(stderr, "%s\n", w.c_str());
     for (const std::string& w : scores.warnings()) std::fprintf(stderr, "%s\n", w.c_str());
-    if (options.mode != Mode::Replay)
-        if (const auto line = app::closingLine(scores.summary(), howToGoOn(outcome, options, recorded, recorder.path(), program)))
+    if (options.mode != Mode::Replay) {
+        const std::optional<std::string> submitWith =
+            recorded ? std::optional(app::submitCommand(program, !options.recordPath, recorder.path())) : std::nullopt;
+        if (const auto line = app::closingLine(scores.summary(),
+                                               howToGoOn(outcome, options, recorded, recorder.path(), program), submitWith))
             std::printf("%s\n", line->c_str());
+    }
     return exitStatus(outcome);
 }
 

@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include "cli/command_line.h"
+#include "cli/message_text.h"
 #include "screens/bindings.h"
 #include "screens/wrap.h"
 
@@ -9,7 +10,7 @@ namespace {
 
 enum Id {
     kSeed = 256, kRecord, kNoRecord, kReplay, kResume, kScores, kHelp, kVersion,
-    kTerminal, kWindow, kFullscreen, kFont,
+    kTerminal, kWindow, kFullscreen, kFont, kDaily, kDailySeed, kSubmit, kServer, kName,
 };
 
 constexpr cli::OptionRule kOptionRules[] = {
@@ -25,6 +26,11 @@ constexpr cli::OptionRule kOptionRules[] = {
     {"window", cli::Value::None, kWindow},
     {"fullscreen", cli::Value::None, kFullscreen},
     {"font", cli::Value::Required, kFont},
+    {"daily", cli::Value::None, kDaily},
+    {"daily-seed", cli::Value::Optional, kDailySeed},
+    {"submit", cli::Value::Optional, kSubmit},
+    {"server", cli::Value::Required, kServer},
+    {"name", cli::Value::Required, kName},
 };
 
 // Options that say where a game is shown, not which game.
@@ -76,6 +82,25 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
             case kWindow: o.display = Display::Window; break;
             case kFullscreen: o.fullscreen = true; break;
             case kFont: o.fontPath = g.value; break;
+            case kDaily: o.daily = true; break;
+            case kDailySeed:
+                o.mode = Mode::DailySeed;
+                o.seedDate.reset();
+                if (g.hasValue) {
+                    o.seedDate = cli::parseDate(g.value);
+                    if (!o.seedDate) {
+                        result.error = "--daily-seed: not a date YYYY-MM-DD from 1970-01-01 to 9999-12-31: " +
+                                       cli::quoteForMessage(g.value);
+                        return result;
+                    }
+                }
+                break;
+            case kSubmit:
+                o.mode = Mode::Submit;
+                if (g.hasValue) o.submitPath = g.value;
+                break;
+            case kServer: o.server = g.value; break;
+            case kName: o.playerName = g.value; break;
         }
     }
     // --help and --version answer whatever other options are given, as
@@ -91,10 +116,16 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
         const auto pair = [&](int x, int y) { return (a == x && b == y) || (a == y && b == x); };
         if (a == b) return false;
         if (a == kScores || b == kScores) return true;          // --scores stands alone
+        if (a == kDailySeed || b == kDailySeed) return true;    // and so does --daily-seed
+        // --server and --name go only with --submit, and --submit with nothing else.
+        const auto submitting = [](int id) { return id == kSubmit || id == kServer || id == kName; };
+        if (submitting(a) != submitting(b)) return true;
+        if (submitting(a)) return false;
         if (pair(kTerminal, kWindow) || pair(kTerminal, kFullscreen) || pair(kTerminal, kFont)) return true;
         if (isDisplayOption(a) || isDisplayOption(b)) return false;  // any game can be shown anywhere
         if (a == kReplay || b == kReplay) return true;          // --replay FILE stands alone
         if (pair(kResume, kSeed)) return true;                  // the recording has its seed
+        if (pair(kDaily, kSeed) || pair(kDaily, kResume)) return true;  // the day has its seed
         if (pair(kRecord, kNoRecord)) return true;
         return false;
     };
@@ -102,6 +133,12 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
         for (std::size_t j = 0; j < i; ++j)
             if (clash(given[j], given[i])) {
                 result.error = std::string("--") + nameOf(given[i]) + " cannot be used with --" + nameOf(given[j]);
+                return result;
+            }
+    if (o.mode != Mode::Submit)
+        for (int id : given)
+            if (id == kServer || id == kName) {
+                result.error = std::string("--") + nameOf(id) + " goes only with --submit";
                 return result;
             }
     return result;
@@ -120,7 +157,9 @@ std::string gameKeysParagraph() {
         text += c.usage;
         separator = ", ";
     }
-    text += ". Recordings and scores are kept under $XDG_STATE_HOME/tenlanes (~/.local/state/tenlanes by default).";
+    text += ". Recordings and scores are kept under $XDG_STATE_HOME/tenlanes (~/.local/state/tenlanes by default). "
+            "--submit reads \"server = URL\" and \"name = NAME\" lines from $XDG_CONFIG_HOME/tenlanes/config "
+            "(~/.config/tenlanes/config) when they are not given.";
     std::string out;
     for (const std::string& line : screens::wrapWords(text, 75)) out += line + "\n";
     return out;
@@ -132,8 +171,10 @@ std::string usageText() {
     return "Usage: tenlanes [--seed N] [--record FILE | --no-record]\n"
            "       tenlanes --resume [FILE] [--record FILE | --no-record]\n"
            "       tenlanes --replay FILE\n"
-           "       tenlanes --scores\n"
-           "  any of these three with --terminal, or --window [--fullscreen] [--font FILE]\n"
+           "       tenlanes --daily [--record FILE | --no-record]\n"
+           "       tenlanes --scores | --daily-seed [YYYY-MM-DD]\n"
+           "       tenlanes --submit [FILE] [--server URL] [--name NAME]\n"
+           "  any of the games with --terminal, or --window [--fullscreen] [--font FILE]\n"
            "Ten Lanes: a tower defence for a terminal of 80 x 25 or more, or a window.\n"
            "\n"
            "  --seed N         play the game of seed N (0 to 4294967295), the same game as\n"
@@ -144,7 +185,15 @@ std::string usageText() {
            "                   q stops\n"
            "  --resume [FILE]  go on with the newest game that was quit, hung up or\n"
            "                   stopped by a signal (or with the recording FILE)\n"
+           "  --daily          play the game of the day: every player's seed is the same\n"
+           "                   on a UTC date\n"
            "  --scores         print the ten best games and exit\n"
+           "  --daily-seed [YYYY-MM-DD]\n"
+           "                   print the seed of that day's game (today's, UTC) and exit\n"
+           "  --submit [FILE]  send a recording (the newest finished game) to a server's\n"
+           "                   table; it prints the game's place and where to watch it\n"
+           "  --server URL     the server, such as https://tenlanes.example.org\n"
+           "  --name NAME      the name to play under there (1 to 24 characters)\n"
            "  --terminal       play in this terminal (the default when started from one)\n"
            "  --window         play in a window of its own (the default when started\n"
            "                   from a desktop); F11 or Alt+Enter toggle full screen\n"

@@ -2,6 +2,9 @@
 //   tenlanes [--seed N] [--record FILE | --no-record]
 //   tenlanes --resume [FILE] [--record FILE | --no-record]
 //   tenlanes --replay FILE
+//   tenlanes --daily [--record FILE | --no-record]
+//   tenlanes --daily-seed [YYYY-MM-DD]
+//   tenlanes --submit [FILE] [--server URL] [--name NAME]
 //   tenlanes --scores | --help | --version
 // and with any of the games: [--terminal | --window [--fullscreen] [--font FILE]]
 #pragma once
@@ -11,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/daily_seed.h"
+
 namespace app {
 
 enum class Mode {
@@ -18,6 +23,8 @@ enum class Mode {
     Resume,   // a recorded game, continued
     Replay,   // a recording, watched
     Scores,   // the score table, printed
+    DailySeed,  // the seed of a day's game, printed
+    Submit,   // a recording, sent to a server's table
     Help,
     Version,
 };
@@ -35,6 +42,11 @@ struct Options {
     Display display = Display::Either;        // --terminal, --window
     bool fullscreen = false;                  // --fullscreen
     std::optional<std::string> fontPath;      // --font FILE
+    bool daily = false;                       // --daily: the seed is the UTC date's
+    std::optional<cli::Date> seedDate;        // --daily-seed DATE (none: today, UTC)
+    std::optional<std::string> submitPath;    // --submit FILE (none: the newest finished game)
+    std::optional<std::string> server;        // --server URL
+    std::optional<std::string> playerName;    // --name NAME
 };
 
 struct OptionsResult {

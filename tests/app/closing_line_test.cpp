@@ -12,6 +12,15 @@ TEST(ClosingLine, AQuitGameSaysHowToGoOn) {
     EXPECT_EQ(app::closingLine(summary, std::nullopt), summary);
     // Nothing scored: no line at all.
     EXPECT_EQ(app::closingLine(std::nullopt, "tenlanes --resume"), std::nullopt);
+    // A recorded run says how to send it to a server's table, on the same line.
+    EXPECT_EQ(app::closingLine(summary, "tenlanes --resume", "tenlanes --submit"),
+              "You lasted 7 waves. Your best: 12. Go on with: tenlanes --resume (or --submit)");
+    // That fits 80 columns with scores of two digits.
+    EXPECT_LE(app::closingLine("You lasted 99 waves. Your best: 99.", "tenlanes --resume", "tenlanes --submit")->size(),
+              80u);
+    EXPECT_EQ(app::closingLine(summary, std::nullopt, "tenlanes --submit 'my game.keys'"),
+              "You lasted 7 waves. Your best: 12. Submit it: tenlanes --submit 'my game.keys'");
+    EXPECT_EQ(app::closingLine(std::nullopt, std::nullopt, "tenlanes --submit"), std::nullopt);
 }
 
 // A recording elsewhere is named so that the line can be pasted into a
@@ -30,8 +39,13 @@ TEST(ClosingLine, TheResumeCommandNamesARecordingOutsideTheFolder) {
         {false, "$(rm -rf ~).keys", "tenlanes --resume '$(rm -rf ~).keys'"},
         {false, "bell\a.keys", "tenlanes --resume 'bell\\x07.keys'"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(app::resumeCommand("tenlanes", c.inFolder, c.path), c.command) << c.path;
+        // The same file is submitted by the same words.
+        std::string submit = c.command;
+        submit.replace(0, std::string("tenlanes --resume").size(), "tenlanes --submit");
+        EXPECT_EQ(app::submitCommand("tenlanes", c.inFolder, c.path), submit) << c.path;
+    }
 }
 
 // A game started by its path (tools/play.sh) is gone on with by that path:

@@ -76,12 +76,57 @@ TEST(AppOptions, BadCommandLinesNameTheWord) {
         {{"--f"}, "ambiguous option \"--f\": --fullscreen or --font"},
         {{"--font"}, "--font: missing value"},
         {{"--scores", "--window"}, "--window cannot be used with --scores"},
+        {{"--daily", "--seed", "3"}, "--seed cannot be used with --daily"},
+        {{"--resume", "--daily"}, "--daily cannot be used with --resume"},
+        {{"--replay", "a", "--daily"}, "--daily cannot be used with --replay"},
+        {{"--daily-seed", "2026-02-29"}, "--daily-seed: not a date YYYY-MM-DD from 1970-01-01 to 9999-12-31: \"2026-02-29\""},
+        {{"--daily-seed=1969-12-31"}, "--daily-seed: not a date"},
+        {{"--daily-seed", "--daily"}, "--daily cannot be used with --daily-seed"},
+        {{"--daily-seed", "2026-12-17", "x"}, "unexpected argument \"x\""},
+        {{"--submit", "a.keys", "--seed", "1"}, "--seed cannot be used with --submit"},
+        {{"--submit", "--window"}, "--window cannot be used with --submit"},
+        {{"--server", "http://a", "--seed", "1"}, "--seed cannot be used with --server"},
+        {{"--name", "Ann"}, "--name goes only with --submit"},
+        {{"--submit", "--server"}, "--server: missing value"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
         const app::OptionsResult r = app::parseOptions(args);
         EXPECT_EQ(r.error.rfind(message, 0), 0u) << r.error;
         EXPECT_EQ(r.error.find('\n'), std::string::npos);
+    }
+}
+
+// The game of the day, its seed, and sending a game to a server.
+TEST(AppOptions, TheDaysGameAndSubmitting) {
+    struct Case {
+        Args args;
+        Mode mode;
+        bool daily;
+        std::optional<std::string> date, file, server, name;
+    };
+    const auto none = std::nullopt;
+    const Case cases[] = {
+        {{"--daily"}, Mode::Play, true, none, none, none, none},
+        {{"--daily", "--no-record", "--window"}, Mode::Play, true, none, none, none, none},
+        {{"--daily-seed"}, Mode::DailySeed, false, none, none, none, none},
+        {{"--daily-seed", "2026-12-17"}, Mode::DailySeed, false, "2026-12-17", none, none, none},
+        {{"--daily-seed=9999-12-31"}, Mode::DailySeed, false, "9999-12-31", none, none, none},
+        {{"--submit"}, Mode::Submit, false, none, none, none, none},
+        {{"--submit", "g.keys"}, Mode::Submit, false, none, "g.keys", none, none},
+        {{"--submit", "--server", "http://h", "--name=Ann Lee"}, Mode::Submit, false, none, none, "http://h", "Ann Lee"},
+        {{"--name", "Ann", "--submit=g.keys"}, Mode::Submit, false, none, "g.keys", none, "Ann"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const app::OptionsResult r = app::parseOptions(c.args);
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.options.mode, c.mode);
+        EXPECT_EQ(r.options.daily, c.daily);
+        EXPECT_EQ(r.options.seedDate ? std::optional(cli::dateText(*r.options.seedDate)) : std::nullopt, c.date);
+        EXPECT_EQ(r.options.submitPath, c.file);
+        EXPECT_EQ(r.options.server, c.server);
+        EXPECT_EQ(r.options.playerName, c.name);
     }
 }
 

@@ -80,8 +80,8 @@ for entry in "${colour_cases[@]}"; do
 done
 
 # A terminal without an alternate screen is cleared on the way out: the
-# closing line, which names --resume after a quit in a wave, stands on a
-# clean screen, with the shell's next line under it.
+# closing line, which names --resume and --submit after a quit in a wave,
+# stands on a clean screen, with the shell's next line under it.
 for term in linux vt100; do
     name="clean-$term"
     start_case "$name" 80 25 -- env TERM="$term" "$game" --seed 5
@@ -90,7 +90,7 @@ for term in linux vt100; do
     wait_ended "$name" && check_status "$name" "exit 0" && check_restored "$name" || continue
     # The line names the game by its path, which may wrap: joined again.
     shown=$(tmux_ capture-pane -p -J -t "$name" | sed -e 's/ *$//' -e '/^$/d')
-    [[ "$shown" =~ ^"You lasted "[0-9]+" wave"s?". Your best: "[0-9]+". Go on with: $game --resume"$'\n'"PANE-DONE"$ ]] ||
+    [[ "$shown" =~ ^"You lasted "[0-9]+" wave"s?". Your best: "[0-9]+". Go on with: $game --resume (or --submit)"$'\n'"PANE-DONE"$ ]] ||
         fail "$name" "the screen after quitting is not clean"
 done
 

@@ -64,6 +64,14 @@ cases=(
     "resume-none   | game | --resume                            | 2 | err:tenlanes: nothing to resume: no recording in \"@state@/tenlanes/recordings\" of a game begun ended by quitting, a hang-up or a signal (a crashed one, or one quit before its first wave: --resume FILE)"
     # A crashed game is resumed only when named; then the terminal is next.
     "resume-crash  | game | --resume @files@/crashed.keys       | 2 | err:tenlanes: standard input is not a terminal: start the game from a terminal, with its input not redirected"
+    # The day's seed, printed for any date; the game of the day needs a terminal.
+    "daily-seed-1970 | game | --daily-seed 1970-01-01  | 0 | out:3793791033"
+    "daily-seed-eq   | game | --daily-seed=2026-12-17  | 0 | out:3718901348"
+    "daily-seed-bad  | game | --daily-seed 2026-02-29  | 2 | err:tenlanes: --daily-seed: not a date YYYY-MM-DD from 1970-01-01 to 9999-12-31: \"2026-02-29\" (see tenlanes --help)"
+    "daily-seed-word | game | --daily-seed today       | 2 | err:tenlanes: --daily-seed: not a date YYYY-MM-DD from 1970-01-01 to 9999-12-31: \"today\" (see tenlanes --help)"
+    "daily-seed-not  | game | --daily-seed --daily     | 2 | err:tenlanes: --daily cannot be used with --daily-seed (see tenlanes --help)"
+    "daily-and-seed  | game | --daily --seed 5         | 2 | err:tenlanes: --seed cannot be used with --daily (see tenlanes --help)"
+    "daily           | game | --daily                  | 2 | err:tenlanes: standard input is not a terminal: start the game from a terminal, with its input not redirected"
     "sim-help      | sim  | --help                   | 0 | out:Usage: tenlanes-sim [--seed N] [--keys FILE] [--ticks N] [--frames] [--state]"
     "sim-help-short| sim  | -h                       | 0 | out:Usage: tenlanes-sim [--seed N] [--keys FILE] [--ticks N] [--frames] [--state]"
     "sim-version   | sim  | --version                | 0 | out:tenlanes-sim $version"
@@ -149,6 +157,28 @@ shows_first_picture() { [ "$(screen "$name" | outside_pause_panel)" = "$expected
 start_case "$name" 80 25 --type ppp -- env TERM=xterm-256color "$game" --seed 5 --no-record
 poll 60 shows_first_picture ||
     same_picture "$name" "the first picture" "$expected" "$(screen "$name" | outside_pause_panel)"
+tmux_ send-keys -t "$name" q
+wait_ended "$name" && check_status "$name" "exit 0" && check_restored "$name"
+
+# tenlanes --daily plays the seed --daily-seed prints for today, which is the
+# simulator's game of that seed (the day may turn while the test runs: then
+# the day before or after is as good).
+name=daily-picture
+before=$("$game" --daily-seed)
+start_case "$name" 80 25 --type ppp -- env TERM=xterm-256color "$game" --daily --no-record
+after=$("$game" --daily-seed)
+expected_daily=()
+for seed in "$before" "$after"; do
+    sim_screens "$work/daily-$seed.frames" --seed "$seed" --ticks 1 || fail "$name" "tenlanes-sim failed"
+    expected_daily+=("$(last_sim_screen "$work/daily-$seed.frames" | outside_pause_panel)")
+done
+daily_picture() {
+    local shown
+    shown=$(screen "$name" | outside_pause_panel)
+    [ "$shown" = "${expected_daily[0]}" ] || [ "$shown" = "${expected_daily[1]}" ]
+}
+shows_daily_picture() { shows "$name" Paused && daily_picture; }
+poll 60 shows_daily_picture || fail "$name" "the game is not the simulator's game of seed $before"
 tmux_ send-keys -t "$name" q
 wait_ended "$name" && check_status "$name" "exit 0" && check_restored "$name"
 

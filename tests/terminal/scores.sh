@@ -48,13 +48,14 @@ play_quit_at_once() {
 }
 
 # Each case: its name, its state folder, the seed, how it is played,
-# whether the closing line says how to go on ("resume": a game left in play
-# with a recording; "-": a lost game, or no recording), and the start of each
+# what the closing line says to do next ("resume": go on with a game left in
+# play, or submit its recording; "submit": a lost game's recording can only
+# be submitted; "-": nothing, as nothing was recorded), and the start of each
 # warning line it must print (| between them).
 cases=(
     "wave-two    $shared      5  play_into_wave_two   resume"
-    "lost        $shared      6  play_lose_then_quit  -"
-    "not-begun   $shared      7  play_quit_at_once    -"
+    "lost        $shared      6  play_lose_then_quit  submit"
+    "not-begun   $shared      7  play_quit_at_once    submit"
     "unmakeable  $unmakeable  8  play_into_wave_one   -  tenlanes: this game is not recorded: cannot make the folder \"$work/plain-file|tenlanes: cannot keep the score in \"$unmakeable/tenlanes/scores\": cannot make the folder \"$work/plain-file"
 )
 
@@ -83,7 +84,10 @@ for entry in "${cases[@]}"; do
         unit=waves
         [ "$lasted" = 1 ] && unit=wave
         closing="You lasted $lasted $unit. Your best: $shown_best."
-        [ "$goes_on" = resume ] && closing+=" Go on with: $game --resume"
+        case $goes_on in
+            resume) closing+=" Go on with: $game --resume (or --submit)" ;;
+            submit) closing+=" Submit it: $game --submit" ;;
+        esac
         expected+=("$closing")
     fi
     expected+=("PANE-DONE")
@@ -144,7 +148,7 @@ if wait_for "$name" "Lives : 30" && play_into_wave_one "$name" && check_status "
         wait_ended "$name-again" && check_status "$name-again" "exit 0"; then
         lasted=$(last_picture "$name-again" | sed -n 's/.*#Wave : \([0-9]*\) .*/\1/p')
         printed=$(after_screen_restored "$name-again" | sed '/^$/d')
-        [ "$printed" = "You lasted $lasted waves. Your best: $lasted. Go on with: $game --resume"$'\n'"PANE-DONE" ] ||
+        [ "$printed" = "You lasted $lasted waves. Your best: $lasted. Go on with: $game --resume (or --submit)"$'\n'"PANE-DONE" ] ||
             fail "$name" "after the resumed game it printed: $printed"
         mapfile -t rows < <(XDG_STATE_HOME="$state" "$game" --scores | tail -n +2)
         read -r rank waves ended seedShown recording <<<"${rows[0]}"

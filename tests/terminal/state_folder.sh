@@ -215,7 +215,7 @@ if wait_for "$name" "Lives : 30" && fast "$name" && wait_for "$name" "Wave Start
     press "$name" q
     wait_ended "$name" && check_status "$name" "exit 0" && check_restored "$name"
     printed=$(after_screen_restored "$name" | sed '/^$/d')
-    [[ "$printed" == "tenlanes: cannot keep the score in \"$dir/state/tenlanes/scores\": "*$'\n'"You lasted 1 wave. Your best: 40. Go on with: $game --resume"$'\n'"PANE-DONE" ]] ||
+    [[ "$printed" == "tenlanes: cannot keep the score in \"$dir/state/tenlanes/scores\": "*$'\n'"You lasted 1 wave. Your best: 40. Go on with: $game --resume (or --submit)"$'\n'"PANE-DONE" ]] ||
         fail "$name" "it printed: $printed"
     [ "$(ls "$dir/state/tenlanes/recordings" | wc -l)" = 1 ] || fail "$name" "the game was not recorded"
 fi

@@ -19,6 +19,9 @@
   const BRIGHT = ['#7f7f7f', '#ff0000', '#00ff00', '#ffff00', '#5c5cff', '#ff00ff', '#00ffff', '#ffffff'];
 
   const params = new URLSearchParams(location.search);
+  // A recording is watched when the address says so, or when the page shows
+  // a server's game (tenlanes-online.js fetches it before the program starts).
+  const watching = params.has('watch') || window.tenlanesWatching === true;
   const screenElement = document.getElementById('screen');
   const statusElement = document.getElementById('status');
   const style = document.createElement('style');
@@ -91,7 +94,7 @@
     if (firstPictureMs === null) {
       firstPictureMs = performance.now();
       firstPicture = {rows: shownText.slice(), codes: shownCodes.slice()};
-      statusElement.textContent = params.has('watch')
+      statusElement.textContent = watching
         ? 'Watching: Space pauses and goes on, + and - change the pace, q stops.'
         : 'Arrows move, Enter buys and places, p pauses, ? shows the help, q quits.';
     }
@@ -321,6 +324,15 @@
       row.appendChild(cell);
       body.appendChild(row);
     }
+    if (!body.firstChild) {
+      const row = document.createElement('tr');
+      const cell = document.createElement('td');
+      cell.colSpan = 4;
+      cell.className = 'empty';
+      cell.textContent = 'No games scored yet';
+      row.appendChild(cell);
+      body.appendChild(row);
+    }
   }
   listRecordings();
   listScores();
@@ -408,7 +420,8 @@
   });
   function startAgain() {
     storeCurrent();
-    location.href = location.pathname;
+    // From a server's game, the page's own address.
+    location.href = location.pathname.replace(/games\/\d+$/, '');
   }
 
   // ---- Keys, pads and the tab ---------------------------------------------
@@ -456,7 +469,7 @@
   // ---- The program ----------------------------------------------------------
 
   function programArguments() {
-    if (params.has('watch')) return ['--watch'];
+    if (watching) return ['--watch'];
     if (params.has('seed')) return ['--seed', params.get('seed')];
     return [];
   }
@@ -464,7 +477,15 @@
   const page = {present, colourPair, startRecording, recordLine, score, watchedSize, watchedName, takeWatchedBytes,
                 showNotice, startAgain};
   // A recording to watch is read from its storage before the program starts.
-  const watchLoaded = params.has('watch') ? loadWatched() : Promise.resolve();
+  // A server's game (tenlanes-online.js) is fetched instead, before it starts too.
+  let watchLoaded = Promise.resolve();
+  if (window.tenlanesServerGame) {
+    watchLoaded = window.tenlanesServerGame.then((entry) => {
+      watched = entry;
+    });
+  } else if (params.has('watch')) {
+    watchLoaded = loadWatched();
+  }
   window.Module = {
     tenlanesPage: page,
     onRuntimeInitialized() {

@@ -1,0 +1,131 @@
+#include "app/http_post.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+#include "cli/message_text.h"
+
+namespace app {
+namespace {
+
+// A server's answer is one game's line of JSON: anything far longer is
+// not read on.
+constexpr std::size_t kMaxReplyBytes = 64 * 1024;
+constexpr long kConnectSeconds = 10;
+// The server replays the game before it answers: a long game takes a while.
+constexpr long kExchangeSeconds = 120;
+
+struct CurlFree {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(char* s) const { curl_free(s); }
+};
+
+// libcurl is set up once for the program, before any thread could start.
+void setUpCurl() {
+    static const bool done = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    (void)done;
+}
+
+std::size_t keepReply(char* data, std::size_t size, std::size_t count, void* reply) {
+    auto& body = static_cast<HttpReply*>(reply)->body;
+    const std::size_t bytes = size * count;
+    if (body.size() + bytes > kMaxReplyBytes) return 0;  // the transfer stops with an error
+    body.append(data, bytes);
+    return bytes;
+}
+
+}  // namespace
+
+ServerAddress serverAddress(const std::string& given) {
+    setUpCurl();
+    ServerAddress address;
+    const auto bad = [&](const std::string& why) {
+        address.error = "not a server's address: " + cli::quoteForMessage(given) + ": " + why;
+        return address;
+    };
+    std::unique_ptr<CURLU, CurlFree> url(curl_url());
+    if (!url) return bad("out of memory");
+    if (curl_url_set(url.get(), CURLUPART_URL, given.c_str(), 0) != CURLUE_OK) return bad("expected http:// or https:// and a host");
+    char* part = nullptr;
+    if (curl_url_get(url.get(), CURLUPART_SCHEME, &part, 0) != CURLUE_OK) return bad("no scheme");
+    const std::string scheme = std::unique_ptr<char, CurlFree>(part).get();
+    if (scheme != "http" && scheme != "https") return bad("expected http:// or https://");
+    if (curl_url_get(url.get(), CURLUPART_QUERY, &part, 0) == CURLUE_OK) {
+        curl_free(part);
+        return bad("it has a query");
+    }
+    if (curl_url_get(url.get(), CURLUPART_FRAGMENT, &part, 0) == CURLUE_OK) {
+        curl_free(part);
+        return bad("it has a fragment");
+    }
+    if (curl_url_get(url.get(), CURLUPART_USER, &part, 0) == CURLUE_OK) {
+        curl_free(part);
+        return bad("it holds a user name");
+    }
+    if (curl_url_get(url.get(), CURLUPART_URL, &part, 0) != CURLUE_OK) return bad("it cannot be read back");
+    address.base = std::unique_ptr<char, CurlFree>(part).get();
+    while (!address.base.empty() && address.base.back() == '/') address.base.pop_back();
+    return address;
+}
+
+std::string percentEncoded(const std::string& text) {
+    setUpCurl();
+    std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
+    if (!curl) return {};
+    std::unique_ptr<char, CurlFree> encoded(curl_easy_escape(curl.get(), text.data(), static_cast<int>(text.size())));
+    return encoded ? std::string(encoded.get()) : std::string();
+}
+
+HttpReply postText(const std::string& url, const std::string& token, const std::string& body) {
+    setUpCurl();
+    HttpReply reply;
+    std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
+    if (!curl) {
+        reply.error = "cannot start libcurl";
+        return reply;
+    }
+    std::unique_ptr<curl_slist, CurlFree> headers;
+    for (const std::string& header : {std::string("Content-Type: text/plain; charset=utf-8"),
+                                      "Authorization: Bearer " + token, std::string("Expect:")}) {
+        curl_slist* more = curl_slist_append(headers.get(), header.c_str());
+        if (!more) {
+            reply.error = "out of memory";
+            return reply;
+        }
+        (void)headers.release();
+        headers.reset(more);
+    }
+    CURL* c = curl.get();
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, kExchangeSeconds);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, keepReply);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(c, CURLOPT_USERAGENT, "tenlanes");
+    char why[CURL_ERROR_SIZE] = "";
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, why);
+
+    const CURLcode done = curl_easy_perform(c);
+    if (done != CURLE_OK) {
+        reply.error = cli::escapeForMessage(why[0] != '\0' ? why : curl_easy_strerror(done));
+        if (done == CURLE_WRITE_ERROR) reply.error = "the server's answer is too long";
+        return reply;
+    }
+    reply.answered = true;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.status);
+    curl_off_t retry = 0;
+    if (curl_easy_getinfo(c, CURLINFO_RETRY_AFTER, &retry) == CURLE_OK && retry > 0)
+        reply.retryAfter = static_cast<long>(retry);
+    return reply;
+}
+
+}  // namespace app

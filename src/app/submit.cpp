@@ -1,0 +1,105 @@
+#include "app/submit.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "app/config_file.h"
+#include "app/http_post.h"
+#include "app/kept_file.h"
+#include "app/player_token.h"
+#include "app/recorder.h"
+#include "app/server_answer.h"
+#include "app/state_dir.h"
+#include "cli/message_text.h"
+#include "key_files/key_script.h"
+#include "key_files/recording_file.h"
+
+namespace app {
+namespace {
+
+int refuse(int status, const std::string& line) {
+    std::fprintf(stderr, "tenlanes: %s\n", line.c_str());
+    return status;
+}
+
+// A recording a run finished: it has its end line, and that end is not a
+// crash (whose last moments may be missing).
+bool finished(const key_files::KeyScript& script) {
+    return script.badLine == 0 && script.end && script.end->how.rfind("crash", 0) != 0;
+}
+
+}  // namespace
+
+std::optional<std::string> newestFinishedGame(const std::string& folder) {
+    if (!ownFolderProblem(folder).empty()) return std::nullopt;
+    const std::vector<std::string> names = recordingsIn(folder);
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        const std::string path = folder + "/" + *it;
+        std::string error;
+        const std::optional<std::string> text = readKeptFile(path, key_files::kMaxFileBytes, error);
+        if (text && finished(key_files::parseKeyScript(*text))) return path;
+    }
+    return std::nullopt;
+}
+
+int submitGame(const Options& options) {
+    // The settings file fills in what the command line leaves out.
+    PlayerConfig settings;
+    const std::optional<std::string> settingsPath = configPath();
+    if (settingsPath) {
+        ConfigRead read = readConfig(*settingsPath);
+        if (!read.error.empty()) return refuse(kSubmitBadArguments, read.error);
+        settings = read.config;
+    }
+    const std::string where = settingsPath ? cli::quoteForMessage(*settingsPath) : "the settings file";
+    const std::optional<std::string> server = options.server ? options.server : settings.server;
+    const std::optional<std::string> name = options.playerName ? options.playerName : settings.name;
+    if (!server) return refuse(kSubmitBadArguments, "--submit: no server: give --server URL, or a line server = URL in " + where);
+    if (!name) return refuse(kSubmitBadArguments, "--submit: no name: give --name NAME, or a line name = NAME in " + where);
+    const ServerAddress address = serverAddress(*server);
+    if (!address.error.empty()) return refuse(kSubmitBadArguments, "--server: " + address.error);
+    if (std::string why = nameProblem(*name); !why.empty())
+        return refuse(kSubmitBadArguments, "--name: " + why + ": " + cli::quoteForMessage(*name));
+
+    const std::optional<std::string> state = stateDir();
+    std::string path;
+    if (options.submitPath) {
+        path = *options.submitPath;
+    } else {
+        const std::optional<std::string> newest = state ? newestFinishedGame(*state + "/recordings") : std::nullopt;
+        if (!newest)
+            return refuse(kSubmitBadArguments, "--submit: no finished game in " +
+                                                   (state ? cli::quoteForMessage(*state + "/recordings")
+                                                          : std::string("the recordings folder")) +
+                                                   " to send; name a recording: --submit FILE");
+        path = *newest;
+    }
+    std::string error;
+    const std::optional<std::string> recording = key_files::readScriptFile(path, error);
+    if (!recording) return refuse(kSubmitBadArguments, "cannot read the recording " + cli::quoteForMessage(path) + ": " + error);
+    if (const key_files::KeyScript script = key_files::parseKeyScript(*recording); script.badLine != 0)
+        return refuse(kSubmitBadArguments, cli::quoteForMessage(path) + ":" + std::to_string(script.badLine) +
+                                               ": bad line: " + script.error);
+
+    if (!state) return refuse(kSubmitBadArguments, "no home folder to keep a player token in (set HOME or XDG_STATE_HOME)");
+    const std::optional<std::string> token = playerToken(*state, error);
+    if (!token) return refuse(kSubmitBadArguments, error);
+
+    const HttpReply reply = postText(address.base + "/api/games?name=" + percentEncoded(*name), *token, *recording);
+    if (!reply.answered)
+        return refuse(kSubmitUnreachable, "cannot reach " + cli::quoteForMessage(address.base) + ": " + reply.error);
+    const ServerAnswer answer = readServerAnswer(reply.status, reply.body, reply.retryAfter);
+    switch (answer.kind) {
+        case ServerAnswer::Kind::Accepted:
+            std::printf("%s place %ld. Watch it at %s%s\n",
+                        answer.alreadyThere ? "The server had this game already:" : "Accepted:", answer.place,
+                        cli::escapeForMessage(address.base).c_str(), answer.gamePath.c_str());
+            return kSubmitAccepted;
+        case ServerAnswer::Kind::Refused:
+            return refuse(kSubmitRefused, "the server refused " + cli::quoteForMessage(path) + ": " + answer.reason);
+        case ServerAnswer::Kind::Unreachable: break;
+    }
+    return refuse(kSubmitUnreachable, cli::quoteForMessage(address.base) + ": " + answer.reason);
+}
+
+}  // namespace app

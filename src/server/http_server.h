@@ -1,0 +1,31 @@
+// The network side: HTTP/1.1 on Boost.Beast with Asio coroutines, so that an
+// open connection costs a coroutine, not a thread. Requests are read within
+// bounds (headers, body) and time-outs; the service's work (the store, the
+// replays) runs on thread pools of its own, never on the network's threads.
+// Beast's headers are included by http_server.cpp alone: they take long to
+// compile.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace server {
+
+class Service;
+
+struct ServerSettings {
+    std::string host = "127.0.0.1";
+    std::uint16_t port = 8080;
+    int timeoutSeconds = 30;
+    int verifiers = 1;       // replays at once
+    int queuedReplays = 4;   // replays waiting beyond those; more: 503
+    int workThreads = 4;     // the store's calls
+    int networkThreads = 1;
+    bool trustForwarded = false;
+};
+
+// Serves until SIGINT or SIGTERM. The first line on standard output says
+// where it listens. Returns the program's exit status.
+int serve(Service& service, const ServerSettings& settings);
+
+}  // namespace server

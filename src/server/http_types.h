@@ -1,0 +1,32 @@
+// A request and its answer as the service sees them: plain records, so that
+// only the connection code knows the HTTP library.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace server {
+
+struct Request {
+    std::string method;  // "GET", "POST", ...
+    std::string target;  // path and query, as sent
+    std::string authorization;
+    std::string ifNoneMatch;
+    std::string address;  // the client's, as the rate limit counts it
+    std::string body;
+};
+
+struct Response {
+    int status = 200;
+    std::string contentType;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;  // beyond the type and the security ones
+};
+
+// {"status":N,"error":"..."} and a line end, as every error is answered.
+Response errorResponse(int status, std::string_view message);
+// The same with a Retry-After of `seconds`.
+Response retryLater(int status, std::string_view message, int seconds);
+
+}  // namespace server

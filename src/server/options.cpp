@@ -1,0 +1,109 @@
+#include "server/options.h"
+
+#include "cli/command_line.h"
+#include "cli/whole_number.h"
+
+namespace server {
+namespace {
+
+enum Id { kListen = 256, kSite, kDatabase, kTimeout, kUploads, kVerifiers, kTrustForwarded, kHelp, kVersion, kVerifyChild };
+
+constexpr cli::OptionRule kOptionRules[] = {
+    {"listen", cli::Value::Required, kListen},
+    {"site", cli::Value::Required, kSite},
+    {"database", cli::Value::Required, kDatabase},
+    {"timeout", cli::Value::Required, kTimeout},
+    {"uploads-per-minute", cli::Value::Required, kUploads},
+    {"verifiers", cli::Value::Required, kVerifiers},
+    {"trust-forwarded", cli::Value::None, kTrustForwarded},
+    {"help", cli::Value::None, kHelp, 'h'},
+    {"version", cli::Value::None, kVersion},
+    {"verify-child", cli::Value::None, kVerifyChild},
+};
+
+// "ADDR:PORT", "[v6addr]:PORT" or ":PORT" (all addresses).
+bool parseListen(const std::string& text, Options& options) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos) return false;
+    std::string host = text.substr(0, colon);
+    const auto port = cli::parseWholeNumber(std::string_view(text).substr(colon + 1), 65535);
+    if (!port) return false;
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (host.empty()) host = "0.0.0.0";
+    if (host.find_first_of("[] ") != std::string::npos) return false;
+    options.listenHost = host;
+    options.listenPort = static_cast<std::uint16_t>(*port);
+    return true;
+}
+
+}  // namespace
+
+OptionsResult parseOptions(const std::vector<std::string>& args) {
+    OptionsResult result;
+    const cli::CommandLine line = cli::readCommandLine(args, kOptionRules);
+    if (!line.error.empty()) {
+        result.error = line.error;
+        return result;
+    }
+    Options& options = result.options;
+    for (const cli::GivenOption& given : line.options) {
+        switch (given.id) {
+            case kListen:
+                if (!parseListen(given.value, options)) {
+                    result.error = "--listen takes ADDR:PORT, such as 127.0.0.1:8080";
+                    return result;
+                }
+                break;
+            case kSite: options.site = given.value; break;
+            case kDatabase: options.database = given.value; break;
+            case kTrustForwarded: options.trustForwarded = true; break;
+            case kHelp: options.help = true; break;
+            case kVersion: options.version = true; break;
+            case kVerifyChild: options.verifyChild = true; break;
+            case kTimeout: {
+                auto n = cli::wholeNumberValue("timeout", given.value, 3600, result.error);
+                if (!n) return result;
+                if (*n == 0) {
+                    result.error = "--timeout takes 1 to 3600 seconds";
+                    return result;
+                }
+                options.timeoutSeconds = static_cast<int>(*n);
+                break;
+            }
+            case kUploads: {
+                auto n = cli::wholeNumberValue("uploads-per-minute", given.value, 100000, result.error);
+                if (!n) return result;
+                options.uploadsPerMinute = static_cast<int>(*n);
+                break;
+            }
+            case kVerifiers: {
+                auto n = cli::wholeNumberValue("verifiers", given.value, 256, result.error);
+                if (!n) return result;
+                options.verifiers = static_cast<int>(*n);
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+std::string usageText() {
+    return "Usage: tenlanes-server [--listen ADDR:PORT] [--site DIR] [--database FILE|URL]\n"
+           "Keeps the Ten Lanes tables online: every uploaded game is replayed and\n"
+           "checked before it counts.\n"
+           "\n"
+           "  --listen ADDR:PORT        where to take connections; default 127.0.0.1:8080\n"
+           "  --site DIR                the page's files (build/web), served as they are\n"
+           "  --database FILE|URL       an SQLite file, or postgresql://... to share one\n"
+           "                            store between servers; default\n"
+           "                            $XDG_DATA_HOME/tenlanes-server/games.sqlite\n"
+           "  --timeout SECONDS         to read a request or write an answer; default 30\n"
+           "  --uploads-per-minute N    uploads one address may make; default 20, 0: no limit\n"
+           "  --verifiers N             replays at once; default one per processor\n"
+           "  --trust-forwarded         behind a proxy: a client's address is the last one\n"
+           "                            the proxy adds to X-Forwarded-For\n"
+           "  -h, --help                show this help and exit\n"
+           "      --version             show the version and exit\n";
+}
+
+}  // namespace server

@@ -1,0 +1,39 @@
+// The command line of tenlanes-server:
+//   tenlanes-server [--listen ADDR:PORT] [--site DIR] [--database FILE|postgresql://...]
+//                   [--timeout SECONDS] [--uploads-per-minute N] [--verifiers N]
+//                   [--trust-forwarded]
+//   tenlanes-server --help | --version
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace server {
+
+struct Options {
+    std::string listenHost = "127.0.0.1";
+    std::uint16_t listenPort = 8080;
+    std::optional<std::string> site;      // the page's files; none: no page
+    std::optional<std::string> database;  // a file, or a postgresql:// address; none: the default file
+    int timeoutSeconds = 30;              // to read a request, or to write an answer
+    int uploadsPerMinute = 20;            // from one address
+    int verifiers = 0;                    // replays at once; 0: one per processor
+    bool trustForwarded = false;          // the address is the proxy's last X-Forwarded-For entry
+    bool help = false;
+    bool version = false;
+    // The server's own replay child: a recording in, one verdict line out.
+    bool verifyChild = false;
+};
+
+struct OptionsResult {
+    Options options;
+    std::string error;  // empty when the arguments are good
+};
+
+OptionsResult parseOptions(const std::vector<std::string>& args);
+
+std::string usageText();
+
+}  // namespace server

@@ -1,0 +1,292 @@
+#include "server/service.h"
+
+#include <cstdio>
+
+#include "cli/daily_seed.h"
+#include "cli/whole_number.h"
+#include "server/sha256.h"
+#include "server/text.h"
+
+namespace server {
+namespace {
+
+constexpr std::uint64_t kMaxPage = 1000000;
+
+std::string gameJson(const GameRow& g) {
+    return "{\"game\":" + std::to_string(g.id) + ",\"name\":" + jsonString(g.name) +
+           ",\"waves\":" + std::to_string(g.waves) + ",\"seed\":" + std::to_string(g.seed) +
+           ",\"day\":" + jsonString(g.day) + ",\"submitted\":" + jsonString(g.submitted) + "}";
+}
+
+Response json(int status, std::string body) {
+    Response r;
+    r.status = status;
+    r.contentType = "application/json";
+    r.body = std::move(body);
+    r.body += '\n';
+    r.headers.emplace_back("Cache-Control", "no-cache");
+    return r;
+}
+
+Response html(std::string body) {
+    Response r;
+    r.contentType = "text/html; charset=utf-8";
+    r.body = std::move(body);
+    r.headers.emplace_back("Cache-Control", "no-cache");
+    return r;
+}
+
+std::pair<std::string, std::string> splitTarget(const std::string& target) {
+    const auto q = target.find('?');
+    if (q == std::string::npos) return {target, ""};
+    return {target.substr(0, q), target.substr(q + 1)};
+}
+
+// "/api/games/123" with prefix "/api/games/" -> 123 and the rest after it.
+std::optional<std::int64_t> idAfter(std::string_view path, std::string_view prefix, std::string_view& rest) {
+    if (!path.starts_with(prefix)) return std::nullopt;
+    path.remove_prefix(prefix.size());
+    const auto end = path.find('/');
+    const auto id = cli::parseWholeNumber(path.substr(0, end), 9007199254740991u);
+    if (!id || *id == 0) return std::nullopt;
+    rest = end == std::string_view::npos ? std::string_view() : path.substr(end);
+    return static_cast<std::int64_t>(*id);
+}
+
+std::string utcTimestamp(std::time_t when) {
+    std::tm tm{};
+    gmtime_r(&when, &tm);
+    char text[80];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return text;
+}
+
+// A table's query from ?seed=N|?day=YYYY-MM-DD and &page=K, or why it is bad.
+struct Table {
+    TableQuery query;
+    std::optional<std::string> day;
+    int page = 1;
+};
+std::variant<Table, std::string> readTableQuery(const std::string& queryText) {
+    const auto params = parseQuery(queryText);
+    if (!params) return std::string("the query cannot be decoded");
+    Table t;
+    const auto seed = params->find("seed");
+    const auto day = params->find("day");
+    const auto page = params->find("page");
+    if (seed != params->end() && day != params->end()) return std::string("give a seed or a day, not both");
+    if (seed != params->end()) {
+        const auto n = cli::parseWholeNumber(seed->second, 4294967295u);
+        if (!n) return std::string("the seed is not a number from 0 to 4294967295");
+        t.query.seed = static_cast<std::uint32_t>(*n);
+    }
+    if (day != params->end()) {
+        const auto date = cli::parseDate(day->second);
+        if (!date) return std::string("the day is not a date YYYY-MM-DD");
+        const std::int64_t days = cli::daysSinceEpoch(*date);
+        t.query.seed = cli::dailySeed(*date);
+        t.query.firstDay = cli::dateText(*date);
+        t.query.lastDay = cli::dateText(cli::dateOfDay(std::min<std::int64_t>(days + 1, 2932896)));
+        t.day = t.query.firstDay;
+    }
+    if (page != params->end()) {
+        const auto n = cli::parseWholeNumber(page->second, kMaxPage);
+        if (!n || *n == 0) return std::string("the page is not a number from 1 to 1000000");
+        t.page = static_cast<int>(*n);
+    }
+    t.query.limit = kGamesPerPage;
+    t.query.offset = static_cast<std::int64_t>(t.page - 1) * kGamesPerPage;
+    return t;
+}
+
+constexpr const char* kPageHead =
+    "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+    "<link rel=\"stylesheet\" href=\"/tenlanes-page.css\">\n";
+
+}  // namespace
+
+Response errorResponse(int status, std::string_view message) {
+    Response r;
+    r.status = status;
+    r.contentType = "application/json";
+    r.body = "{\"status\":" + std::to_string(status) + ",\"error\":" + jsonString(message) + "}\n";
+    r.headers.emplace_back("Cache-Control", "no-store");
+    return r;
+}
+
+Response retryLater(int status, std::string_view message, int seconds) {
+    Response r = errorResponse(status, message);
+    r.headers.emplace_back("Retry-After", std::to_string(seconds));
+    return r;
+}
+
+Service::Service(Store& store, std::unique_ptr<SiteFiles> site, int uploadsPerMinute)
+    : store_(store), site_(std::move(site)), uploads_(uploadsPerMinute) {}
+
+bool Service::isUpload(const std::string& method, const std::string& target) {
+    return method == "POST" && splitTarget(target).first == "/api/games";
+}
+
+std::variant<Upload, Response> Service::admit(const Request& request) {
+    const auto params = parseQuery(splitTarget(request.target).second);
+    if (!params) return errorResponse(400, "the query cannot be decoded");
+    const auto name = params->find("name");
+    if (name == params->end()) return errorResponse(400, "no name: add ?name=NAME");
+    if (const std::string problem = nameProblem(name->second); !problem.empty()) return errorResponse(400, problem);
+    const auto token = bearerToken(request.authorization);
+    if (!token) return errorResponse(400, "no player token: send Authorization: Bearer and 32 lowercase hex digits");
+    int retryAfter = 0;
+    if (!uploads_.allow(request.address, retryAfter))
+        return retryLater(429, "too many uploads from your address; try again later", retryAfter);
+    return Upload{name->second, sha256Hex(*token)};
+}
+
+Response Service::store(const Upload& upload, const std::string& recording, const Verdict& verdict) {
+    if (!verdict.accepted) return errorResponse(422, verdict.reason);
+    NewGame g;
+    g.name = upload.name;
+    g.tokenHash = upload.tokenHash;
+    g.gameHash = verdict.gameHash;
+    g.recording = recording;
+    g.waves = verdict.waves;
+    g.seed = verdict.seed;
+    const std::time_t now = this->now();
+    g.submitted = utcTimestamp(now);
+    g.day = g.submitted.substr(0, 10);
+    const AddResult added = store_.addGame(g);
+    if (added.kind == AddResult::Kind::NameTaken)
+        return errorResponse(403, "the name " + upload.name + " belongs to another player");
+    std::string body = gameJson(added.game);
+    body.pop_back();
+    body += ",\"place\":" + std::to_string(added.place) + ",\"url\":" +
+            jsonString("/games/" + std::to_string(added.game.id)) + "}";
+    return json(added.kind == AddResult::Kind::Added ? 201 : 200, std::move(body));
+}
+
+Response Service::answer(const Request& request) {
+    const auto [path, query] = splitTarget(request.target);
+    if (path == "/api/games" && request.method != "POST") {
+        Response r = errorResponse(405, "POST a recording to /api/games");
+        r.headers.emplace_back("Allow", "POST");
+        return r;
+    }
+    if (request.method != "GET" && request.method != "HEAD") {
+        Response r = errorResponse(405, "only GET and HEAD here");
+        r.headers.emplace_back("Allow", "GET, HEAD");
+        return r;
+    }
+    if (path == "/api/scores") return apiScores(query);
+    if (path == "/scores") return htmlScores(query);
+    if (path == "/api/daily") return daily(query);
+    std::string_view rest;
+    if (const auto id = idAfter(path, "/api/games/", rest)) {
+        if (rest.empty()) {
+            const auto g = store_.game(*id);
+            if (!g) return errorResponse(404, "no such game");
+            return json(200, gameJson(*g));
+        }
+        if (rest == "/recording") {
+            auto text = store_.recording(*id);
+            if (!text) return errorResponse(404, "no such game");
+            Response r;
+            r.contentType = "text/plain; charset=utf-8";
+            r.body = std::move(*text);
+            r.headers.emplace_back("Cache-Control", "public, max-age=86400");
+            return r;
+        }
+        return errorResponse(404, "no such address");
+    }
+    if (const auto id = idAfter(path, "/games/", rest); id && rest.empty()) {
+        if (!store_.game(*id)) return errorResponse(404, "no such game");
+        if (site_)
+            if (auto page = site_->serve("/index.html", request.ifNoneMatch)) return std::move(*page);
+        return errorResponse(404, "this server has no page to watch games with");
+    }
+    if (site_ && path.find('%') == std::string::npos) {
+        if (auto file = site_->serve(path, request.ifNoneMatch)) return std::move(*file);
+        // The page at /games/ID names its script, style and program beside
+        // it, as it does at the site's top: they are the same files.
+        if (path.starts_with("/games/") && path.find('/', 7) == std::string::npos)
+            if (auto file = site_->serve(path.substr(6), request.ifNoneMatch)) return std::move(*file);
+    }
+    if (path == "/") {
+        return html(std::string(kPageHead) +
+                    "<title>Ten Lanes</title>\n</head>\n<body>\n<h1>Ten Lanes</h1>\n"
+                    "<p><a href=\"/scores\">All games</a></p>\n</body>\n</html>\n");
+    }
+    return errorResponse(404, "no such address");
+}
+
+Response Service::apiScores(const std::string& query) {
+    const auto read = readTableQuery(query);
+    if (const auto* problem = std::get_if<std::string>(&read)) return errorResponse(400, *problem);
+    const Table& t = std::get<Table>(read);
+    std::string body = "[";
+    for (const GameRow& g : store_.table(t.query)) {
+        if (body.size() > 1) body += ',';
+        body += gameJson(g);
+    }
+    body += ']';
+    return json(200, std::move(body));
+}
+
+Response Service::htmlScores(const std::string& query) {
+    const auto read = readTableQuery(query);
+    if (const auto* problem = std::get_if<std::string>(&read)) return errorResponse(400, *problem);
+    const Table& t = std::get<Table>(read);
+    const std::string today = cli::dateText(cli::utcDate(now()));
+    std::string title, here;
+    if (t.day) {
+        title = "The game of " + *t.day + " (seed " + std::to_string(*t.query.seed) + ")";
+        here = "day=" + *t.day;
+    } else if (t.query.seed) {
+        title = "Games of seed " + std::to_string(*t.query.seed);
+        here = "seed=" + std::to_string(*t.query.seed);
+    } else {
+        title = "All games";
+    }
+    std::string page = kPageHead;
+    page += "<title>Ten Lanes: " + htmlEscape(title) + "</title>\n</head>\n<body>\n<main class=\"scores\">\n";
+    page += "<h1>" + htmlEscape(title) + "</h1>\n";
+    page += "<p><a href=\"/scores\">All games</a> · <a href=\"/scores?day=" + today + "\">Today's game</a> · "
+            "<a href=\"/\">Play</a></p>\n";
+    const std::vector<GameRow> rows = store_.table(t.query);
+    if (rows.empty()) {
+        page += "<p>No games scored yet</p>\n";
+    } else {
+        page += "<table>\n<thead><tr><th>#</th><th>Name</th><th>Waves</th><th>Seed</th><th>Submitted</th>"
+                "<th></th></tr></thead>\n<tbody>\n";
+        std::int64_t place = t.query.offset;
+        for (const GameRow& g : rows) {
+            const std::string id = std::to_string(g.id);
+            page += "<tr><td>" + std::to_string(++place) + "</td><td>" + htmlEscape(g.name) + "</td><td>" +
+                    std::to_string(g.waves) + "</td><td>" + std::to_string(g.seed) + "</td><td>" +
+                    htmlEscape(g.submitted) + "</td><td><a href=\"/games/" + id + "\">Watch</a></td></tr>\n";
+        }
+        page += "</tbody>\n</table>\n";
+    }
+    const std::string sep = here.empty() ? "" : here + "&amp;";
+    page += "<p>";
+    if (t.page > 1) page += "<a href=\"/scores?" + sep + "page=" + std::to_string(t.page - 1) + "\">Earlier page</a> ";
+    if (rows.size() == static_cast<std::size_t>(kGamesPerPage))
+        page += "<a href=\"/scores?" + sep + "page=" + std::to_string(t.page + 1) + "\">Next page</a>";
+    page += "</p>\n</main>\n</body>\n</html>\n";
+    return html(std::move(page));
+}
+
+Response Service::daily(const std::string& query) {
+    const auto params = parseQuery(query);
+    if (!params) return errorResponse(400, "the query cannot be decoded");
+    cli::Date date = cli::utcDate(now());
+    if (const auto day = params->find("day"); day != params->end()) {
+        const auto given = cli::parseDate(day->second);
+        if (!given) return errorResponse(400, "the day is not a date YYYY-MM-DD");
+        date = *given;
+    }
+    return json(200, "{\"day\":" + jsonString(cli::dateText(date)) + ",\"seed\":" +
+                         std::to_string(cli::dailySeed(date)) + "}");
+}
+
+}  // namespace server

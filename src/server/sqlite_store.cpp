@@ -1,0 +1,279 @@
+// The games in an SQLite file (WAL), one connection behind a lock: SQLite
+// writes one transaction at a time anyway, and a table read takes well under
+// a millisecond.
+#include <sqlite3.h>
+
+#include <mutex>
+#include <stdexcept>
+
+#include "server/store.h"
+
+namespace server {
+namespace {
+
+// Each entry takes the schema from the version before it to its own.
+const char* const kMigrations[] = {
+    // 1: players and their names, and the games.
+    "CREATE TABLE players (name TEXT PRIMARY KEY, token_hash TEXT NOT NULL);"
+    "CREATE TABLE games (id INTEGER PRIMARY KEY, name TEXT NOT NULL REFERENCES players(name),"
+    " waves INTEGER NOT NULL, seed INTEGER NOT NULL, day TEXT NOT NULL, submitted TEXT NOT NULL,"
+    " game_hash TEXT NOT NULL UNIQUE, recording BLOB NOT NULL);"
+    "CREATE INDEX games_by_rank ON games (waves DESC, submitted, id);"
+    "CREATE INDEX games_by_seed ON games (seed, waves DESC, submitted, id);",
+};
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) {
+        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string("cannot prepare a statement: ") + sqlite3_errmsg(db));
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    sqlite3_stmt* get() { return stmt_; }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// A statement's use: bound, stepped, and reset when done.
+class Use {
+public:
+    Use(sqlite3* db, Statement& s) : db_(db), s_(s.get()) {}
+    ~Use() {
+        sqlite3_reset(s_);
+        sqlite3_clear_bindings(s_);
+    }
+    Use& bind(int i, std::int64_t v) {
+        check(sqlite3_bind_int64(s_, i, v));
+        return *this;
+    }
+    Use& bind(int i, const std::string& v) {
+        check(sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    Use& bindBlob(int i, const std::string& v) {
+        check(sqlite3_bind_blob(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    // A row is there to read.
+    bool step() {
+        const int rc = sqlite3_step(s_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
+    }
+    std::int64_t integer(int col) { return sqlite3_column_int64(s_, col); }
+    std::string text(int col) {
+        const void* p = sqlite3_column_blob(s_, col);
+        const int n = sqlite3_column_bytes(s_, col);
+        return p ? std::string(static_cast<const char*>(p), static_cast<std::size_t>(n)) : std::string();
+    }
+    GameRow row() {
+        GameRow g;
+        g.id = integer(0);
+        g.name = text(1);
+        g.waves = static_cast<int>(integer(2));
+        g.seed = static_cast<std::uint32_t>(integer(3));
+        g.day = text(4);
+        g.submitted = text(5);
+        return g;
+    }
+
+private:
+    void check(int rc) {
+        if (rc != SQLITE_OK) throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
+    }
+    sqlite3* db_;
+    sqlite3_stmt* s_;
+};
+
+#define GAME_COLUMNS "id, name, waves, seed, day, submitted"
+#define RANK_ORDER " ORDER BY waves DESC, submitted, id LIMIT ?2 OFFSET ?3"
+
+class SqliteStore final : public Store {
+public:
+    explicit SqliteStore(const std::string& path) {
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+        if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+            const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            throw std::runtime_error("cannot open the database " + path + ": " + why);
+        }
+        try {
+            sqlite3_busy_timeout(db_, 10000);
+            exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+            migrate();
+            prepare();
+        } catch (...) {
+            statements_.reset();
+            sqlite3_close(db_);
+            throw;
+        }
+    }
+    ~SqliteStore() override {
+        statements_.reset();
+        sqlite3_close(db_);
+    }
+
+    AddResult addGame(const NewGame& g) override {
+        std::lock_guard lock(mutex_);
+        exec("BEGIN IMMEDIATE");
+        try {
+            AddResult result = addInTransaction(g);
+            exec(result.kind == AddResult::Kind::NameTaken ? "ROLLBACK" : "COMMIT");
+            return result;
+        } catch (...) {
+            exec("ROLLBACK");
+            throw;
+        }
+    }
+
+    std::vector<GameRow> table(const TableQuery& q) override {
+        std::lock_guard lock(mutex_);
+        std::vector<GameRow> rows;
+        auto read = [&](Use& use) {
+            use.bind(2, q.limit).bind(3, q.offset);
+            while (use.step()) rows.push_back(use.row());
+        };
+        if (!q.seed) {
+            Use use(db_, s().all);
+            read(use);
+        } else if (!q.firstDay) {
+            Use use(db_, s().bySeed);
+            use.bind(1, static_cast<std::int64_t>(*q.seed));
+            read(use);
+        } else {
+            Use use(db_, s().bySeedAndDays);
+            use.bind(1, static_cast<std::int64_t>(*q.seed)).bind(4, *q.firstDay).bind(5, *q.lastDay);
+            read(use);
+        }
+        return rows;
+    }
+
+    std::optional<GameRow> game(std::int64_t id) override {
+        std::lock_guard lock(mutex_);
+        Use use(db_, s().game);
+        use.bind(1, id);
+        if (!use.step()) return std::nullopt;
+        return use.row();
+    }
+
+    std::optional<std::string> recording(std::int64_t id) override {
+        std::lock_guard lock(mutex_);
+        Use use(db_, s().recording);
+        use.bind(1, id);
+        if (!use.step()) return std::nullopt;
+        return use.text(0);
+    }
+
+    std::int64_t gameCount() override {
+        std::lock_guard lock(mutex_);
+        Use use(db_, s().count);
+        use.step();
+        return use.integer(0);
+    }
+
+private:
+    struct Statements {
+        explicit Statements(sqlite3* db)
+            : claim(db, "INSERT INTO players (name, token_hash) VALUES (?1, ?2) ON CONFLICT (name) DO NOTHING"),
+              owner(db, "SELECT token_hash FROM players WHERE name = ?1"),
+              insert(db,
+                     "INSERT INTO games (name, waves, seed, day, submitted, game_hash, recording)"
+                     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT (game_hash) DO NOTHING RETURNING id"),
+              byHash(db, "SELECT " GAME_COLUMNS " FROM games WHERE game_hash = ?1"),
+              place(db,
+                    "SELECT count(*) + 1 FROM games WHERE waves > ?1 OR (waves = ?1 AND"
+                    " (submitted < ?2 OR (submitted = ?2 AND id < ?3)))"),
+              all(db, "SELECT " GAME_COLUMNS " FROM games" RANK_ORDER),
+              bySeed(db, "SELECT " GAME_COLUMNS " FROM games WHERE seed = ?1" RANK_ORDER),
+              bySeedAndDays(db, "SELECT " GAME_COLUMNS " FROM games WHERE seed = ?1 AND day >= ?4 AND day <= ?5"
+                                RANK_ORDER),
+              game(db, "SELECT " GAME_COLUMNS " FROM games WHERE id = ?1"),
+              recording(db, "SELECT recording FROM games WHERE id = ?1"),
+              count(db, "SELECT count(*) FROM games") {}
+        Statement claim, owner, insert, byHash, place, all, bySeed, bySeedAndDays, game, recording, count;
+    };
+
+    Statements& s() { return *statements_; }
+
+    AddResult addInTransaction(const NewGame& g) {
+        AddResult result;
+        {
+            Use use(db_, s().claim);
+            use.bind(1, g.name).bind(2, g.tokenHash).step();
+        }
+        {
+            Use use(db_, s().owner);
+            use.bind(1, g.name);
+            if (!use.step() || use.text(0) != g.tokenHash) {
+                result.kind = AddResult::Kind::NameTaken;
+                return result;
+            }
+        }
+        {
+            Use use(db_, s().insert);
+            use.bind(1, g.name).bind(2, g.waves).bind(3, static_cast<std::int64_t>(g.seed)).bind(4, g.day);
+            use.bind(5, g.submitted).bind(6, g.gameHash).bindBlob(7, g.recording);
+            result.kind = use.step() ? AddResult::Kind::Added : AddResult::Kind::AlreadyStored;
+        }
+        {
+            Use use(db_, s().byHash);
+            use.bind(1, g.gameHash);
+            if (!use.step()) throw std::runtime_error("database: the game just stored is not there");
+            result.game = use.row();
+        }
+        Use use(db_, s().place);
+        use.bind(1, result.game.waves).bind(2, result.game.submitted).bind(3, result.game.id).step();
+        result.place = use.integer(0);
+        return result;
+    }
+
+    void exec(const char* sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+            const std::string why = error ? error : "unknown error";
+            sqlite3_free(error);
+            throw std::runtime_error("database: " + why);
+        }
+    }
+
+    // The schema's version is SQLite's user_version; each migration moves it
+    // on by one in the same transaction.
+    void migrate() {
+        exec("BEGIN IMMEDIATE");
+        try {
+            std::int64_t version = 0;
+            {
+                Statement get(db_, "PRAGMA user_version");
+                Use use(db_, get);
+                if (use.step()) version = use.integer(0);
+            }
+            const auto known = static_cast<std::int64_t>(std::size(kMigrations));
+            if (version > known)
+                throw std::runtime_error("the database is of a newer server (schema " + std::to_string(version) + ")");
+            for (; version < known; ++version) {
+                exec(kMigrations[version]);
+                exec(("PRAGMA user_version = " + std::to_string(version + 1)).c_str());
+            }
+            exec("COMMIT");
+        } catch (...) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+
+    void prepare() { statements_ = std::make_unique<Statements>(db_); }
+
+    sqlite3* db_ = nullptr;
+    std::mutex mutex_;
+    std::unique_ptr<Statements> statements_;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> openSqliteStore(const std::string& path) { return std::make_unique<SqliteStore>(path); }
+
+}  // namespace server

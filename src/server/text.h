@@ -1,0 +1,33 @@
+// Player text checked and written out: names, JSON strings, HTML, queries.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace server {
+
+inline constexpr int kMaxNameCharacters = 24;
+
+// Why `name` is not a name (empty when it is one): 1 to 24 characters of
+// well-formed UTF-8, none of them a control character, no space at either end.
+std::string nameProblem(std::string_view name);
+
+// `text` as a JSON string, quotes included; <, > and & escaped too, so that
+// it is harmless inside a page.
+std::string jsonString(std::string_view text);
+// `text` with &, <, >, " and ' as entities.
+std::string htmlEscape(std::string_view text);
+
+// %XX and + (a space) decoded; nothing for a bad escape.
+std::optional<std::string> percentDecode(std::string_view text);
+// The query's parameters decoded (a repeated one keeps its last value);
+// nothing when one cannot be decoded.
+std::optional<std::map<std::string, std::string>> parseQuery(std::string_view query);
+
+// The token from "Bearer TOKEN" when it is 32 lowercase hex digits.
+std::optional<std::string> bearerToken(std::string_view authorization);
+
+}  // namespace server

@@ -1,0 +1,130 @@
+#include "server/verifier.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace server {
+namespace {
+
+constexpr std::size_t kMaxVerdictBytes = 4096;
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Up to `limit` bytes from `fd` until its end; more than that is an error.
+bool readAll(int fd, std::string& out, std::size_t limit) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return true;
+        if (out.size() + static_cast<std::size_t>(n) > limit) return false;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+struct Fd {
+    int fd = -1;
+    ~Fd() { close(); }
+    void close() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+};
+
+Verdict refused(std::string reason) {
+    Verdict v;
+    v.reason = std::move(reason);
+    return v;
+}
+
+}  // namespace
+
+Verdict verifyInChild(const std::string& recording) {
+    Fd toChild[2], fromChild[2];
+    int p[2];
+    if (::pipe2(p, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+    toChild[0].fd = p[0];
+    toChild[1].fd = p[1];
+    if (::pipe2(p, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+    fromChild[0].fd = p[0];
+    fromChild[1].fd = p[1];
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0].fd, 0);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1].fd, 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // No connection or database handle of the server's may live on in it.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    char program[] = "/proc/self/exe";
+    char name[] = "tenlanes-server";
+    char flag[] = "--verify-child";
+    char* argv[] = {name, flag, nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) throw std::runtime_error(std::string("cannot start a replay: ") + std::strerror(spawned));
+    toChild[0].close();
+    fromChild[1].close();
+
+    // The child reads all of the recording before it writes a byte, and a
+    // child that dies early makes the write fail (SIGPIPE is ignored).
+    writeAll(toChild[1].fd, recording.data(), recording.size());
+    toChild[1].close();
+    std::string line;
+    const bool read = readAll(fromChild[0].fd, line, kMaxVerdictBytes);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))
+        return refused("the replay took more than " + std::to_string(kReplayCpuSeconds) + " seconds");
+    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return refused("the recording could not be replayed");
+    return parseVerdictLine(line);
+}
+
+int verifyChildMain() {
+    // A bound on CPU time that the system keeps; and a replay yields to the
+    // server's answers.
+    const rlimit cpu{kReplayCpuSeconds, kReplayCpuSeconds + 2};
+    ::setrlimit(RLIMIT_CPU, &cpu);
+    ::setpriority(PRIO_PROCESS, 0, 10);
+    std::string recording;
+    if (!readAll(0, recording, kMaxRecordingBytes)) {
+        const std::string line = verdictLine(refused("the recording is too large"));
+        return writeAll(1, line.data(), line.size()) ? 0 : 1;
+    }
+    Verdict verdict;
+    try {
+        verdict = verifyRecording(recording);
+    } catch (const std::exception& e) {
+        verdict = refused(std::string("the recording could not be replayed: ") + e.what());
+    }
+    const std::string line = verdictLine(verdict);
+    return writeAll(1, line.data(), line.size()) ? 0 : 1;
+}
+
+}  // namespace server

@@ -1,0 +1,226 @@
+// The parts of tenlanes --submit that need no server: the settings file,
+// the player's token, the names a server takes, and what is made of a
+// server's answers, hostile ones included.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/config_file.h"
+#include "app/http_post.h"
+#include "app/player_token.h"
+#include "app/server_answer.h"
+#include "app/submit.h"
+#include "temp_folder.h"
+
+namespace {
+
+using Kind = app::ServerAnswer::Kind;
+
+TEST(SubmitSettings, LinesOfTheFile) {
+    struct Case {
+        const char* text;
+        std::optional<std::string> server, name;
+        const char* error;  // the start of the error, or "" when the text reads
+    };
+    const Case cases[] = {
+        {"", std::nullopt, std::nullopt, ""},
+        {"server = https://t.example.org\nname = Ann\n", "https://t.example.org", "Ann", ""},
+        {"# mine\n\n  server=http://127.0.0.1:8080  \r\n\tname =  Ann Lee\t\n", "http://127.0.0.1:8080", "Ann Lee", ""},
+        {"name = a\nname = b", std::nullopt, "b", ""},
+        {"name = x = y\n", std::nullopt, "x = y", ""},
+        {"server\n", std::nullopt, std::nullopt, "1: expected NAME = VALUE: \"server\""},
+        {"\nname =\n", std::nullopt, std::nullopt, "2: the value is empty"},
+        {"colour = red\n", std::nullopt, std::nullopt, "1: unknown setting (server or name)"},
+        {"name = a\x01z\n", std::nullopt, std::nullopt, "1: the value holds a control character"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const app::ConfigRead read = app::parseConfig(c.text);
+        EXPECT_EQ(read.error.rfind(c.error, 0), 0u) << read.error;
+        if (c.error[0] != '\0') continue;
+        EXPECT_EQ(read.config.server, c.server);
+        EXPECT_EQ(read.config.name, c.name);
+    }
+}
+
+TEST(SubmitSettings, TheFileIsReadWithoutFollowingLinks) {
+    apptest::TempFolder folder;
+    EXPECT_EQ(app::readConfig(folder.file("none")).error, "");  // no file: no settings
+    std::ofstream(folder.file("config")) << "name = Ann\n";
+    EXPECT_EQ(app::readConfig(folder.file("config")).config.name, "Ann");
+    ASSERT_EQ(symlink(folder.file("config").c_str(), folder.file("link").c_str()), 0);
+    EXPECT_NE(app::readConfig(folder.file("link")).error.find("it is a link"), std::string::npos);
+    ASSERT_EQ(mkfifo(folder.file("fifo").c_str(), 0600), 0);
+    EXPECT_NE(app::readConfig(folder.file("fifo")).error.find("not a regular file"), std::string::npos);
+    std::ofstream(folder.file("huge")) << std::string(app::kMaxConfigBytes + 1, '#');
+    EXPECT_NE(app::readConfig(folder.file("huge")).error.find("larger than"), std::string::npos);
+}
+
+// Made once, kept 0600, the same for every later call and for calls at once.
+TEST(PlayerToken, MadeOnceAndKept) {
+    apptest::TempFolder home;
+    const std::string folder = home.file("state/tenlanes");
+    std::vector<std::string> tokens(4);
+    std::vector<std::thread> askers;
+    for (std::string& t : tokens)
+        askers.emplace_back([&] {
+            std::string error;
+            t = app::playerToken(folder, error).value_or("error: " + error);
+        });
+    for (std::thread& a : askers) a.join();
+    EXPECT_TRUE(app::isPlayerToken(tokens[0])) << tokens[0];
+    for (const std::string& t : tokens) EXPECT_EQ(t, tokens[0]);
+    EXPECT_EQ(apptest::readFile(folder + "/player-token"), tokens[0] + "\n");
+    struct stat st;
+    ASSERT_EQ(stat((folder + "/player-token").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    apptest::TempFolder other;
+    std::string error;
+    const auto second = app::playerToken(other.path, error);
+    ASSERT_TRUE(second) << error;
+    EXPECT_NE(*second, tokens[0]);  // 128 random bits each
+}
+
+TEST(PlayerToken, AFileThatIsNotOneIsRefused) {
+    struct Case {
+        const char* name;
+        void (*plant)(const std::string& path);
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a link", [](const std::string& p) { ASSERT_EQ(symlink("/etc/passwd", p.c_str()), 0); }, "it is a link"},
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "not a regular file"},
+        {"not hex", [](const std::string& p) { std::ofstream(p) << "0123456789ABCDEF0123456789ABCDEF\n"; },
+         "does not hold a player token"},
+        {"too long", [](const std::string& p) { std::ofstream(p) << std::string(1000, 'a'); }, "larger than"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        apptest::TempFolder folder;
+        chmod(folder.path.c_str(), 0700);
+        c.plant(folder.file("player-token"));
+        std::string error;
+        EXPECT_EQ(app::playerToken(folder.path, error), std::nullopt);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+    // Nor is one in a folder others may write to.
+    apptest::TempFolder shared;
+    chmod(shared.path.c_str(), 0777);
+    std::string error;
+    EXPECT_EQ(app::playerToken(shared.path, error), std::nullopt);
+    EXPECT_NE(error.find("others may write"), std::string::npos) << error;
+}
+
+TEST(SubmitNames, OneTo24PrintableCharacters) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"Ann", ""},
+        {"Zoë & <b>Bo</b>", ""},
+        {std::string(24, 'x'), ""},
+        {"\xc3\xa9" + std::string(23, 'x'), ""},  // characters, not bytes
+        {"", "the name is empty"},
+        {" Ann", "the name begins or ends with a space"},
+        {"Ann ", "the name begins or ends with a space"},
+        {std::string(25, 'x'), "the name is longer than 24 characters"},
+        {"a\nb", "the name holds a control character"},
+        {"a\x7f", "the name holds a control character"},
+        {"a\xc2\x85", "the name holds a control character"},  // NEL, a C1 control
+        {"\xff", "the name is not UTF-8 text"},
+        {"a\xc3", "the name is not UTF-8 text"},
+        {"\xc0\xaf", "the name is not UTF-8 text"},  // an overlong "/"
+        {"\xed\xa0\x80", "the name is not UTF-8 text"},  // a surrogate
+    };
+    for (const auto& [name, problem] : cases) EXPECT_EQ(app::nameProblem(name), problem) << name;
+}
+
+TEST(SubmitAnswers, WhatIsMadeOfEachAnswer) {
+    const char kGame[] = R"({"game":7,"name":"Ann","waves":12,"seed":5,"day":"2026-12-17",)"
+                         R"("submitted":"2026-12-17T01:00:00Z","place":3,"url":"/games/7"})";
+    struct Case {
+        long status;
+        std::string body;
+        std::optional<long> retryAfter;
+        Kind kind;
+        std::string reasonOrPath;
+    };
+    const Case cases[] = {
+        {201, kGame, std::nullopt, Kind::Accepted, "/games/7"},
+        {200, kGame, std::nullopt, Kind::Accepted, "/games/7"},
+        {422, R"({"status":422,"error":"out of step at tick 1000"})", std::nullopt, Kind::Refused,
+         "out of step at tick 1000"},
+        {403, R"({"status":403,"error":"the name \"Ann\" is another player's"})", std::nullopt, Kind::Refused,
+         "the name \"Ann\" is another player's"},
+        // A hostile server's words never reach the terminal as they are.
+        {400, "{\"status\":400,\"error\":\"\\u001b[2Jgone\\nnext\"}", std::nullopt, Kind::Refused,
+         "\\x1b[2Jgone\\x0anext"},
+        {429, R"({"status":429,"error":"too many uploads"})", 30, Kind::Unreachable,
+         "the server answered 429: too many uploads (try again in 30 s)"},
+        {503, R"({"status":503,"error":"busy"})", std::nullopt, Kind::Unreachable, "the server answered 503: busy"},
+        {404, "<html>not here</html>", std::nullopt, Kind::Unreachable, "the server answered 404"},
+        {502, "", std::nullopt, Kind::Unreachable, "the server answered 502"},
+        {201, R"j({"place":3,"url":"javascript:alert(1)"})j", std::nullopt, Kind::Unreachable,
+         "the server's answer is not a game's place and address"},
+        {201, R"({"place":-3,"url":"/games/7"})", std::nullopt, Kind::Unreachable,
+         "the server's answer is not a game's place and address"},
+        {201, R"({"place":3,"url":"/games/7")", std::nullopt, Kind::Unreachable,
+         "the server's answer is not a game's place and address"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        const app::ServerAnswer a = app::readServerAnswer(c.status, c.body, c.retryAfter);
+        EXPECT_EQ(a.kind, c.kind);
+        if (c.kind == Kind::Accepted) {
+            EXPECT_EQ(a.gamePath, c.reasonOrPath);
+            EXPECT_EQ(a.place, 3);
+            EXPECT_EQ(a.alreadyThere, c.status == 200);
+        } else {
+            EXPECT_EQ(a.reason, c.reasonOrPath);
+        }
+    }
+}
+
+TEST(SubmitAddresses, ServersAndNamesInTheAddress) {
+    const std::pair<const char*, const char*> good[] = {
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+        {"https://t.example.org/", "https://t.example.org"},
+        {"https://example.org/tenlanes/", "https://example.org/tenlanes"},
+    };
+    for (const auto& [given, base] : good) {
+        const app::ServerAddress a = app::serverAddress(given);
+        EXPECT_EQ(a.error, "") << given;
+        EXPECT_EQ(a.base, base);
+    }
+    for (const char* bad : {"", "example.org", "ftp://example.org", "file:///etc/passwd", "http://u:p@example.org",
+                            "http://example.org/?a=b", "http://exa mple.org"})
+        EXPECT_NE(app::serverAddress(bad).error, "") << bad;
+    EXPECT_EQ(app::percentEncoded("Zoë & <b>/?#"), "Zo%C3%AB%20%26%20%3Cb%3E%2F%3F%23");
+}
+
+// The newest recording of a run that ended, not one that crashed or is still
+// being written.
+TEST(SubmitRecordings, TheNewestFinishedGame) {
+    apptest::TempFolder folder;
+    chmod(folder.path.c_str(), 0700);
+    EXPECT_EQ(app::newestFinishedGame(folder.path), std::nullopt);
+    const std::pair<const char*, const char*> files[] = {
+        {"2026-12-16T010000Z.keys", "seed 1\nend 5 quit\n"},
+        {"2026-12-16T020000Z.keys", "seed 2\nend 5 defeat-and-quit\n"},
+        {"2026-12-16T030000Z.keys", "seed 3\nend 5 crash SIGSEGV\n"},
+        {"2026-12-16T040000Z.keys", "seed 4\n3 6\n"},
+    };
+    long when = 1'000'000'000;
+    for (const auto& [name, text] : files) {
+        std::ofstream(folder.file(name)) << text;
+        const timespec times[2] = {{when, 0}, {when, 0}};
+        utimensat(AT_FDCWD, folder.file(name).c_str(), times, 0);
+        when += 60;
+    }
+    EXPECT_EQ(app::newestFinishedGame(folder.path), folder.file("2026-12-16T020000Z.keys"));
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+# Shared by the server's tests, which source it: the real tenlanes-server
+# started on a free port, curl as its client, and a PostgreSQL of the test's
+# own. The server refuses to run as root, and so does PostgreSQL: run as
+# root (as CI does), both run as nobody. Every wait is for what a program
+# says or does, with a generous time-out; none is a fixed sleep.
+#
+# The sourcing script sets `server` (the tenlanes-server program) first.
+set -u
+work=$(mktemp -d)
+chmod 755 "$work"
+pids=()
+pg_data=
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+    [ -n "$pg_data" ] && as_user "$pg_bin/pg_ctl" -D "$pg_data" -m immediate stop >/dev/null 2>&1
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+    echo "FAIL [$1]: $2" >&2
+    failures=$((failures + 1))
+    return 1
+}
+finish() {
+    if [ "$failures" -ne 0 ]; then
+        echo "$failures check(s) failed" >&2
+        exit 1
+    fi
+    echo "all checks passed"
+}
+
+# Runs a command as an unprivileged user when the test runs as root.
+if [ "$(id -u)" -eq 0 ]; then
+    as_user() { setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=-all "$@"; }
+    make_ours() { chown -R nobody:nogroup "$@"; }
+else
+    as_user() { "$@"; }
+    make_ours() { :; }
+fi
+
+# A folder the server's user may write in.
+private_folder() {
+    mkdir -p "$1"
+    make_ours "$1"
+}
+
+# wait_for_line FILE PATTERN: waits up to 60 s for a line matching PATTERN.
+wait_for_line() {
+    local i
+    for ((i = 0; i < 600; i++)); do
+        grep -qE "$2" "$1" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# start_server NAME [OPTION...]: starts tenlanes-server on a free port; its
+# address (http://127.0.0.1:PORT/) in ${url[NAME]}. launch_server and
+# await_server do the same in two steps, for servers that start at once.
+declare -A url
+launch_server() {
+    local name=$1
+    shift
+    private_folder "$work/$name"
+    as_user "$server" --listen 127.0.0.1:0 "$@" >"$work/$name/out" 2>"$work/$name/err" &
+    pids+=($!)
+}
+await_server() {
+    if ! wait_for_line "$work/$1/out" '^tenlanes-server listening on http://'; then
+        cat "$work/$1/err" >&2
+        echo "FATAL: server $1 did not start" >&2
+        exit 1
+    fi
+    url[$1]=$(sed -n 's/^tenlanes-server listening on //p' "$work/$1/out")
+}
+start_server() {
+    launch_server "$@"
+    await_server "$1"
+}
+
+# PostgreSQL 15 in a folder of the test's own, on a Unix socket only; its
+# address in $pg_url.
+pg_bin=/usr/lib/postgresql/15/bin
+start_postgres() {
+    private_folder "$work/pg"
+    pg_data=$work/pg/data
+    as_user "$pg_bin/initdb" -D "$pg_data" --auth=trust -U tenlanes >"$work/pg/initdb.log" 2>&1 ||
+        { cat "$work/pg/initdb.log" >&2; echo "FATAL: initdb failed" >&2; exit 1; }
+    as_user "$pg_bin/pg_ctl" -D "$pg_data" -l "$work/pg/log" -w -t 120 \
+        -o "-k $work/pg -c listen_addresses= -c fsync=off" start >/dev/null ||
+        { cat "$work/pg/log" >&2; echo "FATAL: PostgreSQL did not start" >&2; exit 1; }
+    pg_url="postgresql:///postgres?host=$work/pg&user=tenlanes"
+}
+
+token_a=0123456789abcdef0123456789abcdef
+token_b=fedcba9876543210fedcba9876543210
+
+# upload BASE NAME TOKEN FILE [CURL OPTION...]: POSTs the recording; the
+# status in $status, the answer (without its last line end) in $body.
+upload() {
+    local base=$1 name=$2 token=$3 file=$4
+    shift 4
+    local auth=()
+    [ -n "$token" ] && auth=(-H "Authorization: Bearer $token")
+    body=$(curl -sS -m 120 -o - -w '\n%{http_code}' "${auth[@]}" -H 'Content-Type: text/plain' \
+        --data-binary @"$file" "$@" "${base}api/games?name=$name")
+    status=${body##*$'\n'}
+    body=${body%$'\n'*}
+    body=${body%$'\n'}
+}
+
+# get BASE PATH: the answer's body in $body, its status in $status.
+get() {
+    body=$(curl -sS -m 60 -o - -w '\n%{http_code}' "$1$2")
+    status=${body##*$'\n'}
+    body=${body%$'\n'*}
+    body=${body%$'\n'}
+}
+
+# The number of games the all-games table holds (up to a page).
+games_in_table() {
+    get "$1" api/scores
+    grep -o '"game":' <<<"$body" | wc -l
+}
+
+# A JSON member's value from a flat object: json_field TEXT NAME.
+json_field() { sed -n "s/.*\"$2\":\\(\"[^\"]*\"\\|[0-9]*\\).*/\\1/p" <<<"$1" | tr -d '"'; }

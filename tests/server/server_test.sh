@@ -1,0 +1,242 @@
+#!/usr/bin/env bash
+# The real tenlanes-server with curl as its client, on one store (sqlite or
+# postgresql): games uploaded, replayed and ranked; every accepted game
+# replays in tenlanes-sim to the waves its table shows; the tables and the
+# game of the day; a table of hostile uploads, each refused with its status
+# and nothing stored; the limits on slow, large and frequent requests; the
+# page's files and the headers every answer carries.
+#   server_test.sh TENLANES_SERVER TENLANES_SIM RECORDINGS PAGE sqlite|postgresql
+server=$1
+sim=$2
+recordings=$3
+page=$4
+backend=$5
+source "$(dirname "$0")/lib.sh"
+
+case "$backend" in
+    sqlite) database=$work/db/games.sqlite; private_folder "$work/db" ;;
+    postgresql) start_postgres; database=$pg_url ;;
+    *) echo "server_test: sqlite or postgresql, not \"$backend\"" >&2; exit 2 ;;
+esac
+
+# The page's files, and a link out of the folder that must never be followed.
+mkdir "$work/site"
+cp "$page"/* "$work/site/"
+ln -s /etc/passwd "$work/site/passwd.txt"
+start_server main --database "$database" --site "$work/site" --uploads-per-minute 0
+base=${url[main]}
+
+# Every error is one JSON line with its own status.
+expect_error() {  # CASE STATUS
+    [ "$status" = "$2" ] || { fail "$1" "status $status, not $2: $body"; return 1; }
+    [[ $body =~ ^\{\"status\":$2,\"error\":\".+\"\}$ && $body != *$'\n'* ]] || fail "$1" "not one JSON error line: $body"
+}
+
+echo "== accepted games =="
+declare -A game_of  # recording -> game id
+for recording in "$recordings"/*.keys; do
+    name=$(basename "$recording" .keys)
+    upload "$base" ann "$token_a" "$recording"
+    [ "$status" = 201 ] || { fail "accept $name" "status $status: $body"; continue; }
+    game_of[$name]=$(json_field "$body" game)
+    [ "$(json_field "$body" url)" = "/games/${game_of[$name]}" ] || fail "accept $name" "url: $body"
+    [ "$(json_field "$body" day)" = "$(date -u +%F)" ] || fail "accept $name" "day: $body"
+done
+# The same game again, as sent or with other comments and line ends: the
+# one entry it already is.
+walls=$recordings/walls.keys
+upload "$base" ann "$token_a" "$walls"
+[ "$status" = 200 ] && [ "$(json_field "$body" game)" = "${game_of[walls]}" ] || fail "again" "$status $body"
+{ echo "# sent again"; sed 's/$/\r/' "$walls"; } >"$work/walls-crlf.keys"
+upload "$base" ann "$token_a" "$work/walls-crlf.keys"
+[ "$status" = 200 ] && [ "$(json_field "$body" game)" = "${game_of[walls]}" ] || fail "again, other text" "$status $body"
+accepted=${#game_of[@]}
+[ "$(games_in_table "$base")" = "$accepted" ] || fail "one entry each" "the table holds $(games_in_table "$base")"
+
+echo "== every accepted game replays in tenlanes-sim to its table's waves =="
+get "$base" api/scores
+table=$body
+place=0
+for entry in $(grep -o '{[^}]*}' <<<"$table" | tr -d ' '); do
+    place=$((place + 1))
+    id=$(json_field "$entry" game)
+    waves=$(json_field "$entry" waves)
+    curl -sS -o "$work/replay.keys" "${base}api/games/$id/recording"
+    original=$(grep -l "" "$recordings"/*.keys | while read -r f; do cmp -s "$f" "$work/replay.keys" && echo "$f"; done)
+    [ -n "$original" ] || { fail "recording $id" "not the file uploaded"; continue; }
+    "$sim" --keys "$work/replay.keys" --ticks 2147483647 --state >"$work/state" ||
+        { fail "replay $id" "tenlanes-sim refused it"; continue; }
+    # The local table's rule: a run that ended by its defeat and a quit
+    # scores the lost game (its defeat message); any other, the game in play.
+    if grep -q '^end [0-9]* defeat-and-quit' "$work/replay.keys"; then
+        "$sim" --keys "$work/replay.keys" --ticks 2147483647 --frames >"$work/frames"
+        expected=$(grep -o 'You Lost! You Lasted *[0-9]*' "$work/frames" | tail -1 | grep -o '[0-9]*$')
+    else
+        expected=$(sed -n 's/^"wave":\([0-9]*\),$/\1/p' "$work/state")
+    fi
+    [ "$waves" = "$expected" ] || fail "replay $id" "the table shows $waves waves, tenlanes-sim $expected"
+    get "$base" "api/games/$id"
+    [ "$body" = "$entry" ] || fail "game $id" "$body is not the table's $entry"
+done
+[ "$place" = "$accepted" ] || fail "replays" "$place games in the table"
+# Most waves first, then the earliest submitted.
+sorted=$(grep -o '"waves":[0-9]*' <<<"$table" | cut -d: -f2)
+[ "$sorted" = "$(sort -rn <<<"$sorted")" ] || fail "order" "$sorted"
+
+echo "== the game of the day and the tables =="
+get "$base" api/daily
+today=$(date -u +%F)
+[ "$(json_field "$body" day)" = "$today" ] || fail "daily" "$body"
+seed=$(json_field "$body" seed)
+get "$base" "api/daily?day=1970-01-01"
+[ "$body" = '{"day":"1970-01-01","seed":3793791033}' ] || fail "daily 1970-01-01" "$body"
+# A game of the day's seed (no key: the first waves come by themselves), and
+# the same seed's game one read longer, under a name full of markup.
+printf 'seed %s\nend 2000 quit\n' "$seed" >"$work/day.keys"
+printf 'seed %s\nend 2001 quit\n' "$seed" >"$work/day2.keys"
+upload "$base" cat "$token_b" "$work/day.keys"
+[ "$status" = 201 ] || fail "day game" "$status $body"
+day_game=$(json_field "$body" game)
+markup='<b>x</b>&"'"'"
+upload "$base" "$(printf '%s' "$markup" | od -An -tx1 -v | tr -s ' \n' '%' | sed 's/%$//')" "$token_b" "$work/day2.keys"
+[ "$status" = 201 ] || fail "markup name" "$status $body"
+accepted=$((accepted + 2))
+get "$base" "api/scores?day=$today"
+[ "$(grep -o '"game":' <<<"$body" | wc -l)" = 2 ] && [[ $body == *"\"game\":$day_game,"* ]] || fail "day table" "$body"
+[[ $body == *'"name":"\u003cb\u003ex\u003c/b\u003e\u0026\"'"'"'"'* ]] || fail "markup in JSON" "$body"
+get "$base" "api/scores?seed=$seed&page=1"
+[ "$(grep -o '"game":' <<<"$body" | wc -l)" = 2 ] || fail "seed table" "$body"
+get "$base" "api/scores?seed=$seed&page=2"
+[ "$body" = "[]" ] || fail "seed table, page 2" "$body"
+get "$base" "scores?day=$today"
+[[ $body == *'&lt;b&gt;x&lt;/b&gt;&amp;&quot;&#39;'* && $body != *'<b>x'* ]] || fail "markup in HTML" "$body"
+[[ $body == *"<a href=\"/games/$day_game\">"* ]] || fail "html day table" "$body"
+get "$base" "scores?seed=12345"
+[[ $body == *"No games scored yet"* ]] || fail "empty table" "$body"
+for bad in "api/scores?seed=4294967296" "api/scores?day=2026-02-30" "api/scores?seed=1&day=$today" \
+           "api/scores?page=0" "api/daily?day=tomorrow" "api/scores?seed=%zz"; do
+    get "$base" "$bad"
+    expect_error "$bad" 400
+done
+for missing in api/games/999999 api/games/999999/recording games/999999 api/nothing; do
+    get "$base" "$missing"
+    expect_error "$missing" 404
+done
+
+echo "== hostile uploads: each refused with its status, nothing stored =="
+every_kind=$recordings/every-kind.keys
+printf 'seed 4\nfoo\n' >"$work/malformed.keys"
+grep -v '^[0-9]' "$every_kind" >"$work/out-of-step.keys"
+sed '/^end /i score 99' "$walls" >"$work/forged-score.keys"
+sed '0,/^check / s/^check \([0-9]*\) ./check \1 0/' "$walls" >"$work/lying-check.keys"
+sed '0,/^check / s/^check \([0-9]*\) ./check \1 0/' "$walls" >/dev/null
+sed '/^end /i check 2147483647 0000000000000000' "$walls" >"$work/check-past-end.keys"
+printf 'seed 4\nend 3 quit\n' >"$work/no-wave.keys"
+head -c $((9 << 20)) /dev/zero | tr '\0' '#' >"$work/enormous.keys"
+printf 'seed %s\nend 2002 quit\n' "$seed" >"$work/fresh.keys"
+long_name=abcdefghijklmnopqrstuvwxy
+# case | status | name (percent-encoded) | token | recording
+while IFS='|' read -r case expected name token file; do
+    before=$(games_in_table "$base")
+    upload "$base" "$name" "$token" "$work/$file"
+    expect_error "$case" "$expected"
+    [ "$(games_in_table "$base")" = "$before" ] || fail "$case" "a game was stored"
+done <<EOF_CASES
+malformed|422|bob|$token_b|malformed.keys
+out of step|422|bob|$token_b|out-of-step.keys
+forged score line|422|bob|$token_b|forged-score.keys
+check line that lies|422|bob|$token_b|lying-check.keys
+check line past the end|422|bob|$token_b|check-past-end.keys
+quit before the first wave|422|bob|$token_b|no-wave.keys
+enormous file|413|bob|$token_b|enormous.keys
+name claimed by another token|403|ann|$token_b|fresh.keys
+no token|400|bob||fresh.keys
+token in capitals|400|bob|${token_b^^}|fresh.keys
+short token|400|bob|${token_b:1}|fresh.keys
+no name|400||$token_b|fresh.keys
+name with a control byte|400|b%01ob|$token_b|fresh.keys
+name with a line end|400|bob%0A|$token_b|fresh.keys
+name with DEL|400|bob%7F|$token_b|fresh.keys
+name of 25 characters|400|$long_name|$token_b|fresh.keys
+name not UTF-8|400|bob%FF|$token_b|fresh.keys
+name with a C1 control|400|bob%C2%9B|$token_b|fresh.keys
+EOF_CASES
+grep -q 'out of step at tick' <<<"$(upload "$base" bob "$token_b" "$work/out-of-step.keys"; echo "$body")" ||
+    fail "out of step" "not the simulator's reason"
+# The name was not claimed by the refused uploads: bob is free for anyone.
+upload "$base" bob "$token_b" "$work/fresh.keys"
+[ "$status" = 201 ] || fail "fresh" "$status $body"
+accepted=$((accepted + 1))
+[ "$(games_in_table "$base")" = "$accepted" ] || fail "stored" "$(games_in_table "$base") games"
+
+echo "== limits: headers, slow clients, floods =="
+status=$(curl -sS -o /dev/null -w '%{http_code}' -H "X-Big: $(head -c 10000 /dev/zero | tr '\0' x)" "${base}api/scores")
+[ "$status" = 431 ] || fail "large headers" "status $status"
+# A client that never finishes sending its upload gets its answer when the
+# server's time-out ends, and holds nothing.
+start_server slow --database "$work/slow/games.sqlite" --timeout 2
+port=${url[slow]##*:}
+port=${port%/}
+exec 3<>"/dev/tcp/127.0.0.1/$port"
+printf 'POST /api/games?name=slow HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer %s\r\nContent-Length: 1000\r\n\r\nseed 4\n' \
+    "$token_a" >&3
+answer=$(timeout 60 cat <&3)
+exec 3<&-
+[[ $answer == "HTTP/1.1 408 "* ]] || fail "never finishes sending" "answer: ${answer:0:80}"
+# Headers that never end meet the same time-out.
+exec 3<>"/dev/tcp/127.0.0.1/$port"
+printf 'GET /api/scores HTTP/1.1\r\nHost: x\r\n' >&3
+answer=$(timeout 60 cat <&3)
+exec 3<&-
+[[ $answer == "HTTP/1.1 408 "* ]] || fail "headers never end" "answer: ${answer:0:80}"
+# A flood from one address: once its uploads are spent, 429 with Retry-After.
+start_server flood --database "$work/flood/games.sqlite" --uploads-per-minute 3
+flooded=0
+for i in 1 2 3 4 5 6; do
+    headers=$(curl -sS -D - -o /dev/null -H "Authorization: Bearer $token_a" --data-binary @"$work/malformed.keys" \
+        "${url[flood]}api/games?name=flood")
+    if [[ $headers == "HTTP/1.1 429"* ]]; then
+        flooded=$((flooded + 1))
+        grep -qi '^Retry-After: [1-9]' <<<"$headers" || fail "flood" "no Retry-After: $headers"
+    fi
+done
+[ "$flooded" = 3 ] || fail "flood" "$flooded of 6 uploads refused with 429, not 3"
+[ "$(games_in_table "${url[flood]}")" = 0 ] || fail "flood" "a game was stored"
+
+echo "== the command line =="
+# Bad arguments and root: one line, exit status 2, nothing served.
+check_refusal() {  # CASE PATTERN COMMAND...
+    local case=$1 pattern=$2
+    shift 2
+    local err code=0
+    err=$("$@" 2>&1 >/dev/null) || code=$?
+    [ "$code" = 2 ] && [ "$(wc -l <<<"$err")" = 1 ] && grep -q "$pattern" <<<"$err" ||
+        fail "$case" "status $code: $err"
+}
+check_refusal "bad --listen" "listen" as_user "$server" --listen nowhere --database "$work/db/x.sqlite"
+check_refusal "bad --timeout" "timeout" as_user "$server" --timeout 0 --database "$work/db/x.sqlite"
+check_refusal "no such site" "site folder" as_user "$server" --site "$work/none" --database "$work/db/x.sqlite"
+if [ "$(id -u)" -eq 0 ]; then
+    check_refusal "as root" "refusing to run as root" "$server" --listen 127.0.0.1:0 --database "$work/db/x.sqlite"
+fi
+
+echo "== the page's files and the headers of every answer =="
+headers=$(curl -sS -D - -o "$work/index" "$base")
+cmp -s "$work/index" "$page/index.html" || fail "index" "not the page's index.html"
+grep -qi "^Content-Type: text/html" <<<"$headers" || fail "index" "type: $headers"
+grep -qi "^Content-Security-Policy: .*script-src 'self' 'wasm-unsafe-eval';" <<<"$headers" || fail "csp" "$headers"
+etag=$(sed -n 's/^ETag: \(.*\)\r$/\1/Ip' <<<"$headers")
+[ "$(curl -sS -o /dev/null -w '%{http_code}' -H "If-None-Match: $etag" "$base")" = 304 ] || fail "etag" "no 304"
+curl -sS -o "$work/watch" "${base}games/$day_game"
+cmp -s "$work/watch" "$page/index.html" || fail "/games/ID" "not the page's index.html"
+[ "$(curl -sS -o /dev/null -w '%{content_type}' "${base}tenlanes-page.js")" = "text/javascript; charset=utf-8" ] ||
+    fail "script type" "wrong type"
+for hidden in passwd.txt ../CMakeLists.txt %2e%2e/CMakeLists.txt .hidden.html; do
+    get "$base" "$hidden"
+    expect_error "/$hidden" 404
+done
+headers=$(curl -sS -D - -o /dev/null "${base}api/scores?seed=%zz")
+grep -qi "^Content-Security-Policy: " <<<"$headers" || fail "csp on errors" "$headers"
+status=$(curl -sS -o /dev/null -w '%{http_code}' -X DELETE "${base}api/scores")
+[ "$status" = 405 ] || fail "method" "DELETE gave $status"
+finish

@@ -1,0 +1,216 @@
+// The page served by the real tenlanes-server, in headless Chromium: a game
+// played in the page is submitted with one button, shows in the server's
+// tables with a link to its viewer, and plays there from the server's copy;
+// the day's game and the seed field; a phone's width. Served as plain static
+// files, the page finds no server and offers only what works without one.
+//   TENLANES_WEB_PAGE   the page's folder (build/web)
+//   TENLANES_SERVER     tenlanes-server
+//   TENLANES_GAME       tenlanes, for the day's seed
+//   CHROMIUM            the browser (default /usr/bin/chromium)
+import {after, before, describe, test} from 'node:test';
+import assert from 'node:assert/strict';
+import {execFileSync, spawn} from 'node:child_process';
+import {chmodSync, chownSync, existsSync, mkdirSync, mkdtempSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+import {createInterface} from 'node:readline';
+import puppeteer from 'puppeteer-core';
+
+import {serveFolder} from '../../tools/web-serve.mjs';
+
+const pageFolder = process.env.TENLANES_WEB_PAGE;
+const serverProgram = process.env.TENLANES_SERVER;
+const gameProgram = process.env.TENLANES_GAME;
+const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+const WAIT_MS = 60000;
+
+let server;       // the tenlanes-server process
+let serverUrl;    // http://127.0.0.1:PORT/
+let staticServer;
+let staticUrl;
+let browser;
+const scratch = mkdtempSync(join(tmpdir(), 'tenlanes-online-'));
+
+// The server refuses to run as root: as root it runs as nobody, with its
+// database in a folder of nobody's.
+function startServer() {
+  const data = join(scratch, 'server');
+  mkdirSync(data);
+  let command = serverProgram;
+  let args = ['--listen', '127.0.0.1:0', '--database', join(data, 'games.sqlite'), '--site', pageFolder,
+              '--uploads-per-minute', '0'];
+  if (process.getuid() === 0) {
+    const nobody = Number(execFileSync('id', ['-u', 'nobody'], {encoding: 'utf8'}).trim());
+    chownSync(data, nobody, -1);
+    chmodSync(scratch, 0o755);
+    args = ['--reuid=nobody', '--regid=nogroup', '--clear-groups', command, ...args];
+    command = 'setpriv';
+  }
+  server = spawn(command, args, {stdio: ['ignore', 'pipe', 'inherit']});
+  return new Promise((resolve, reject) => {
+    server.on('exit', (code) => reject(new Error(`tenlanes-server ended with ${code}`)));
+    createInterface({input: server.stdout}).once('line', (line) => {
+      const found = line.match(/^tenlanes-server listening on (http:\/\/127\.0\.0\.1:\d+\/)$/);
+      if (found) resolve(found[1]);
+      else reject(new Error(`tenlanes-server said: ${line}`));
+    });
+  });
+}
+
+before(async () => {
+  assert.ok(pageFolder && existsSync(join(pageFolder, 'tenlanes.wasm')), 'TENLANES_WEB_PAGE names the built page');
+  assert.ok(serverProgram && existsSync(serverProgram), 'TENLANES_SERVER names tenlanes-server');
+  assert.ok(gameProgram && existsSync(gameProgram), 'TENLANES_GAME names tenlanes');
+  serverUrl = await startServer();
+  staticServer = await serveFolder(pageFolder, 0);
+  staticUrl = `http://127.0.0.1:${staticServer.address().port}/`;
+  browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    userDataDir: join(scratch, 'profile'),
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync'],
+  });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (staticServer) staticServer.close();
+  if (server) {
+    server.removeAllListeners('exit');
+    server.kill();
+  }
+  rmSync(scratch, {recursive: true, force: true});
+});
+
+// A page that has started its program and looked for its server. Errors of
+// its scripts, and anything the browser refused (the server's
+// Content-Security-Policy forbids inline script), are kept in page.problems.
+async function openPage(url) {
+  const page = await browser.newPage();
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(e.message));
+  page.on('console', (m) => {
+    if (m.type() === 'error' && !/Failed to load resource/.test(m.text())) problems.push(m.text());
+  });
+  await page.goto(url);
+  await page.waitForFunction(() => window.tenlanes.frames() > 0 && window.tenlanesOnline.checked(),
+                             {timeout: WAIT_MS});
+  page.problems = problems;
+  return page;
+}
+
+const cellsOf = (page, selector) =>
+  page.$$eval(`${selector} tbody tr`, (rows) => rows.map((r) => [...r.cells].map((c) => c.textContent)));
+const keyLines = (page) =>
+  page.evaluate(() => (window.tenlanes.recording().text.match(/^\d+ \d+$/gm) || []).length);
+
+// A key, and then the read that takes it.
+async function press(page, key) {
+  const before = await keyLines(page);
+  await page.keyboard.press(key);
+  await page.waitForFunction((n) => (window.tenlanes.recording().text.match(/^\d+ \d+$/gm) || []).length > n,
+                             {timeout: WAIT_MS}, before);
+}
+
+describe('the page served by tenlanes-server', () => {
+  test('submits a finished game with one button, lists it, and plays it at its own address', async () => {
+    const page = await openPage(`${serverUrl}?seed=11`);
+    assert.equal(await page.evaluate(() => window.tenlanesOnline.online()), true);
+    // Nothing on the server yet, nothing kept in this browser.
+    assert.deepEqual(await cellsOf(page, '#daily-scores'), [['No games scored yet']]);
+    assert.deepEqual(await cellsOf(page, '#scores'), [['No games scored yet']]);
+    // The day's game is the server's.
+    const daily = await (await fetch(`${serverUrl}api/daily`)).json();
+    assert.equal(await page.$eval('#today', (a) => a.getAttribute('href')), `/?seed=${daily.seed}`);
+
+    // No finished game yet: the button says so and sends nothing.
+    await page.type('#player-name', 'Zoë <i>');
+    await page.click('#submit-game');
+    await page.waitForFunction(() => /No finished game/.test(document.getElementById('submit-status').textContent),
+                               {timeout: WAIT_MS});
+
+    // A game played into its first wave and quit.
+    await page.focus('#screen');
+    for (let i = 0; i < 13; ++i) await press(page, '+');
+    await page.waitForFunction(() => window.tenlanes.rows().join('\n').includes('Wave Started!'), {timeout: WAIT_MS});
+    await press(page, 'q');
+    await page.waitForFunction(() => /^end \d+ quit$/m.test(window.tenlanes.recording().text), {timeout: WAIT_MS});
+    const recording = await page.evaluate(() => window.tenlanes.recording().text);
+
+    await page.click('#submit-game');
+    await page.waitForFunction(() => /^Accepted: place 1, \d+ waves?\. Watch it$/.test(
+      document.getElementById('submit-status').textContent), {timeout: WAIT_MS});
+    const watch = await page.$eval('#submit-status a', (a) => a.getAttribute('href'));
+    assert.match(watch, /^\/games\/\d+$/);
+    // The server keeps the recording as the page sent it.
+    assert.equal(await (await fetch(`${serverUrl}api${watch}/recording`)).text(), recording);
+
+    // The table of all games lists it, the name as text, linked to its viewer.
+    await page.waitForFunction(() => document.querySelector('#online-scores tbody a') !== null, {timeout: WAIT_MS});
+    const [row] = await cellsOf(page, '#online-scores');
+    const [game] = await (await fetch(`${serverUrl}api/scores`)).json();
+    assert.deepEqual(row, ['1', 'Zoë <i>', String(game.waves), '11', game.day, 'Watch']);
+    assert.equal(await page.$eval('#online-scores tbody a', (a) => a.getAttribute('href')), watch);
+    assert.equal(await page.$('#online-scores i'), null);
+
+    // Sent again, it is the same game.
+    await page.click('#submit-game');
+    await page.waitForFunction(() => /^The server had this game already: place 1/.test(
+      document.getElementById('submit-status').textContent), {timeout: WAIT_MS});
+    assert.equal((await (await fetch(`${serverUrl}api/scores`)).json()).length, 1);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+
+    // At its own address the page plays the server's copy in its viewer.
+    const viewer = await openPage(`${serverUrl}${watch.slice(1)}`);
+    await viewer.waitForFunction(() => /^Watching/.test(document.getElementById('status').textContent),
+                                 {timeout: WAIT_MS});
+    await viewer.waitForFunction(() => window.tenlanes.rows().join('\n').includes('Wave Started!'),
+                                 {timeout: WAIT_MS});
+    assert.deepEqual(viewer.problems, []);
+    await viewer.close();
+  });
+
+  test('at a phone\'s width, the screen keeps a readable size and the page does not widen', async () => {
+    const page = await browser.newPage();
+    await page.setViewport({width: 360, height: 740, isMobile: true, hasTouch: true});
+    await page.goto(serverUrl);
+    await page.waitForFunction(() => window.tenlanes.frames() > 0 && window.tenlanesOnline.checked(),
+                               {timeout: WAIT_MS});
+    const sizes = await page.evaluate(() => ({
+      font: parseFloat(getComputedStyle(document.getElementById('screen')).fontSize),
+      page: document.documentElement.scrollWidth,
+      screen: document.getElementById('screen').clientWidth,
+    }));
+    assert.ok(sizes.font >= 10, JSON.stringify(sizes));
+    assert.ok(sizes.page <= 360, JSON.stringify(sizes));
+    assert.ok(sizes.screen <= 360, JSON.stringify(sizes));
+    await page.close();
+  });
+});
+
+describe('the page served as plain files', () => {
+  test('finds no server, and offers the day\'s game and any seed', async () => {
+    const page = await openPage(staticUrl);
+    assert.equal(await page.evaluate(() => window.tenlanesOnline.online()), false);
+    assert.equal(await page.$eval('#online', (s) => s.hidden), true);
+    // The day's seed, worked out in the page as tenlanes works it out.
+    const today = execFileSync(gameProgram, ['--daily-seed'], {encoding: 'utf8'}).trim();
+    const href = await page.$eval('#today', (a) => a.getAttribute('href'));
+    const again = execFileSync(gameProgram, ['--daily-seed'], {encoding: 'utf8'}).trim();
+    assert.ok(href === `/?seed=${today}` || href === `/?seed=${again}`, href);
+    for (const [day, seed] of [['1970-01-01', 3793791033], ['2026-12-17', 3718901348], ['2400-02-29', null]]) {
+      const expected = seed ?? Number(execFileSync(gameProgram, ['--daily-seed', day], {encoding: 'utf8'}));
+      assert.equal(await page.evaluate((d) => window.tenlanesOnline.dailySeed(`${d}T12:00:00Z`), day), expected, day);
+    }
+    // The seed field plays the seed given.
+    await page.type('#seed-field', '4294967295');
+    await Promise.all([page.waitForNavigation(), page.click('#seed-form button')]);
+    assert.equal(new URL(page.url()).search, '?seed=4294967295');
+    await page.waitForFunction(() => /^seed 4294967295$/m.test(window.tenlanes.recording()?.text || ''),
+                               {timeout: WAIT_MS});
+    assert.equal(await page.$eval('#seed-field', (f) => f.value), '4294967295');
+    await page.close();
+  });
+});

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Packs tenlanes-server from a tree built by tools/package.sh as the Debian
+# package tenlanes-server, and prints its path. (tools/package.sh --server
+# calls it; CPack makes the game's package from the same tree.)
+#   tools/package-server.sh TOP BUILD
+set -euo pipefail
+top=$1
+dir=$2
+version=$(sed -n '1s/^tenlanes (\([^)]*\)).*/\1/p' "$top/packaging/debian/changelog")
+maintainer=$(sed -n 's/^ -- \(.*>\)  .*/\1/p' "$top/packaging/debian/changelog" | head -n 1)
+deb_arch=$(dpkg --print-architecture)
+stage="$dir/server-package"
+rm -rf "$stage" "$dir"/tenlanes-server_*.deb
+DESTDIR="$stage" cmake --install "$dir" --component server --strip >/dev/null
+objcopy --remove-section=.comment "$stage/usr/bin/tenlanes-server"
+# dpkg-shlibdeps names the packages of the libraries the server links; it
+# wants a debian/control to read, even one this small.
+shlibs=$(mktemp -d)
+trap 'rm -rf "$shlibs"' EXIT
+mkdir "$shlibs/debian"
+printf 'Source: tenlanes\n\nPackage: tenlanes-server\nArchitecture: any\n' >"$shlibs/debian/control"
+depends=$(cd "$shlibs" && dpkg-shlibdeps -O "$stage/usr/bin/tenlanes-server" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+[ -n "$depends" ] || { echo "package-server: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
+mkdir "$stage/DEBIAN"
+(cd "$stage" && find usr lib -type f -print0 | sort -z | xargs -0 md5sum) >"$stage/DEBIAN/md5sums"
+cat >"$stage/DEBIAN/control" <<EOF
+Package: tenlanes-server
+Version: $version
+Architecture: $deb_arch
+Maintainer: $maintainer
+Installed-Size: $(du -sk --exclude=DEBIAN "$stage" | cut -f1)
+Depends: $depends
+Section: games
+Priority: optional
+Description: online score tables for Ten Lanes, every game replayed
+ tenlanes-server keeps the Ten Lanes score tables on the web. A player
+ sends the recording of a game; the server replays it with the game's own
+ rules and counts the waves it lasted, so that no score is taken on trust.
+ It offers the tables and the game of the day over HTTP, serves the game's
+ page, and keeps its games in SQLite or in PostgreSQL shared by several
+ servers. A systemd unit runs it sandboxed as a user of its own.
+EOF
+chmod 644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"
+deb="$dir/tenlanes-server_${version}_${deb_arch}.deb"
+dpkg-deb --root-owner-group -Zxz --build "$stage" "$deb" >/dev/null
+echo "$deb"
