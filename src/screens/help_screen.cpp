@@ -68,13 +68,15 @@ std::string pageKey(platform::ProgramKey answer) {
     return {};
 }
 
-// "Watching a recording: Space pause, go on  + faster ..." from the bindings.
+// "Watching a recording, the keys steer it: Space pause, go on; ..." from
+// the bindings, in the order the program answers them.
 std::vector<std::string> viewerLines() {
-    std::vector<std::string> lines = {"Watching a recording:"};
+    std::vector<std::string> lines = {"Watching a recording, the keys steer it:"};
     for (const platform::ProgramAnswer& a : platform::kViewerAnswers) {
         const KeyBinding& b = bindingOf(ProgramKey::None, a.code);
-        std::string entry = "  " + std::string(b.hintKey) + " " + std::string(b.watching);
-        if (lines.back().size() + entry.size() > kHelpWidth) lines.emplace_back(" ");
+        std::string entry = std::string(b.hintKey) + " " + std::string(b.watching);
+        if (lines.back().size() + 3 + entry.size() > kHelpWidth) lines.emplace_back(" ");
+        lines.back() += lines.back().size() > 1 && lines.back().back() != ':' ? "   " : " ";
         lines.back() += entry;
     }
     return lines;
@@ -125,8 +127,8 @@ std::vector<std::string> helpMoreLines() {
             " off it, down to " + std::to_string(kFastestDelayMs) + " (as fast as it goes); " +
             std::string(slower.hintKey) + " adds " + std::to_string(kDelayStepMs) + ".",
         "",
-        "# is the edge of the battlefield (yellow), and also a blast (red, with @)",
-        "where a burst strikes: everything near it is hit.",
+        "A yellow # is the edge of the battlefield; a red # (or @) is a blast where a",
+        "burst strikes, and it hits everything near it.",
         "",
     };
     for (std::string& line : viewerLines()) lines.push_back(std::move(line));
