@@ -23,6 +23,9 @@ EM_JS(void, tenlanes_present, (const void* cells), {
     Module.tenlanesPage.present(HEAPU32.subarray(cells >> 2, (cells >> 2) + 25 * 80));
 });
 EM_JS(void, tenlanes_colour_pair, (int pair, int fg, int bg), { Module.tenlanesPage.colourPair(pair, fg, bg); });
+// The line of keys a taller terminal shows under the picture: the page's
+// status line.
+EM_JS(void, tenlanes_hint, (const char* text), { Module.tenlanesPage.hint(UTF8ToString(text)); });
 
 namespace platform {
 namespace {
@@ -198,7 +201,10 @@ void putCell(int row, int col, Cell c) { putCellAt(*drawTarget, row, col, c); }
 void putCells(int row, int col, std::span<const Cell> cells) { putCellsAt(*drawTarget, row, col, cells); }
 void putText(int row, int col, std::string_view text) { putTextAt(*drawTarget, row, col, text); }
 
-void setProgramScreens(ProgramScreens s) { screens = std::move(s); }
+void setProgramScreens(ProgramScreens s) {
+    screens = std::move(s);
+    tenlanes_hint(screens.hint.c_str());
+}
 void refreshScreen() { present(picture); }
 
 void sleepMs(int ms) { feed.sleepMs(ms); }
