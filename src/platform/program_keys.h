@@ -14,14 +14,14 @@ namespace platform {
 
 enum class ProgramKey {
     None,
-    Pause,     // holds the game: p, P, a pad's Start, a hidden tab, a lost focus
-    Help,      // holds the game and shows the help: ?, F1
-    NextPage,  // the help: its next page
-    LastPage,  // the help: back a page
+    Pause,        // holds the game: p, P, a pad's Start, a hidden tab, a lost focus
+    Help,         // holds the game and shows the help: ?, F1
+    NextPage,     // the help: its next page
+    LastPage,     // the help: back a page
     GoOnOrPause,  // watching: pause the recording, and go on
-    Faster,    // watching: the pace doubled
-    Slower,    // watching: the pace halved
-    Stop,      // on the pause panel, watching, catching up: the run ends
+    Faster,       // watching: the pace doubled
+    Slower,       // watching: the pace halved
+    Stop,         // watching: the run ends (as the quit key ends it on the pause panel)
 };
 
 // What a key of the game means to the program while the game is held or a
