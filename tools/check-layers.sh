@@ -41,7 +41,7 @@ while IFS=: read -r file line text; do
         echo "$file:$line: '$folder' may not include '$target'" >&2
         bad=1
     elif [[ $top == platform && $folder =~ ^(state|enemies|units|ui|game|screens)$ &&
-            ! $target =~ ^platform/(terminal|key_codes|program_screens)\.h$ ]]; then
+            ! $target =~ ^platform/(terminal|key_codes|program_keys|program_screens)\.h$ ]]; then
         echo "$file:$line: the game sees only the seam, not '$target'" >&2
         bad=1
     fi

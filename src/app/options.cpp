@@ -2,6 +2,7 @@
 
 #include "cli/command_line.h"
 #include "cli/message_text.h"
+#include "platform/program_keys.h"
 #include "screens/bindings.h"
 #include "screens/wrap.h"
 
@@ -165,6 +166,17 @@ std::string gameKeysParagraph() {
     return out;
 }
 
+// "Space pauses, + and - change the pace,\n ... q stops": the viewer's
+// keys, as the hint names them.
+std::string viewerKeysText() {
+    std::string named[4];
+    int i = 0;
+    for (const platform::ProgramAnswer& a : platform::kViewerAnswers)
+        if (i < 4) named[i++] = std::string(screens::bindingOf(platform::ProgramKey::None, a.code).hintKey);
+    return named[0] + " pauses, " + named[1] + " and " + named[2] + " change the pace,\n                   " +
+           named[3] + " stops";
+}
+
 }  // namespace
 
 std::string usageText() {
@@ -181,8 +193,7 @@ std::string usageText() {
            "                   tenlanes-sim --seed N; without it the clock picks one\n"
            "  --record FILE    write this run's recording to FILE\n"
            "  --no-record      write no recording\n"
-           "  --replay FILE    watch a recording: Space pauses, + and - change the pace,\n"
-           "                   q stops\n"
+           "  --replay FILE    watch a recording: " + viewerKeysText() + "\n"
            "  --resume [FILE]  go on with the newest game that was quit, hung up or\n"
            "                   stopped by a signal (or with the recording FILE)\n"
            "  --daily          play the game of the day: every player's seed is the same\n"

@@ -80,8 +80,8 @@ void checkWaveCleared() {
     game.rosterSize = std::min(game.rosterSize + 20, kEnemySlots);
     game.maxActive += 5;
     game.hpBonus += 2;
-    addToStock(game.gold, 80);
-    addToStock(game.wood, 80);
+    addToStock(game.gold, kWaveReward);
+    addToStock(game.wood, kWaveReward);
     buildRoster();
     // Producers wear by a hit point a wave.
     for (Tower& t : game.towers)

@@ -45,10 +45,10 @@ void handleSelectionKey(int key) {
                 runPlacement();
             break;
         case platform::key::Faster:
-            game.delayMs = std::max(game.delayMs - 5, 0);  // faster
+            game.delayMs = std::max(game.delayMs - kDelayStepMs, kFastestDelayMs);
             break;
         case platform::key::Slower:
-            game.delayMs = std::min(game.delayMs + 5, 5000);  // slower
+            game.delayMs = std::min(game.delayMs + kDelayStepMs, kSlowestDelayMs);
             break;
         default:
             break;

@@ -7,6 +7,17 @@
 #include "platform/key_codes.h"
 
 namespace platform {
+namespace {
+
+// What a key of the player asks of the viewer: the pause key pauses and
+// goes on like the game's build key; keys that are not the viewer's ask
+// nothing.
+ProgramKey viewerAnswer(const FedKey& key) {
+    if (key.hold == ProgramKey::Pause && !key.byItself) return ProgramKey::GoOnOrPause;
+    return key.hold == ProgramKey::None ? answerTo(kViewerAnswers, key.code) : ProgramKey::None;
+}
+
+}  // namespace
 
 int KeyFeed::made(long number, int key) {
     readsMade_.store(number, std::memory_order_relaxed);
@@ -20,26 +31,51 @@ FedKey KeyFeed::waitForKey() {
         calls_.checkEnded();
         calls_.holdFirst();
         const FedKey key = calls_.nextKey(true);
-        if (key.code != kNoKey || key.hold != Hold::None) return key;
+        if (key.code != kNoKey || key.hold != ProgramKey::None) return key;
+    }
+}
+
+// The help's pages over the picture, from the first: the help's keys turn
+// them, and any other key (or one that cannot turn further) goes back. A
+// hold that comes by itself changes nothing.
+void KeyFeed::showHelp() {
+    const std::vector<std::function<void()>>& pages = calls_.screens().helpPages;
+    std::size_t page = 0;
+    for (;;) {
+        calls_.setOverlay(page < pages.size() ? pages[page] : std::function<void()>{});
+        calls_.showPicture();
+        const FedKey key = waitForKey();
+        if (key.byItself) continue;
+        const ProgramKey answer = key.hold == ProgramKey::None ? answerTo(kHelpAnswers, key.code) : ProgramKey::None;
+        if (answer == ProgramKey::NextPage && page + 1 < pages.size()) {
+            ++page;
+        } else if (answer == ProgramKey::LastPage && page > 0) {
+            --page;
+        } else {
+            return;
+        }
     }
 }
 
 // Holds the game with the pause panel over the picture until the player
-// goes on (p, P or Start) or quits (q); with `help`, the help stands first
-// and any key goes back to the panel. A hold that comes by itself again
-// changes nothing.
+// goes on (the pause key) or quits (q); with `help`, the help stands first
+// and goes back to the panel. A hold that comes by itself again changes
+// nothing.
 void KeyFeed::pauseGame(bool help) {
     calls_.holding(true);
     for (;;) {
-        calls_.setOverlay(help ? calls_.screens().help : calls_.screens().paused);
+        if (help) {
+            showHelp();
+            help = false;
+            continue;
+        }
+        calls_.setOverlay(calls_.screens().paused);
         calls_.showPicture();
         const FedKey key = waitForKey();
         if (key.byItself) continue;
-        if (help) {
-            help = false;
-        } else if (key.hold == Hold::Pause) {
+        if (key.hold == ProgramKey::Pause) {
             break;
-        } else if (key.hold == Hold::Help) {
+        } else if (key.hold == ProgramKey::Help) {
             help = true;
         } else if (key.code == key::Quit) {
             calls_.setOverlay({});
@@ -59,8 +95,8 @@ int KeyFeed::playerRead(bool wait) {
     for (;;) {
         calls_.checkEnded();
         const FedKey key = calls_.nextKey(wait);
-        if (key.hold != Hold::None) {
-            pauseGame(key.hold == Hold::Help);
+        if (key.hold != ProgramKey::None) {
+            pauseGame(key.hold == ProgramKey::Help);
             if (!wait) return kNoKey;
             continue;
         }
@@ -132,14 +168,12 @@ void KeyFeed::viewerQuits() {
 void KeyFeed::answerViewer() {
     for (FedKey key = calls_.nextKey(false); key.came; key = calls_.nextKey(false)) {
         if (key.byItself) continue;
-        if (key.viewer == ViewerKey::PauseOrGoOn || key.hold == Hold::Pause) {
-            pauseWatching();
-        } else if (key.viewer == ViewerKey::Faster) {
-            paceShift_ = std::min(paceShift_ + 1, kMaxPaceShift);
-        } else if (key.viewer == ViewerKey::Slower) {
-            paceShift_ = std::max(paceShift_ - 1, -kMaxPaceShift);
-        } else if (key.code == key::Quit) {
-            viewerQuits();
+        switch (viewerAnswer(key)) {
+            case ProgramKey::GoOnOrPause: pauseWatching(); break;
+            case ProgramKey::Faster: paceShift_ = std::min(paceShift_ + 1, kMaxPaceShift); break;
+            case ProgramKey::Slower: paceShift_ = std::max(paceShift_ - 1, -kMaxPaceShift); break;
+            case ProgramKey::Stop: viewerQuits(); break;
+            default: break;
         }
     }
 }
@@ -149,9 +183,9 @@ void KeyFeed::pauseWatching() {
     calls_.setOverlay(calls_.screens().replayPaused);
     calls_.showPicture();
     for (;;) {
-        const FedKey key = waitForKey();
-        if (key.viewer == ViewerKey::PauseOrGoOn || (key.hold == Hold::Pause && !key.byItself)) break;
-        if (key.code == key::Quit) viewerQuits();
+        const ProgramKey answer = viewerAnswer(waitForKey());
+        if (answer == ProgramKey::GoOnOrPause) break;
+        if (answer == ProgramKey::Stop) viewerQuits();
     }
     calls_.holding(false);
     calls_.setOverlay({});

@@ -17,23 +17,19 @@
 #include <vector>
 
 #include "platform/key_script_queue.h"
+#include "platform/program_keys.h"
 #include "platform/program_screens.h"
 #include "platform/terminal.h"
 
 namespace platform {
 
-// A key that holds the game instead of reaching it: p, P, a pad's Start, a
-// hidden tab, a window that lost the focus (Pause); ?, F1 (Help).
-enum class Hold { None, Pause, Help };
-// What a key means to the viewer of a recording: pause and go on, double
-// the pace, halve it.
-enum class ViewerKey { None, PauseOrGoOn, Faster, Slower };
-
-// One key of the player, as the backend gives it.
+// One key of the player, as the backend gives it: a code of the game, or a
+// key that holds the game instead of reaching it (ProgramKey::Pause or
+// Help). What a code means to the viewer or on the help is the feed's to
+// say (program_keys.h), the same for every backend.
 struct FedKey {
     int code = kNoKey;               // the game's code; kNoKey for none
-    Hold hold = Hold::None;
-    ViewerKey viewer = ViewerKey::None;
+    ProgramKey hold = ProgramKey::None;
     bool byItself = false;           // a hold nobody asked for (a lost focus): it never ends one
     bool came = false;               // something came, even what means nothing here (a resize)
 };
@@ -146,6 +142,7 @@ private:
     int made(long number, int key);
     FedKey waitForKey();
     void pauseGame(bool help);
+    void showHelp();
     int playerRead(bool wait);
     void lookWhileCatchingUp();
     void handOver();

@@ -6,12 +6,14 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
 struct ProgramScreens {
     std::function<void()> paused;          // the pause panel
-    std::function<void()> help;            // the help, on the whole screen
+    // The help, on the whole screen, a page each; the first is shown first.
+    std::vector<std::function<void()>> helpPages;
     std::function<void()> replayPaused;    // watching a recording, paused by the viewer
     std::function<void()> endOfRecording;  // watching a recording that has ended
     // Catching up with a recording, on a blank screen: at read `read` of the

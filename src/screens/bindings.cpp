@@ -10,19 +10,24 @@ using platform::kNoKey;
 
 // Not constexpr: the lists of keys live as long as the tables do.
 const KeyBinding kKeyBindings[] = {
-    {key::Up, ProgramKey::None, {"Up arrow", "keypad 8", "w", "k"}, "", "cursor up", 0, "D-pad up"},
-    {key::Left, ProgramKey::None, {"Left arrow", "keypad 4", "a", "h"}, "previous unit", "cursor left", 2, "D-pad left"},
-    {key::Down, ProgramKey::None, {"Down arrow", "keypad 2", "s", "j"}, "", "cursor down", 4, "D-pad down"},
-    {key::Right, ProgramKey::None, {"Right arrow", "keypad 6", "d", "l"}, "next unit", "cursor right", 6, "D-pad right"},
-    {key::Quit, ProgramKey::None, {"q", "Q"}, "quit", "cancel, price refunded", 8, "Back"},
+    {key::Up, ProgramKey::None, {"Up arrow", "keypad 8", "w", "k"}, "", "", "cursor up", "", "", 0, "D-pad up"},
+    {key::Left, ProgramKey::None, {"Left arrow", "keypad 4", "a", "h"}, "", "previous unit", "cursor left",
+     "help: the page before", "", 2, "D-pad left"},
+    {key::Down, ProgramKey::None, {"Down arrow", "keypad 2", "s", "j"}, "", "", "cursor down", "", "", 4, "D-pad down"},
+    {key::Right, ProgramKey::None, {"Right arrow", "keypad 6", "d", "l"}, "", "next unit", "cursor right",
+     "help: the next page", "", 6, "D-pad right"},
+    {key::Quit, ProgramKey::None, {"q", "Q"}, "q", "quit", "cancel, price refunded", "quit", "stop", 8, "Back"},
     // Backspace sends Ctrl-H on many terminals: it cancels and never quits.
-    {key::Cancel, ProgramKey::None, {"Esc", "Backspace", "Ctrl-H", "Delete"}, "", "cancel, price refunded", 9, "B"},
-    {key::Faster, ProgramKey::None, {"+", "="}, "faster (speed minus 5)", "", 10, "Right shoulder"},
-    {key::Slower, ProgramKey::None, {"-", "_"}, "slower (speed plus 5)", "", 11, "Left shoulder"},
-    {key::Build, ProgramKey::None, {"Enter", "the keypad's Enter", "Space", "b", "B"}, "buy the unit",
-     "place it on a free lane cell", 13, "A"},
-    {kNoKey, ProgramKey::Pause, {"p", "P"}, "pause", "pause", -1, "Start"},
-    {kNoKey, ProgramKey::Help, {"?", "F1"}, "help (pauses)", "help (pauses)", -1, ""},
+    {key::Cancel, ProgramKey::None, {"Esc", "Backspace", "Ctrl-H", "Delete"}, "", "", "cancel, price refunded", "",
+     "", 9, "B"},
+    {key::Faster, ProgramKey::None, {"+", "="}, "+", "faster (speed minus 5)", "", "", "faster (pace doubled)", 10,
+     "Right shoulder"},
+    {key::Slower, ProgramKey::None, {"-", "_"}, "-", "slower (speed plus 5)", "", "", "slower (pace halved)", 11,
+     "Left shoulder"},
+    {key::Build, ProgramKey::None, {"Enter", "the keypad's Enter", "Space", "b", "B"}, "Space", "buy the unit",
+     "place it on a free lane cell", "", "pause, go on", 13, "A"},
+    {kNoKey, ProgramKey::Pause, {"p", "P"}, "p", "pause", "pause", "go on", "pause, go on", -1, "Start"},
+    {kNoKey, ProgramKey::Help, {"?", "F1"}, "?", "help (pauses)", "help (pauses)", "help", "", -1, ""},
 };
 
 const ControlSummary kControlSummaries[] = {
@@ -40,6 +45,12 @@ const ControlSummary kControlSummaries[] = {
 }  // namespace
 
 std::span<const KeyBinding> keyBindings() { return kKeyBindings; }
+
+const KeyBinding& bindingOf(ProgramKey programKey, int code) {
+    for (const KeyBinding& b : kKeyBindings)
+        if (b.programKey == programKey && (programKey != ProgramKey::None || b.code == code)) return b;
+    return kKeyBindings[0];  // every key the program names has its row (bindings test)
+}
 
 std::span<const ControlSummary> controlSummaries() { return kControlSummaries; }
 

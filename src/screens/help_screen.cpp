@@ -1,10 +1,14 @@
 #include "screens/help_screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
+#include "platform/key_codes.h"
+#include "platform/program_keys.h"
 #include "platform/terminal.h"
 #include "state/catalogue.h"
+#include "state/state.h"
 #include "screens/bindings.h"
 #include "screens/drawing.h"
 
@@ -50,11 +54,39 @@ std::vector<std::string> keyLines() {
     return lines;
 }
 
+// A page's first line: the title on the left, how to leave on the right.
+std::string titleLine(std::string_view title, std::string_view keys) {
+    std::string line(title);
+    line.resize(kHelpWidth - std::min(keys.size(), kHelpWidth - line.size()), ' ');
+    return line + std::string(keys);
+}
+
+// The key that turns the help's page by `answer`, as the hint names it.
+std::string pageKey(platform::ProgramKey answer) {
+    for (const platform::ProgramAnswer& a : platform::kHelpAnswers)
+        if (a.answer == answer) return std::string(*bindingOf(ProgramKey::None, a.code).keys.begin());
+    return {};
+}
+
+// "Watching a recording, the keys steer it: Space pause, go on; ..." from
+// the bindings, in the order the program answers them.
+std::vector<std::string> viewerLines() {
+    std::vector<std::string> lines = {"Watching a recording, the keys steer it:"};
+    for (const platform::ProgramAnswer& a : platform::kViewerAnswers) {
+        const KeyBinding& b = bindingOf(ProgramKey::None, a.code);
+        std::string entry = std::string(b.hintKey) + " " + std::string(b.watching);
+        if (lines.back().size() + 3 + entry.size() > kHelpWidth) lines.emplace_back(" ");
+        lines.back() += lines.back().size() > 1 && lines.back().back() != ':' ? "   " : " ";
+        lines.back() += entry;
+    }
+    return lines;
+}
+
 }  // namespace
 
 std::vector<std::string> helpLines() {
     std::vector<std::string> lines = {
-        "Ten Lanes: help                                              any key goes back",
+        titleLine("Ten Lanes: help, 1 of 2", pageKey(ProgramKey::NextPage) + ": more   any other key goes back"),
         "Enemies walk in at the gates on the right and make for your wall on the left;",
         "each one that gets through costs a life. Buy units and place them on the",
         "lanes to stop them: when the last life is lost, the game starts again.",
@@ -74,11 +106,47 @@ std::vector<std::string> helpLines() {
     return lines;
 }
 
-void drawHelp() {
+std::vector<std::string> helpMoreLines() {
+    const std::string reward = std::to_string(kWaveReward);
+    const KeyBinding& faster = bindingOf(ProgramKey::None, platform::key::Faster);
+    const KeyBinding& slower = bindingOf(ProgramKey::None, platform::key::Slower);
+    std::vector<std::string> lines = {
+        titleLine("Ten Lanes: help, 2 of 2", pageKey(ProgramKey::LastPage) + ": back   any other key goes back"),
+        "Enemies destroy units. An enemy that walks into a unit stops and strikes it;",
+        "a unit whose HP runs out is gone, and the lane is open again.",
+        "",
+        "Units stand only on the lanes: the black cells between a lane's [ and its =",
+        "gate. The wall, the edge and the rows between the lanes take none.",
+        "",
+        "A cleared wave pays " + reward + " gold and " + reward + " wood; each enemy killed pays 1 and 1.",
+        "The next wave is larger, its enemies tougher, and every third one faster.",
+        "",
+        "Speed is the pause of each tick in milliseconds, " + std::to_string(kFastestDelayMs) + " to " +
+            std::to_string(kSlowestDelayMs) + ": the smaller, the",
+        "faster the game. " + std::string(faster.hintKey) + " takes " + std::to_string(kDelayStepMs) +
+            " off it, down to " + std::to_string(kFastestDelayMs) + " (as fast as it goes); " +
+            std::string(slower.hintKey) + " adds " + std::to_string(kDelayStepMs) + ".",
+        "",
+        "A yellow # is the edge of the battlefield; a red # (or @) is a blast where a",
+        "burst strikes, and it hits everything near it.",
+        "",
+    };
+    for (std::string& line : viewerLines()) lines.push_back(std::move(line));
+    return lines;
+}
+
+namespace {
+
+void drawPage(const std::vector<std::string>& lines) {
     drawBox(0, 0, platform::kScreenRows, platform::kScreenCols);
-    const std::vector<std::string> lines = helpLines();
     for (std::size_t i = 0; i < lines.size() && i + 2 < platform::kScreenRows; ++i)
         drawText(static_cast<int>(i) + 1, 1, std::string_view(lines[i]).substr(0, kHelpWidth), i == 0);
 }
+
+}  // namespace
+
+void drawHelp() { drawPage(helpLines()); }
+
+void drawHelpMore() { drawPage(helpMoreLines()); }
 
 }  // namespace screens

@@ -1,7 +1,9 @@
-// The help shown over the game when the player presses ? or F1: what the
-// game is about, what the map's symbols are, a table of the nine units built
-// from the catalogue (each by its map letter and name, with its shot), and
-// the keys, summed up from the bindings.
+// The help shown over the game when the player presses ? or F1, in two
+// pages. The first: what the game is about, what the map's symbols are, a
+// table of the nine units built from the catalogue (each by its map letter
+// and name, with its shot), and the keys, summed up from the bindings. The
+// second: what a new player would otherwise learn only by losing, with the
+// rules' own numbers, and the viewer's keys.
 #pragma once
 
 #include <cstddef>
@@ -14,9 +16,12 @@ namespace screens {
 inline constexpr std::size_t kHelpLines = 23;
 inline constexpr std::size_t kHelpWidth = 78;
 
+// The first page's lines, and the second's.
 std::vector<std::string> helpLines();
+std::vector<std::string> helpMoreLines();
 
-// The help framed on the whole screen, its first line in bold.
+// A page of the help framed on the whole screen, its first line in bold.
 void drawHelp();
+void drawHelpMore();
 
 }  // namespace screens

@@ -3,31 +3,34 @@
 #include <string_view>
 
 #include "platform/key_codes.h"
-#include "platform/terminal.h"
+#include "platform/program_keys.h"
 #include "screens/bindings.h"
 
 namespace screens {
 namespace {
 
-// The first key of the binding that gives `code`, or of the program's key.
-std::string_view firstKey(int code, ProgramKey programKey) {
-    for (const KeyBinding& b : keyBindings())
-        if (b.programKey == programKey && (programKey != ProgramKey::None || b.code == code)) return *b.keys.begin();
-    return {};
-}
+// The first word of what a key does: "pause, go on" -> "pause".
+std::string_view firstWord(std::string_view text) { return text.substr(0, text.find_first_of(" ,")); }
 
 }  // namespace
 
 std::string hintLine(bool watching) {
-    // The viewer's keys are the playback's own, not the game's (key_reads).
-    if (watching) return "Space pause  + faster  - slower  q stop";
     std::string line;
-    line += firstKey(platform::kNoKey, ProgramKey::Help);
-    line += " help  ";
-    line += firstKey(platform::kNoKey, ProgramKey::Pause);
-    line += " pause  ";
-    line += firstKey(platform::key::Quit, ProgramKey::None);
-    line += " quit";
+    auto add = [&line](const KeyBinding& b, std::string_view what) {
+        if (!line.empty()) line += "  ";
+        line += std::string(b.hintKey) + " " + std::string(firstWord(what));
+    };
+    if (watching) {
+        // The viewer's keys in the order the program answers them.
+        for (const platform::ProgramAnswer& a : platform::kViewerAnswers) {
+            const KeyBinding& b = bindingOf(ProgramKey::None, a.code);
+            add(b, b.watching);
+        }
+        return line;
+    }
+    add(bindingOf(ProgramKey::Help), "help");
+    add(bindingOf(ProgramKey::Pause), "pause");
+    add(bindingOf(ProgramKey::None, platform::key::Quit), "quit");
     return line;
 }
 

@@ -3,20 +3,40 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/key_codes.h"
+#include "platform/program_keys.h"
 #include "platform/terminal.h"
+#include "screens/bindings.h"
 #include "screens/drawing.h"
 #include "screens/wrap.h"
 
 namespace screens {
 
-void drawReplayPaused() { drawBottomLine("Replay paused: Space goes on, q stops."); }
+namespace {
+
+// The key a hint names for the viewer's `answer`.
+std::string viewerKey(platform::ProgramKey answer) {
+    for (const platform::ProgramAnswer& a : platform::kViewerAnswers)
+        if (a.answer == answer) return std::string(bindingOf(ProgramKey::None, a.code).hintKey);
+    return {};
+}
+
+}  // namespace
+
+void drawReplayPaused() {
+    drawBottomLine("Replay paused: " + viewerKey(ProgramKey::GoOnOrPause) + " goes on, " +
+                   viewerKey(ProgramKey::Stop) + " stops.");
+}
 
 void drawEndOfRecording() { drawBottomLine("End of the recording: any key closes it."); }
 
 void drawCatchingUp(long read, long lastRead) {
     platform::clearScreen();
     drawText(0, 0, "Ten Lanes: catching up with the recording...", false);
-    drawText(1, 0, "Read " + std::to_string(read) + " of " + std::to_string(lastRead) + ". q stops.", false);
+    drawText(1, 0,
+             "Read " + std::to_string(read) + " of " + std::to_string(lastRead) + ". " +
+                 viewerKey(ProgramKey::Stop) + " stops.",
+             false);
 }
 
 std::vector<std::string> tooSmallLines(int cols, int rows) {
@@ -25,7 +45,7 @@ std::vector<std::string> tooSmallLines(int cols, int rows) {
                              " x " + std::to_string(rows) + ".";
     const int width = std::clamp(cols, 1, platform::kScreenCols);
     std::vector<std::string> lines = wrapWords(size, width);
-    for (std::string& line : wrapWords("Make the window larger, or press q to quit.", width))
+    for (std::string& line : wrapWords("Make the window larger, or press " + std::string(bindingOf(ProgramKey::None, platform::key::Quit).hintKey) + " to quit.", width))
         lines.push_back(std::move(line));
     return lines;
 }

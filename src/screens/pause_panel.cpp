@@ -1,5 +1,8 @@
 #include "screens/pause_panel.h"
 
+#include <string>
+
+#include "screens/bindings.h"
 #include "screens/drawing.h"
 
 namespace screens {
@@ -10,12 +13,20 @@ constexpr int kPanelTop = 7, kPanelLeft = 8, kPanelHeight = 7, kPanelWidth = 24;
 
 }  // namespace
 
+// The keys that answer on the panel, from the bindings: the program's own
+// first (go on, help), then the game's (quit).
 void drawPausePanel() {
     drawBox(kPanelTop, kPanelLeft, kPanelHeight, kPanelWidth);
     drawText(kPanelTop + 1, kPanelLeft + 9, "Paused", true);
-    drawText(kPanelTop + 3, kPanelLeft + 4, "p   go on", false);
-    drawText(kPanelTop + 4, kPanelLeft + 4, "?   help", false);
-    drawText(kPanelTop + 5, kPanelLeft + 4, "q   quit", false);
+    int row = kPanelTop + 3;
+    for (const ProgramKey k : {ProgramKey::Pause, ProgramKey::Help, ProgramKey::None})
+        for (const KeyBinding& b : keyBindings())
+            if (b.programKey == k && !b.held.empty() && !b.hintKey.empty() &&
+                row < kPanelTop + kPanelHeight - 1) {
+                std::string line(b.hintKey);
+                line.resize(4, ' ');
+                drawText(row++, kPanelLeft + 4, line + std::string(b.held), false);
+            }
 }
 
 }  // namespace screens

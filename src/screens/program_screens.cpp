@@ -10,7 +10,7 @@ namespace screens {
 platform::ProgramScreens programScreens(bool watching) {
     return {
         .paused = drawPausePanel,
-        .help = drawHelp,
+        .helpPages = {drawHelp, drawHelpMore},
         .replayPaused = drawReplayPaused,
         .endOfRecording = drawEndOfRecording,
         .catchingUp = drawCatchingUp,

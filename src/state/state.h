@@ -141,6 +141,10 @@ bool allTowerSlotsTaken();
 void resetAllTowerSlots();
 // The counters of a new game; a restart plays at another speed than start-up.
 void setNewGameCounters(int delayMs);
+// The pause per tick (delayMs) moves by this step between these bounds.
+inline constexpr int kDelayStepMs = 5, kFastestDelayMs = 0, kSlowestDelayMs = 5000;
+// What a cleared wave pays, in gold and in wood alike.
+inline constexpr int kWaveReward = 80;
 // Adds a reward, a kill's pay or a yield to gold or wood. The stocks only
 // grow by such amounts, and a wave that never ends (an enemy healing the
 // producer that blocks it) lets producers fill them past the largest int in

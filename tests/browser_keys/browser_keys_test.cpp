@@ -11,7 +11,7 @@
 
 namespace {
 
-using platform::browser::HoldKey;
+using platform::ProgramKey;
 using platform::browser::keyFromName;
 using platform::browser::keyFromPadButton;
 
@@ -20,13 +20,8 @@ TEST(BrowserKeys, EveryPrintableCharacterGivesTheTerminalsCode) {
         const std::string name(1, static_cast<char>(c));
         const platform::browser::BrowserKey key = keyFromName(name, false);
         SCOPED_TRACE(name);
-        if (platform::pauseKey(c) != platform::PauseKey::None) {
-            EXPECT_EQ(key.code, platform::kNoKey);
-            EXPECT_EQ(key.hold, platform::pauseKey(c) == platform::PauseKey::Help ? HoldKey::Help : HoldKey::Pause);
-        } else {
-            EXPECT_EQ(key.code, platform::translateKey(c));
-            EXPECT_EQ(key.hold, HoldKey::None);
-        }
+        EXPECT_EQ(key.hold, platform::holdKey(c));
+        EXPECT_EQ(key.code, key.hold != ProgramKey::None ? platform::kNoKey : platform::translateKey(c));
     }
 }
 
@@ -51,7 +46,7 @@ TEST(BrowserKeys, NamedKeysGiveTheTerminalsCodes) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(keyFromName(c.name, false).code, platform::translateKey(c.cursesKey));
     }
-    EXPECT_EQ(keyFromName("F1", false).hold, HoldKey::Help);
+    EXPECT_EQ(keyFromName("F1", false).hold, ProgramKey::Help);
     // A key the game has no use for still ends a message, as in a terminal;
     // a key that only changes others gives nothing.
     EXPECT_GT(keyFromName("Home", false).code, 17);
@@ -67,7 +62,7 @@ TEST(BrowserKeys, PadsOfTheStandardMappingGoByMeaning) {
         SCOPED_TRACE(c.button);
         EXPECT_EQ(keyFromPadButton(true, c.button).code, c.code);
     }
-    EXPECT_EQ(keyFromPadButton(true, 9).hold, HoldKey::Pause);  // Start
+    EXPECT_EQ(keyFromPadButton(true, 9).hold, ProgramKey::Pause);  // Start
 }
 
 TEST(BrowserKeys, OtherPadsGiveTheirButtonsIndexAsAPlainJoystick) {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/key_codes.h"
+#include "platform/program_keys.h"
+#include "screens/bindings.h"
 
 namespace {
 
@@ -18,10 +20,9 @@ using platform::FedKey;
 using platform::FeedCalls;
 using platform::FeedEnd;
 using platform::FeedSettings;
-using platform::Hold;
 using platform::KeyFeed;
 using platform::kNoKey;
-using platform::ViewerKey;
+using platform::ProgramKey;
 namespace key = platform::key;
 
 // How the fake ends a run: the way the terminal and the window do, by
@@ -51,13 +52,7 @@ FedKey keyOf(int code) {
     k.came = true;
     return k;
 }
-// A viewer's key comes with the game's code of the same key.
-FedKey viewer(ViewerKey v) {
-    FedKey k = keyOf(v == ViewerKey::Faster ? key::Faster : v == ViewerKey::Slower ? key::Slower : key::Build);
-    k.viewer = v;
-    return k;
-}
-FedKey hold(Hold h, bool byItself = false) {
+FedKey hold(ProgramKey h, bool byItself = false) {
     FedKey k = keyOf(kNoKey);
     k.hold = h;
     k.byItself = byItself;
@@ -118,7 +113,7 @@ protected:
         fake = &f;
         const auto names = [](const char* name) { return [name] { fake->drawing = name; }; };
         f.screens.paused = names("paused");
-        f.screens.help = names("help");
+        f.screens.helpPages = {names("help"), names("help 2")};
         f.screens.replayPaused = names("replay paused");
         f.screens.endOfRecording = names("end of recording");
         f.screens.catchingUp = [](long read, long last) {
@@ -142,11 +137,11 @@ TEST_F(KeyFeedTest, TheViewersPaceStopsAtItsLimits) {
     struct Case {
         const char* name;
         FeedSettings settings;
-        std::vector<ViewerKey> keys;
+        std::vector<int> keys;
         int shift;
         std::vector<int> sleeps;  // of two sleeps of 160 ms
     };
-    const ViewerKey up = ViewerKey::Faster, down = ViewerKey::Slower;
+    const int up = key::Faster, down = key::Slower;
     const std::vector<Case> cases{
         {"no key", kTerminal, {}, 0, {160, 160}},
         {"twice faster", kTerminal, {up, up}, 2, {160, 40}},
@@ -160,7 +155,7 @@ TEST_F(KeyFeedTest, TheViewersPaceStopsAtItsLimits) {
         fresh();
         KeyFeed feed(kFakeCalls, c.settings);
         feed.watchRecording({{1, 6}}, -1);
-        for (ViewerKey v : c.keys) f.typed.push_back(viewer(v));
+        for (int code : c.keys) f.typed.push_back(keyOf(code));
         feed.sleepMs(160);
         feed.sleepMs(160);
         EXPECT_EQ(feed.paceShift(), c.shift);
@@ -178,12 +173,12 @@ TEST_F(KeyFeedTest, PauseWhileWatching) {
         bool goesOn;           // else the run ends
         bool endNoticeFirst;   // ... after the end-of-recording notice
     };
-    const FedKey space = viewer(ViewerKey::PauseOrGoOn);
+    const FedKey space = keyOf(key::Build);
     const std::vector<Case> cases{
-        {"space and space again", kTerminal, {space, keyOf(key::Build), keyOf(key::Up), space}, true, false},
-        {"the pause key goes on too", kTerminal, {hold(Hold::Pause), hold(Hold::Help), hold(Hold::Pause)}, true, false},
+        {"space and space again", kTerminal, {space, keyOf(key::Cancel), keyOf(key::Up), space}, true, false},
+        {"the pause key goes on too", kTerminal, {hold(ProgramKey::Pause), hold(ProgramKey::Help), hold(ProgramKey::Pause)}, true, false},
         {"a lost focus neither pauses nor goes on", kWindow,
-         {hold(Hold::Pause, true), space, hold(Hold::Pause, true), space}, true, false},
+         {hold(ProgramKey::Pause, true), space, hold(ProgramKey::Pause, true), space}, true, false},
         {"q while paused quits", kWindow, {space, keyOf(key::Quit)}, false, false},
         {"q while paused on the page shows the end", kPage, {space, keyOf(key::Quit), keyOf(key::Up)}, false, true},
     };
@@ -224,19 +219,82 @@ TEST_F(KeyFeedTest, PauseWhileWatching) {
 // The pause panel: the help first on ?, any key back to the panel, q quits
 // from the panel only; a read that does not wait gives no key after it.
 TEST_F(KeyFeedTest, ThePausePanelHoldsThePlayersRead) {
-    f.typed = {hold(Hold::Help), keyOf(key::Quit), hold(Hold::Pause, true), hold(Hold::Pause), keyOf(key::Down)};
+    f.typed = {hold(ProgramKey::Help), keyOf(key::Quit), hold(ProgramKey::Pause, true), hold(ProgramKey::Pause), keyOf(key::Down)};
     KeyFeed feed(kFakeCalls, kWindow);
     EXPECT_EQ(feed.readKey(false), kNoKey);
     EXPECT_EQ(f.shown, (std::vector<std::string>{"help", "paused", "paused", "picture"}));
     EXPECT_EQ(feed.readKey(false), key::Down);
     EXPECT_EQ(feed.readsMadeSoFar(), 2);
 
-    f.typed = {hold(Hold::Pause), keyOf(key::Quit)};
+    f.typed = {hold(ProgramKey::Pause), keyOf(key::Quit)};
     try {
         feed.readKey(true);
         ADD_FAILURE() << "q on the panel went on";
     } catch (const Ended& e) {
         EXPECT_FALSE(e.afterRecording);
+    }
+}
+
+// The help's pages: the keys that turn them go on and back, a key that
+// cannot turn further or any other key goes back to the panel; a lost
+// focus changes nothing.
+TEST_F(KeyFeedTest, TheHelpTurnsItsPages) {
+    struct Case {
+        const char* name;
+        std::vector<FedKey> keys;  // after ?, up to the panel
+        std::vector<std::string> shown;
+    };
+    const FedKey next = keyOf(key::Right), back = keyOf(key::Left);
+    const std::vector<Case> cases{
+        {"any other key goes back", {keyOf(key::Build)}, {"help", "paused"}},
+        {"on and back", {next, back, keyOf(key::Up)}, {"help", "help 2", "help", "paused"}},
+        {"on past the last page goes back", {next, next}, {"help", "help 2", "paused"}},
+        {"back from the first page goes back", {back}, {"help", "paused"}},
+        {"the quit key only goes back", {next, keyOf(key::Quit)}, {"help", "help 2", "paused"}},
+        {"a lost focus changes nothing", {next, hold(ProgramKey::Pause, true), hold(ProgramKey::Pause)},
+         {"help", "help 2", "help 2", "paused"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        KeyFeed feed(kFakeCalls, kWindow);
+        f.typed = {hold(ProgramKey::Help)};
+        f.typed.insert(f.typed.end(), c.keys.begin(), c.keys.end());
+        f.typed.push_back(hold(ProgramKey::Pause));
+        EXPECT_EQ(feed.readKey(false), kNoKey);
+        std::vector<std::string> shown = c.shown;
+        shown.push_back("picture");
+        EXPECT_EQ(f.shown, shown);
+    }
+}
+
+// Every key of the bindings does to a watched recording what the bindings
+// say, the same in every backend: pause and go on, the pace doubled or
+// halved, stop; a key with nothing to say there does nothing.
+TEST_F(KeyFeedTest, TheViewersKeysAreTheBindings) {
+    for (const FeedSettings& settings : {kTerminal, kWindow, kPage}) {
+        for (const screens::KeyBinding& b : screens::keyBindings()) {
+            const std::string does(b.watching);
+            SCOPED_TRACE(std::string(*b.keys.begin()) + ": " + (does.empty() ? "nothing" : does));
+            fresh();
+            KeyFeed feed(kFakeCalls, settings);
+            feed.watchRecording({{1, key::Right}}, 5);
+            const FedKey pressed = b.programKey == ProgramKey::None ? keyOf(b.code) : hold(b.programKey);
+            f.typed = {pressed, pressed};  // the second goes on from a pause
+            bool stopped = false;
+            try {
+                EXPECT_EQ(feed.readKey(false), key::Right);
+            } catch (const Ended&) {
+                stopped = true;
+            } catch (const NothingTyped&) {
+                ADD_FAILURE() << "waited for a key";
+            }
+            const bool paused = !f.shown.empty() && f.shown.front() == "replay paused";
+            EXPECT_EQ(paused, does == "pause, go on");
+            EXPECT_EQ(stopped, does == "stop");
+            EXPECT_EQ(feed.paceShift(), does.starts_with("faster") ? 2 : does.starts_with("slower") ? -2 : 0);
+            EXPECT_TRUE(does.empty() || paused || stopped || feed.paceShift() != 0) << "a binding the feed ignores";
+        }
     }
 }
 

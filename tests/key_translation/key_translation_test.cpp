@@ -53,13 +53,10 @@ TEST(KeyTranslation, EveryKeyOfTheBindingsDoesWhatTheySay) {
             const std::vector<int> keys = cursesKeys(name);
             ASSERT_FALSE(keys.empty()) << "a key this test does not know: " << name;
             for (int k : keys) {
-                if (b.programKey == screens::ProgramKey::None) {
+                if (b.programKey == platform::ProgramKey::None) {
                     EXPECT_EQ(translateKey(k), b.code) << name;
                 }
-                const platform::PauseKey pause = b.programKey == screens::ProgramKey::Pause  ? platform::PauseKey::Pause
-                                                 : b.programKey == screens::ProgramKey::Help ? platform::PauseKey::Help
-                                                                                             : platform::PauseKey::None;
-                EXPECT_EQ(platform::pauseKey(k), pause) << name;
+                EXPECT_EQ(platform::holdKey(k), b.programKey) << name;
             }
         }
 }
@@ -152,15 +149,15 @@ TEST(KeyTranslation, KeypadDigitsMoveLikeArrowsInEveryTerminal) {
 }
 
 TEST(KeyTranslation, PauseAndHelpKeys) {
-    using platform::PauseKey;
-    using platform::pauseKey;
-    EXPECT_EQ(pauseKey('p'), PauseKey::Pause);
-    EXPECT_EQ(pauseKey('P'), PauseKey::Pause);
-    EXPECT_EQ(pauseKey('?'), PauseKey::Help);
-    EXPECT_EQ(pauseKey(KEY_F(1)), PauseKey::Help);
+    using platform::ProgramKey;
+    using platform::holdKey;
+    EXPECT_EQ(holdKey('p'), ProgramKey::Pause);
+    EXPECT_EQ(holdKey('P'), ProgramKey::Pause);
+    EXPECT_EQ(holdKey('?'), ProgramKey::Help);
+    EXPECT_EQ(holdKey(KEY_F(1)), ProgramKey::Help);
     // No key of the game's table pauses.
     for (int key : {int{'q'}, int{' '}, 13, 27, KEY_UP, int{'b'}, int{'+'}, ERR, KEY_RESIZE, KEY_F(2)})
-        EXPECT_EQ(pauseKey(key), PauseKey::None) << "key " << key;
+        EXPECT_EQ(holdKey(key), ProgramKey::None) << "key " << key;
 }
 
 }  // namespace

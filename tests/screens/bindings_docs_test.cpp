@@ -75,12 +75,13 @@ std::string readmeRow(const KeyBinding& b) {
     }
     const std::string code = b.code == platform::kNoKey ? "none" : std::to_string(b.code);
     auto cell = [](std::string_view text) { return text.empty() ? std::string(" ") : " " + std::string(text) + " "; };
-    return "|" + cell(keys) + "|" + cell(code) + "|" + cell(b.picking) + "|" + cell(b.placing) + "|";
+    return "|" + cell(keys) + "|" + cell(code) + "|" + cell(b.picking) + "|" + cell(b.placing) + "|" + cell(b.held) +
+           "|" + cell(b.watching) + "|";
 }
 
 TEST(BindingsDocs, TheReadmeKeyboardTableIsTheBindings) {
     const std::vector<std::string> rows =
-        tableRows(linesOf(fileText("README.md")), "| Keys | Code | Picking a unit | Placing a unit |");
+        tableRows(linesOf(fileText("README.md")), "| Keys | Code | Picking a unit | Placing a unit | Paused, or in the help | Watching a recording |");
     std::vector<std::string> expected;
     for (const KeyBinding& b : screens::keyBindings()) expected.push_back(readmeRow(b));
     EXPECT_EQ(rows, expected);

@@ -7,14 +7,46 @@
 
 #include "platform/headless/headless.h"
 #include "screens/bindings.h"
+#include "platform/key_codes.h"
+#include "platform/program_keys.h"
 #include "state/catalogue.h"
+#include "state/state.h"
 
 namespace {
 
 TEST(HelpScreen, FitsTheScreenWithItsFrame) {
-    const std::vector<std::string> lines = screens::helpLines();
-    EXPECT_LE(lines.size(), screens::kHelpLines);
-    for (const std::string& line : lines) EXPECT_LE(line.size(), screens::kHelpWidth) << line;
+    for (const std::vector<std::string>& lines : {screens::helpLines(), screens::helpMoreLines()}) {
+        EXPECT_LE(lines.size(), screens::kHelpLines);
+        for (const std::string& line : lines) EXPECT_LE(line.size(), screens::kHelpWidth) << line;
+    }
+}
+
+// The first page says how to reach the second, with the key the program
+// turns the page on; the second, how to come back.
+TEST(HelpScreen, ThePagesSayHowToTurnThem) {
+    EXPECT_EQ(platform::answerTo(platform::kHelpAnswers, platform::key::Right), platform::ProgramKey::NextPage);
+    EXPECT_EQ(platform::answerTo(platform::kHelpAnswers, platform::key::Left), platform::ProgramKey::LastPage);
+    EXPECT_NE(screens::helpLines().front().find("Right arrow: more"), std::string::npos);
+    EXPECT_NE(screens::helpMoreLines().front().find("Left arrow: back"), std::string::npos);
+    for (const std::string& title : {screens::helpLines().front(), screens::helpMoreLines().front()})
+        EXPECT_NE(title.find("any other key goes back"), std::string::npos) << title;
+}
+
+// The second page says what a new player would learn only by losing, with
+// the rules' own numbers, and the viewer's keys.
+TEST(HelpScreen, TheSecondPageSaysWhatLosingWouldTeach) {
+    std::string all;
+    for (const std::string& line : screens::helpMoreLines()) all += line + " ";
+    const std::string reward = std::to_string(kWaveReward);
+    for (const std::string& words :
+         {std::string("Enemies destroy units"), std::string("Units stand only on the lanes"),
+          "A cleared wave pays " + reward + " gold and " + reward + " wood",
+          "pause of each tick in milliseconds, " + std::to_string(kFastestDelayMs) + " to " +
+              std::to_string(kSlowestDelayMs),
+          "+ takes " + std::to_string(kDelayStepMs) + " off it, down to " + std::to_string(kFastestDelayMs),
+          std::string("yellow # is the edge"), std::string("red # (or @) is a blast"),
+          std::string("Space pause, go on"), std::string("+ faster"), std::string("- slower"), std::string("q stop")})
+        EXPECT_NE(all.find(words), std::string::npos) << words;
 }
 
 // Every unit's row holds its map letter, its name, its numbers from the
@@ -79,19 +111,24 @@ TEST(HelpScreen, SumsUpEveryBinding) {
 // Drawn on the whole screen: a frame of '#', the lines inside it, the
 // title in bold.
 TEST(HelpScreen, DrawsItsLinesInAFrame) {
-    platform::headless::reset();
-    screens::drawHelp();
-    const std::vector<std::string> lines = screens::helpLines();
-    EXPECT_EQ(platform::headless::rowText(0), std::string(80, '#'));
-    EXPECT_EQ(platform::headless::rowText(24), std::string(80, '#'));
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string row = platform::headless::rowText(static_cast<int>(i) + 1);
-        EXPECT_EQ(row.substr(1, lines[i].size()), lines[i]);
-        EXPECT_EQ(row.front(), '#');
-        EXPECT_EQ(row.back(), '#');
+    const struct {
+        void (*draw)();
+        std::vector<std::string> lines;
+    } pages[] = {{screens::drawHelp, screens::helpLines()}, {screens::drawHelpMore, screens::helpMoreLines()}};
+    for (const auto& page : pages) {
+        platform::headless::reset();
+        page.draw();
+        EXPECT_EQ(platform::headless::rowText(0), std::string(80, '#'));
+        EXPECT_EQ(platform::headless::rowText(24), std::string(80, '#'));
+        for (std::size_t i = 0; i < page.lines.size(); ++i) {
+            const std::string row = platform::headless::rowText(static_cast<int>(i) + 1);
+            EXPECT_EQ(row.substr(1, page.lines[i].size()), page.lines[i]);
+            EXPECT_EQ(row.front(), '#');
+            EXPECT_EQ(row.back(), '#');
+        }
+        EXPECT_TRUE(platform::headless::cellAt(1, 1).bold);
+        EXPECT_FALSE(platform::headless::cellAt(4, 1).bold);
     }
-    EXPECT_TRUE(platform::headless::cellAt(1, 1).bold);
-    EXPECT_FALSE(platform::headless::cellAt(4, 1).bold);
 }
 
 }  // namespace

@@ -231,6 +231,70 @@ describe('the page', () => {
     assert.equal(await page.evaluate(() => window.tenlanes.recording()), null);
     await page.close();
   });
+  test("every key of the README's table does to a watched recording what its Watching column says", async () => {
+    // The table the bindings test holds to the bindings: keys, and what each
+    // does while a recording is watched.
+    const lines = readFileSync(new URL('../../README.md', import.meta.url), 'utf8').split('\n');
+    const header = lines.indexOf('| Keys | Code | Picking a unit | Placing a unit | Paused, or in the help | ' +
+                                 'Watching a recording |');
+    assert.ok(header >= 0, 'the README has its keyboard table');
+    const rows = [];
+    for (let i = header + 2; i < lines.length && lines[i].startsWith('|'); ++i) {
+      const cells = lines[i].split('|').map((c) => c.trim());
+      rows.push({keys: cells[1].split(', '), does: cells[6]});
+    }
+    // The browser's name of a key as the README names it; none for the
+    // keypad's, which a page cannot tell from the others.
+    const browserKey = (name) => {
+      const named = {'Up arrow': 'ArrowUp', 'Left arrow': 'ArrowLeft', 'Down arrow': 'ArrowDown',
+                     'Right arrow': 'ArrowRight', 'Esc': 'Escape', 'Backspace': 'Backspace', 'Delete': 'Delete',
+                     'Enter': 'Enter', 'Space': 'Space', 'F1': 'F1'};
+      if (/^`.`$/.test(name)) return name[1];
+      return named[name];
+    };
+    const file = join(scratch, 'viewer.keys');
+    writeFileSync(file, 'seed 3\n20 6\nend 3000 quit\n');
+    const page = await openGame('');
+    const input = await page.$('#watch-file');
+    await Promise.all([page.waitForNavigation(), input.uploadFile(file)]);
+    await page.waitForFunction(() => window.tenlanes.frames() > 0, {timeout: WAIT_MS});
+    await waitForText(page, 'Next Wave');
+    const waitGone = (text) => page.waitForFunction((t) => !window.tenlanes.rows().join('\n').includes(t),
+                                                    {timeout: WAIT_MS}, text);
+    const stops = [];
+    let tried = 0;
+    for (const {keys, does} of rows) {
+      for (const name of keys) {
+        const key = browserKey(name);
+        if (!key) continue;
+        ++tried;
+        if (does === 'stop') {
+          stops.push(key);
+        } else if (does === 'pause, go on') {
+          await page.keyboard.press(key);
+          await waitForText(page, 'Replay paused');
+          await page.keyboard.press(key);
+          await waitGone('Replay paused');
+        } else {
+          // Had it paused the recording, Space would go on instead of pausing.
+          await page.keyboard.press(key);
+          await page.keyboard.press('Space');
+          await waitForText(page, 'Replay paused');
+          await page.keyboard.press('Space');
+          await waitGone('Replay paused');
+        }
+      }
+    }
+    assert.ok(tried > 20, `only ${tried} keys of the table were tried`);
+    assert.ok(stops.length > 0);
+    // The page's viewer stops at the end-of-recording notice.
+    await page.keyboard.press(stops[0]);
+    await waitForText(page, 'End of the recording');
+    // The status line is the program's hint for the viewer.
+    assert.equal(await page.$eval('#status', (e) => e.textContent), 'Space pause  + faster  - slower  q stop');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
   test('refuses a watched recording its game does not meet, as tenlanes-sim does', async () => {
     // A check the game's record does not match (before the last key: the
     // page's viewer ends there), and a check after the recorded quit, which

@@ -46,7 +46,7 @@ void holdWhileTooSmall();
 // gives no key.
 struct PlayerKey {
     int code = -1;                        // the game's code; kNoKey for none
-    PauseKey pause = PauseKey::None;      // p, ?, F1 or the pad's Start
+    ProgramKey hold = ProgramKey::None;   // p, ?, F1 or the pad's Start
     int raw = -1;                         // what curses gave (ERR for the pad)
 };
 PlayerKey nextPlayerKey(int waitMs);

@@ -4,15 +4,11 @@
 
 namespace platform::session {
 
-FedKey fedKeyOf(int code, PauseKey pause, int raw) {
+FedKey fedKeyOf(int code, ProgramKey hold) {
     FedKey fed;
     fed.code = code;
-    fed.hold = pause == PauseKey::Pause ? Hold::Pause : pause == PauseKey::Help ? Hold::Help : Hold::None;
-    fed.viewer = raw == ' '                ? ViewerKey::PauseOrGoOn
-                 : raw == '+' || raw == '=' ? ViewerKey::Faster
-                 : raw == '-' || raw == '_' ? ViewerKey::Slower
-                                            : ViewerKey::None;
-    fed.came = code != kNoKey || pause != PauseKey::None;
+    fed.hold = hold;
+    fed.came = code != kNoKey || hold != ProgramKey::None;
     return fed;
 }
 

@@ -8,11 +8,9 @@
 
 namespace platform::session {
 
-// A key of the player: `code` the game's, `pause` the one that holds the
-// game, `raw` the key as curses gives it (-1 for a pad's button). The
-// viewer's keys are the keys as typed: Space, + or =, - or _. It came when
-// it has a code or holds the game.
-FedKey fedKeyOf(int code, PauseKey pause, int raw);
+// A key of the player: `code` the game's, `hold` the one that holds the
+// game. It came when it has a code or holds the game.
+FedKey fedKeyOf(int code, ProgramKey hold);
 
 void endFedRun(FeedEnd why);
 [[noreturn]] void endAfterRecording();

@@ -24,7 +24,7 @@ namespace {
 // A resize gives no key, but comes: the viewer's keys behind it are heard.
 FedKey nextKey(bool wait) {
     const backend::PlayerKey key = backend::nextPlayerKey(wait ? backend::kWakeMs : 0);
-    FedKey fed = session::fedKeyOf(key.code, key.pause, key.raw);
+    FedKey fed = session::fedKeyOf(key.code, key.hold);
     fed.came = fed.came || key.raw != ERR;
     return fed;
 }

@@ -57,10 +57,10 @@ void teachKeypad() {
     }
 }
 
-PauseKey pauseKey(int k) {
-    if (k == 'p' || k == 'P') return PauseKey::Pause;
-    if (k == '?' || k == KEY_F(1)) return PauseKey::Help;
-    return PauseKey::None;
+ProgramKey holdKey(int k) {
+    if (k == 'p' || k == 'P') return ProgramKey::Pause;
+    if (k == '?' || k == KEY_F(1)) return ProgramKey::Help;
+    return ProgramKey::None;
 }
 
 }  // namespace platform

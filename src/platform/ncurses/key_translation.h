@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/program_keys.h"
+
 namespace platform {
 
 // Turns what curses delivers into a code of the game's key table
@@ -19,10 +21,10 @@ int translateKey(int cursesKey);
 // them is a key of the game.
 void teachKeypad();
 
-// Keys the terminal keeps for itself: they pause the game and never reach it.
-//   p P      pause
-//   ? F1     pause and show the help
-enum class PauseKey { None, Pause, Help };
-PauseKey pauseKey(int cursesKey);
+// Keys the terminal keeps for itself: they hold the game and never reach it.
+//   p P      ProgramKey::Pause
+//   ? F1     ProgramKey::Help
+// Every other key gives ProgramKey::None.
+ProgramKey holdKey(int cursesKey);
 
 }  // namespace platform

@@ -364,7 +364,7 @@ PlayerKey nextPlayerKey(int waitMs) {
     if (pad != kNoKey) {
 #ifdef TENLANES_GAMEPAD
         if (pad == gamepad::kStartButton) {
-            key.pause = PauseKey::Pause;
+            key.hold = ProgramKey::Pause;
             return key;
         }
 #endif
@@ -376,8 +376,8 @@ PlayerKey nextPlayerKey(int waitMs) {
         afterResize();
         return key;
     }
-    key.pause = pauseKey(key.raw);
-    if (key.pause == PauseKey::None) key.code = translateKey(key.raw);
+    key.hold = holdKey(key.raw);
+    if (key.hold == ProgramKey::None) key.code = translateKey(key.raw);
     return key;
 }
 

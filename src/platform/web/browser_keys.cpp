@@ -44,8 +44,8 @@ BrowserKey keyFromName(std::string_view name, bool ctrl) {
             return {name[0] == 'h' ? key::Cancel : name[0] - 'a' + 1};
         return {};
     }
-    if (name == "p" || name == "P") return {kNoKey, HoldKey::Pause};
-    if (name == "?" || name == "F1") return {kNoKey, HoldKey::Help};
+    if (name == "p" || name == "P") return {kNoKey, ProgramKey::Pause};
+    if (name == "?" || name == "F1") return {kNoKey, ProgramKey::Help};
     for (const NamedKey& k : kNamedKeys)
         if (k.name == name) return {k.code};
     if (name.size() == 1 && name[0] > ' ' && name[0] < 127) return {static_cast<unsigned char>(name[0])};
@@ -64,7 +64,7 @@ BrowserKey keyFromPadButton(bool standardMapping, int button) {
             case 8: return {key::Quit};
             case 5: return {key::Faster};
             case 4: return {key::Slower};
-            case 9: return {kNoKey, HoldKey::Pause};
+            case 9: return {kNoKey, ProgramKey::Pause};
             default: return {};
         }
     }

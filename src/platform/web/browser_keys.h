@@ -13,16 +13,16 @@
 
 #include <string_view>
 
+#include "platform/program_keys.h"
+
 namespace platform::browser {
 
-// Keys the page keeps for itself: they pause the game and never reach it.
-//   p P, a pad's Start     pause
-//   ? F1                   pause and show the help
-enum class HoldKey { None, Pause, Help };
-
+// Keys the page keeps for itself hold the game and never reach it:
+//   p P, a pad's Start     ProgramKey::Pause
+//   ? F1                   ProgramKey::Help
 struct BrowserKey {
     int code = -1;  // kNoKey when the key is not the game's
-    HoldKey hold = HoldKey::None;
+    ProgramKey hold = ProgramKey::None;
 };
 
 // A code for any key the page does not name: above the game's table.

@@ -23,12 +23,14 @@ EM_JS(void, tenlanes_present, (const void* cells), {
     Module.tenlanesPage.present(HEAPU32.subarray(cells >> 2, (cells >> 2) + 25 * 80));
 });
 EM_JS(void, tenlanes_colour_pair, (int pair, int fg, int bg), { Module.tenlanesPage.colourPair(pair, fg, bg); });
+// The line of keys a taller terminal shows under the picture: the page's
+// status line.
+EM_JS(void, tenlanes_hint, (const char* text), { Module.tenlanesPage.hint(UTF8ToString(text)); });
 
 namespace platform {
 namespace {
 
 using browser::BrowserKey;
-using browser::HoldKey;
 
 // How often a waiting read looks at the queue, in milliseconds.
 constexpr int kWakeMs = 20;
@@ -72,7 +74,7 @@ void showWith(const std::function<void()>& draw) {
 BrowserKey nextKey() {
     if (holdAsked && !holding) {
         holdAsked = false;
-        return {kNoKey, HoldKey::Pause};
+        return {kNoKey, ProgramKey::Pause};
     }
     if (waiting.empty()) return {};
     const BrowserKey key = waiting.front();
@@ -84,26 +86,19 @@ BrowserKey nextKey() {
 BrowserKey waitForAnyKey() {
     for (;;) {
         const BrowserKey key = nextKey();
-        if (key.code != kNoKey || key.hold != HoldKey::None) return key;
+        if (key.code != kNoKey || key.hold != ProgramKey::None) return key;
         emscripten_sleep(kWakeMs);
     }
 }
 
-// The browser's keys for the key feed: the viewer's by their codes (Space,
-// Enter, b: Build; + =: Faster; - _: Slower). A read that waits looks at
-// the queue, and gives the browser its turn when nothing waits.
+// The browser's keys for the key feed. A read that waits looks at the
+// queue, and gives the browser its turn when nothing waits.
 FedKey fedKey(bool wait) {
     const BrowserKey key = nextKey();
     FedKey fed;
     fed.code = key.code;
-    fed.hold = key.hold == HoldKey::Pause  ? Hold::Pause
-               : key.hold == HoldKey::Help ? Hold::Help
-                                           : Hold::None;
-    fed.viewer = key.code == key::Build    ? ViewerKey::PauseOrGoOn
-                 : key.code == key::Faster ? ViewerKey::Faster
-                 : key.code == key::Slower ? ViewerKey::Slower
-                                           : ViewerKey::None;
-    fed.came = key.code != kNoKey || key.hold != HoldKey::None;
+    fed.hold = key.hold;
+    fed.came = key.code != kNoKey || key.hold != ProgramKey::None;
     if (!fed.came && wait) emscripten_sleep(kWakeMs);
     return fed;
 }
@@ -138,7 +133,7 @@ void sleepInSteps(int ms, const std::function<void()>& eachStep) {
 
 // Keys that pause are not the game's to drop: they still hold it.
 void dropTyped() {
-    std::erase_if(waiting, [](const BrowserKey& k) { return k.hold == HoldKey::None; });
+    std::erase_if(waiting, [](const BrowserKey& k) { return k.hold == ProgramKey::None; });
 }
 
 // While a hold stands, a tab that goes hidden asks for nothing more; once
@@ -180,7 +175,7 @@ constexpr FeedCalls kCalls{
 KeyFeed feed(kCalls, FeedSettings{.viewerQuitShowsEnd = true, .viewerBeforeSleep = true});
 
 void queueKey(BrowserKey key) {
-    if (key.code == kNoKey && key.hold == HoldKey::None) return;
+    if (key.code == kNoKey && key.hold == ProgramKey::None) return;
     if (waiting.size() < kMaxWaitingKeys) waiting.push_back(key);
 }
 
@@ -206,7 +201,10 @@ void putCell(int row, int col, Cell c) { putCellAt(*drawTarget, row, col, c); }
 void putCells(int row, int col, std::span<const Cell> cells) { putCellsAt(*drawTarget, row, col, cells); }
 void putText(int row, int col, std::string_view text) { putTextAt(*drawTarget, row, col, text); }
 
-void setProgramScreens(ProgramScreens s) { screens = std::move(s); }
+void setProgramScreens(ProgramScreens s) {
+    screens = std::move(s);
+    tenlanes_hint(screens.hint.c_str());
+}
 void refreshScreen() { present(picture); }
 
 void sleepMs(int ms) { feed.sleepMs(ms); }
@@ -247,13 +245,13 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int tenlanes_key(const char* name, int ctrl) {
     const platform::browser::BrowserKey key = platform::browser::keyFromName(name, ctrl != 0);
     platform::queueKey(key);
-    return key.code != platform::kNoKey || key.hold != platform::browser::HoldKey::None;
+    return key.code != platform::kNoKey || key.hold != platform::ProgramKey::None;
 }
 
 EMSCRIPTEN_KEEPALIVE int tenlanes_pad_button(int standardMapping, int button) {
     const platform::browser::BrowserKey key = platform::browser::keyFromPadButton(standardMapping != 0, button);
     platform::queueKey(key);
-    return key.code != platform::kNoKey || key.hold != platform::browser::HoldKey::None;
+    return key.code != platform::kNoKey || key.hold != platform::ProgramKey::None;
 }
 
 EMSCRIPTEN_KEEPALIVE void tenlanes_tab_hidden() { platform::holdAsked = true; }

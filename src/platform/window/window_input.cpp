@@ -36,8 +36,7 @@ ProgramScreens screens;
 // A key of the player: a code of the game's table, or a key that pauses.
 struct PlayerKey {
     int code = kNoKey;
-    PauseKey pause = PauseKey::None;
-    int raw = -1;  // the curses key, -1 for a pad's button
+    ProgramKey hold = ProgramKey::None;
     bool focus = false;  // the window lost the focus: pauses, never goes on
 };
 
@@ -49,9 +48,8 @@ bool noDelayOn = false;
 void addKey(int raw) {
     if (raw < 0) return;
     PlayerKey key;
-    key.raw = raw;
-    key.pause = pauseKey(raw);
-    if (key.pause == PauseKey::None) key.code = translateKey(raw);
+    key.hold = holdKey(raw);
+    if (key.hold == ProgramKey::None) key.code = translateKey(raw);
     keys.push_back(key);
 }
 
@@ -59,7 +57,7 @@ void addPadKey(int code) {
     if (code == kNoKey) return;
     PlayerKey key;
     if (code == gamepad::kStartButton)
-        key.pause = PauseKey::Pause;
+        key.hold = ProgramKey::Pause;
     else
         key.code = code;
     keys.push_back(key);
@@ -125,7 +123,7 @@ PlayerKey nextKey(int waitMs) {
     if (focusLost) {
         focusLost = false;
         PlayerKey pause;
-        pause.pause = PauseKey::Pause;
+        pause.hold = ProgramKey::Pause;
         pause.focus = true;
         return pause;
     }
@@ -136,11 +134,11 @@ PlayerKey nextKey(int waitMs) {
     return key;
 }
 
-// The window's keys for the key feed: the viewer's as typed (Space, + or
-// =, - or _), and a lost focus as a pause that never ends a hold.
+// The window's keys for the key feed, a lost focus as a pause that never
+// ends a hold.
 FedKey fedKey(bool wait) {
     const PlayerKey key = nextKey(wait ? kWakeMs : 0);
-    FedKey fed = session::fedKeyOf(key.code, key.pause, key.raw);
+    FedKey fed = session::fedKeyOf(key.code, key.hold);
     fed.byItself = key.focus;
     return fed;
 }

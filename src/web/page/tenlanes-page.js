@@ -94,10 +94,17 @@
     if (firstPictureMs === null) {
       firstPictureMs = performance.now();
       firstPicture = {rows: shownText.slice(), codes: shownCodes.slice()};
-      statusElement.textContent = watching
-        ? 'Watching: Space pauses and goes on, + and - change the pace, q stops.'
-        : 'Arrows move, Enter buys and places, p pauses, ? shows the help, q quits.';
+      statusElement.textContent = keysHint;
     }
+  }
+
+  // The program's keys that the picture does not name, as the program says
+  // them (a terminal taller than the picture shows the same line under it):
+  // the status line once the game shows.
+  let keysHint = '';
+  function hint(text) {
+    keysHint = text;
+    if (firstPictureMs !== null) statusElement.textContent = text;
   }
 
   // ---- Notices ----------------------------------------------------------------
@@ -474,7 +481,7 @@
     return [];
   }
 
-  const page = {present, colourPair, startRecording, recordLine, score, watchedSize, watchedName, takeWatchedBytes,
+  const page = {present, colourPair, hint, startRecording, recordLine, score, watchedSize, watchedName, takeWatchedBytes,
                 showNotice, startAgain};
   // A recording to watch is read from its storage before the program starts.
   // A server's game (tenlanes-online.js) is fetched instead, before it starts too.
