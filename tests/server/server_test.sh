@@ -213,11 +213,12 @@ check_refusal() {  # CASE PATTERN COMMAND...
     [ "$code" = 2 ] && [ "$(wc -l <<<"$err")" = 1 ] && grep -q "$pattern" <<<"$err" ||
         fail "$case" "status $code: $err"
 }
-check_refusal "bad --listen" "listen" as_user "$server" --listen nowhere --database "$work/db/x.sqlite"
-check_refusal "bad --timeout" "timeout" as_user "$server" --timeout 0 --database "$work/db/x.sqlite"
-check_refusal "no such site" "site folder" as_user "$server" --site "$work/none" --database "$work/db/x.sqlite"
+private_folder "$work/cli"
+check_refusal "bad --listen" "listen" as_user "$server" --listen nowhere --database "$work/cli/x.sqlite"
+check_refusal "bad --timeout" "timeout" as_user "$server" --timeout 0 --database "$work/cli/x.sqlite"
+check_refusal "no such site" "site folder" as_user "$server" --site "$work/none" --database "$work/cli/x.sqlite"
 if [ "$(id -u)" -eq 0 ]; then
-    check_refusal "as root" "refusing to run as root" "$server" --listen 127.0.0.1:0 --database "$work/db/x.sqlite"
+    check_refusal "as root" "refusing to run as root" "$server" --listen 127.0.0.1:0 --database "$work/cli/x.sqlite"
 fi
 
 echo "== the page's files and the headers of every answer =="
