@@ -30,7 +30,7 @@ Architecture: $deb_arch
 Maintainer: $maintainer
 Installed-Size: $(du -sk --exclude=DEBIAN "$stage" | cut -f1)
 Depends: $depends
-Section: games
+Section: net
 Priority: optional
 Description: online score tables for Ten Lanes, every game replayed
  tenlanes-server keeps the Ten Lanes score tables on the web. A player

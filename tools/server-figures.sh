@@ -38,9 +38,10 @@ echo "== table reads from 200 keep-alive clients while uploads replay =="
 ulimit -n 8192
 as_user "$server" --listen 127.0.0.1:0 --database "$work/games.sqlite" --uploads-per-minute 0 --timeout 600 \
     >"$work/out" 2>"$work/err" &
-pid=$!
-pids+=($pid)
+pids+=($!)
 for _ in $(seq 100); do grep -q listening "$work/out" && break; sleep 0.1; done
+# The server itself, not the shell that started it.
+pid=$(pgrep -P "${pids[0]}" || echo "${pids[0]}")
 url=$(sed -n 's/^tenlanes-server listening on //p' "$work/out")
 token=0123456789abcdef0123456789abcdef
 # A table of 60 games to read (each a game of its own: another end read).

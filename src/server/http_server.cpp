@@ -45,6 +45,27 @@ struct Shared {
     std::atomic<int> replaysTaken{0};  // running and waiting
 };
 
+// A place among the replays running and waiting, taken before an upload's
+// body is read, so that the bodies held at once are bounded too; given back
+// whatever becomes of the upload.
+class ReplaySlot {
+public:
+    ReplaySlot(std::atomic<int>& taken, int limit) : taken_(taken) {
+        held_ = taken_.fetch_add(1) < limit;
+        if (!held_) taken_.fetch_sub(1);
+    }
+    ~ReplaySlot() {
+        if (held_) taken_.fetch_sub(1);
+    }
+    ReplaySlot(const ReplaySlot&) = delete;
+    ReplaySlot& operator=(const ReplaySlot&) = delete;
+    bool held() const { return held_; }
+
+private:
+    std::atomic<int>& taken_;
+    bool held_ = false;
+};
+
 // `f()` on `pool`, its result (or exception) back on the coroutine's executor.
 template <class R, class F>
 awaitable<R> offload(asio::thread_pool& pool, F f) {
@@ -183,6 +204,7 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
         const bool isHead = head.method() == http::verb::head;
 
         std::optional<Upload> upload;
+        std::optional<ReplaySlot> slot;
         if (Service::isUpload(request.method, request.target)) {
             auto admitted = shared.service.admit(request);
             if (auto* refused = std::get_if<Response>(&admitted)) {
@@ -191,6 +213,12 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
                 break;
             }
             upload = std::get<Upload>(std::move(admitted));
+            slot.emplace(shared.replaysTaken, settings.verifiers + settings.queuedReplays);
+            if (!slot->held()) {
+                co_await send(stream, retryLater(503, "the server is busy replaying games; try again soon", 5),
+                              version, false, false, settings);
+                break;
+            }
             if (parser.content_length() && *parser.content_length() > kMaxRecordingBytes) {
                 co_await send(stream, errorResponse(413, "the recording is larger than 8 MiB"), version, false, false,
                               settings);
@@ -227,22 +255,11 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
         Response response;
         try {
             if (upload) {
-                const int limit = settings.verifiers + settings.queuedReplays;
-                if (shared.replaysTaken.fetch_add(1) >= limit) {
-                    shared.replaysTaken.fetch_sub(1);
-                    response = retryLater(503, "the server is busy replaying games; try again soon", 5);
-                } else {
-                    Verdict verdict;
-                    try {
-                        verdict = co_await offload<Verdict>(shared.replays, [&] { return verifyInChild(request.body); });
-                    } catch (...) {
-                        shared.replaysTaken.fetch_sub(1);
-                        throw;
-                    }
-                    shared.replaysTaken.fetch_sub(1);
-                    response = co_await offload<Response>(
-                        shared.work, [&] { return shared.service.store(*upload, request.body, verdict); });
-                }
+                const Verdict verdict =
+                    co_await offload<Verdict>(shared.replays, [&] { return verifyInChild(request.body); });
+                slot.reset();
+                response = co_await offload<Response>(
+                    shared.work, [&] { return shared.service.store(*upload, request.body, verdict); });
             } else {
                 response = co_await offload<Response>(shared.work, [&] { return shared.service.answer(request); });
             }

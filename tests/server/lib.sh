@@ -41,6 +41,16 @@ else
     make_ours() { :; }
 fi
 
+# nobody may not reach the build tree (a checkout under /root, say): the
+# server it runs is a copy in the test's own folder.
+if [ "$(id -u)" -eq 0 ]; then
+    cp "$server" "$work/tenlanes-server"
+    server=$work/tenlanes-server
+fi
+
+# A folder nobody can be in (initdb and PostgreSQL look where they stand).
+cd "$work"
+
 # A folder the server's user may write in.
 private_folder() {
     mkdir -p "$1"

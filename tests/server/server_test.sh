@@ -32,6 +32,39 @@ expect_error() {  # CASE STATUS
     [[ $body =~ ^\{\"status\":$2,\"error\":\".+\"\}$ && $body != *$'\n'* ]] || fail "$1" "not one JSON error line: $body"
 }
 
+# Every game the table holds, fetched and replayed by tenlanes-sim: the
+# waves it shows are the ones the simulator counts.
+check_replays() {
+    get "$base" api/scores
+    table=$body
+    place=0
+    for entry in $(grep -o '{[^}]*}' <<<"$table" | tr -d ' '); do
+        place=$((place + 1))
+        id=$(json_field "$entry" game)
+        waves=$(json_field "$entry" waves)
+        curl -sS -o "$work/replay.fetched" "${base}api/games/$id/recording"
+        original=$(for f in "$recordings"/*.keys "$work"/*.keys; do cmp -s "$f" "$work/replay.fetched" && echo "$f"; done)
+        [ -n "$original" ] || { fail "recording $id" "not the file uploaded"; continue; }
+        "$sim" --keys "$work/replay.fetched" --ticks 2147483647 --state >"$work/state" ||
+            { fail "replay $id" "tenlanes-sim refused it"; continue; }
+        # The local table's rule: a run that ended by its defeat and a quit
+        # scores the lost game (its defeat message); any other, the game in play.
+        if grep -q '^end [0-9]* defeat-and-quit' "$work/replay.fetched"; then
+            "$sim" --keys "$work/replay.fetched" --ticks 2147483647 --frames >"$work/frames"
+            expected=$(grep -o 'You Lost! You Lasted *[0-9]*' "$work/frames" | tail -1 | grep -o '[0-9]*$')
+        else
+            expected=$(sed -n 's/^"wave":\([0-9]*\),$/\1/p' "$work/state")
+        fi
+        [ "$waves" = "$expected" ] || fail "replay $id" "the table shows $waves waves, tenlanes-sim $expected"
+        get "$base" "api/games/$id"
+        [ "$body" = "$entry" ] || fail "game $id" "$body is not the table's $entry"
+    done
+    [ "$place" = "$accepted" ] || fail "replays" "$place games in the table"
+    # Most waves first, then the earliest submitted.
+    sorted=$(grep -o '"waves":[0-9]*' <<<"$table" | cut -d: -f2)
+    [ "$sorted" = "$(sort -rn <<<"$sorted")" ] || fail "order" "$sorted"
+}
+
 echo "== accepted games =="
 declare -A game_of  # recording -> game id
 for recording in "$recordings"/*.keys; do
@@ -52,36 +85,6 @@ upload "$base" ann "$token_a" "$work/walls-crlf.keys"
 [ "$status" = 200 ] && [ "$(json_field "$body" game)" = "${game_of[walls]}" ] || fail "again, other text" "$status $body"
 accepted=${#game_of[@]}
 [ "$(games_in_table "$base")" = "$accepted" ] || fail "one entry each" "the table holds $(games_in_table "$base")"
-
-echo "== every accepted game replays in tenlanes-sim to its table's waves =="
-get "$base" api/scores
-table=$body
-place=0
-for entry in $(grep -o '{[^}]*}' <<<"$table" | tr -d ' '); do
-    place=$((place + 1))
-    id=$(json_field "$entry" game)
-    waves=$(json_field "$entry" waves)
-    curl -sS -o "$work/replay.keys" "${base}api/games/$id/recording"
-    original=$(grep -l "" "$recordings"/*.keys | while read -r f; do cmp -s "$f" "$work/replay.keys" && echo "$f"; done)
-    [ -n "$original" ] || { fail "recording $id" "not the file uploaded"; continue; }
-    "$sim" --keys "$work/replay.keys" --ticks 2147483647 --state >"$work/state" ||
-        { fail "replay $id" "tenlanes-sim refused it"; continue; }
-    # The local table's rule: a run that ended by its defeat and a quit
-    # scores the lost game (its defeat message); any other, the game in play.
-    if grep -q '^end [0-9]* defeat-and-quit' "$work/replay.keys"; then
-        "$sim" --keys "$work/replay.keys" --ticks 2147483647 --frames >"$work/frames"
-        expected=$(grep -o 'You Lost! You Lasted *[0-9]*' "$work/frames" | tail -1 | grep -o '[0-9]*$')
-    else
-        expected=$(sed -n 's/^"wave":\([0-9]*\),$/\1/p' "$work/state")
-    fi
-    [ "$waves" = "$expected" ] || fail "replay $id" "the table shows $waves waves, tenlanes-sim $expected"
-    get "$base" "api/games/$id"
-    [ "$body" = "$entry" ] || fail "game $id" "$body is not the table's $entry"
-done
-[ "$place" = "$accepted" ] || fail "replays" "$place games in the table"
-# Most waves first, then the earliest submitted.
-sorted=$(grep -o '"waves":[0-9]*' <<<"$table" | cut -d: -f2)
-[ "$sorted" = "$(sort -rn <<<"$sorted")" ] || fail "order" "$sorted"
 
 echo "== the game of the day and the tables =="
 get "$base" api/daily
@@ -203,6 +206,9 @@ done
 [ "$flooded" = 3 ] || fail "flood" "$flooded of 6 uploads refused with 429, not 3"
 [ "$(games_in_table "${url[flood]}")" = 0 ] || fail "flood" "a game was stored"
 
+echo "== every accepted game replays in tenlanes-sim to its table's waves =="
+check_replays
+
 echo "== the command line =="
 # Bad arguments and root: one line, exit status 2, nothing served.
 check_refusal() {  # CASE PATTERN COMMAND...
@@ -213,11 +219,12 @@ check_refusal() {  # CASE PATTERN COMMAND...
     [ "$code" = 2 ] && [ "$(wc -l <<<"$err")" = 1 ] && grep -q "$pattern" <<<"$err" ||
         fail "$case" "status $code: $err"
 }
-check_refusal "bad --listen" "listen" as_user "$server" --listen nowhere --database "$work/db/x.sqlite"
-check_refusal "bad --timeout" "timeout" as_user "$server" --timeout 0 --database "$work/db/x.sqlite"
-check_refusal "no such site" "site folder" as_user "$server" --site "$work/none" --database "$work/db/x.sqlite"
+private_folder "$work/cli"
+check_refusal "bad --listen" "listen" as_user "$server" --listen nowhere --database "$work/cli/x.sqlite"
+check_refusal "bad --timeout" "timeout" as_user "$server" --timeout 0 --database "$work/cli/x.sqlite"
+check_refusal "no such site" "site folder" as_user "$server" --site "$work/none" --database "$work/cli/x.sqlite"
 if [ "$(id -u)" -eq 0 ]; then
-    check_refusal "as root" "refusing to run as root" "$server" --listen 127.0.0.1:0 --database "$work/db/x.sqlite"
+    check_refusal "as root" "refusing to run as root" "$server" --listen 127.0.0.1:0 --database "$work/cli/x.sqlite"
 fi
 
 echo "== the page's files and the headers of every answer =="
