@@ -7,6 +7,7 @@
 
 #include "platform/terminal.h"
 #include "platform/key_codes.h"
+#include "run/run_loop.h"
 #include "test_support.h"
 
 namespace {
@@ -118,19 +119,24 @@ TEST(SelectionKeys, PiledUpKeysAreTakenOnePerTickInOrder) {
     EXPECT_EQ(game.delayMs, 75);
 }
 
-TEST(Quit, KeyEightEndsTheProgramOnlyAfterTheTickHasRunToItsEnd) {
+TEST(Quit, KeyEightEndsTheRunOnlyAfterTheTickHasRunToItsEnd) {
     test::resetWorld();
     int frames = 0;
     platform::headless::setFrameHook([&] { ++frames; });
     pushKey(key::Quit);
-    runGame(1);
+    run::Settings settings;
+    settings.seed = 1;
+    const run::Outcome outcome = run::play(settings);
+    EXPECT_EQ(outcome.ended, run::Outcome::Ended::Quit);
+    EXPECT_EQ(outcome.ticks, 1);
     EXPECT_EQ(game.quitRequested, 1);
     EXPECT_EQ(platform::headless::readClock(), 1);  // one tick, one read
     EXPECT_EQ(frames, 1);                           // its picture was shown
     EXPECT_EQ(platform::headless::lastSleepMs(), 70);
     EXPECT_EQ(game.waveCountdown, 299);             // its wave step ran
     EXPECT_EQ(game.towers[199].reloadCounter, 1);   // and its towers acted
-    EXPECT_EQ(platform::headless::callLog().back(), "endwin");
+    // The screen stays open: the program closes it once it has done its own.
+    EXPECT_NE(platform::headless::callLog().back(), "endwin");
 }
 
 TEST(Countdown, ShowsEveryValueFrom300To0ThenTheLabelAloneThenWaveStarted) {

@@ -8,34 +8,39 @@
 #include "app/front_end.h"
 #include "platform/ncurses/session.h"
 #include "key_files/key_script.h"
+#include "key_files/run_end.h"
 
 namespace app {
 namespace {
 
 std::atomic<int> recordingFd{-1};
 
-// Fixed texts: nothing is made in the handler but the line itself.
-const char* howItDied(int sig) {
-    switch (sig) {
-        case SIGSEGV: return "crash SIGSEGV";
-        case SIGABRT: return "crash SIGABRT";
-        case SIGBUS: return "crash SIGBUS";
-        case SIGFPE: return "crash SIGFPE";
-        case SIGILL: return "crash SIGILL";
-        case SIGXFSZ: return "crash SIGXFSZ";
-        case SIGXCPU: return "crash SIGXCPU";
-        case SIGHUP: return "hangup";
-        case SIGINT: return "signal SIGINT";
-        case SIGQUIT: return "signal SIGQUIT";
-        case SIGTERM: return "signal SIGTERM";
-        case SIGUSR1: return "signal SIGUSR1";
-        case SIGUSR2: return "signal SIGUSR2";
-        case SIGALRM: return "signal SIGALRM";
-        case SIGPIPE: return "signal SIGPIPE";
-        case SIGVTALRM: return "signal SIGVTALRM";
-        case SIGPROF: return "signal SIGPROF";
-        default: return "crash UNKNOWN";
-    }
+using key_files::RunEnd;
+
+// How each signal ends a run, with fixed names: nothing is made in the
+// handler but the line itself.
+struct Death {
+    int signal;
+    RunEnd way;
+    const char* name;
+};
+constexpr Death kDeaths[] = {
+    {SIGSEGV, RunEnd::Crash, "SIGSEGV"},   {SIGABRT, RunEnd::Crash, "SIGABRT"},
+    {SIGBUS, RunEnd::Crash, "SIGBUS"},     {SIGFPE, RunEnd::Crash, "SIGFPE"},
+    {SIGILL, RunEnd::Crash, "SIGILL"},     {SIGXFSZ, RunEnd::Crash, "SIGXFSZ"},
+    {SIGXCPU, RunEnd::Crash, "SIGXCPU"},   {SIGHUP, RunEnd::HangUp, ""},
+    {SIGINT, RunEnd::Signal, "SIGINT"},    {SIGQUIT, RunEnd::Signal, "SIGQUIT"},
+    {SIGTERM, RunEnd::Signal, "SIGTERM"},  {SIGUSR1, RunEnd::Signal, "SIGUSR1"},
+    {SIGUSR2, RunEnd::Signal, "SIGUSR2"},  {SIGALRM, RunEnd::Signal, "SIGALRM"},
+    {SIGPIPE, RunEnd::Signal, "SIGPIPE"},  {SIGVTALRM, RunEnd::Signal, "SIGVTALRM"},
+    {SIGPROF, RunEnd::Signal, "SIGPROF"},
+};
+constexpr Death kUnknownDeath = {0, RunEnd::Crash, "UNKNOWN"};
+
+const Death& howItDied(int sig) {
+    for (const Death& d : kDeaths)
+        if (d.signal == sig) return d;
+    return kUnknownDeath;
 }
 
 void onDeath(int sig) {
@@ -44,8 +49,9 @@ void onDeath(int sig) {
     // A read the format cannot hold: the recording stays whole without it.
     if (app::keyFeed().readsMadeSoFar() > key_files::kMaxScriptRead) return;
     char line[96];
+    const Death& death = howItDied(sig);
     const std::size_t n =
-        key_files::writeEndLine(line, sizeof line, app::keyFeed().readsMadeSoFar(), howItDied(sig));
+        key_files::writeEndLine(line, sizeof line, app::keyFeed().readsMadeSoFar(), death.way, death.name);
     if (n > 0) {
         [[maybe_unused]] const ssize_t written = write(fd, line, n);
     }

@@ -10,7 +10,6 @@
 #include "game/main_loop.h"
 #include "run/run_loop.h"
 #include "platform/ncurses/session.h"
-#include "state/digest.h"
 #include "state/state.h"
 
 namespace app {
@@ -86,9 +85,7 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeep
         // recording holds a game of the player's own: it takes the place of
         // the file --record named, if one was there.
         if (out.playerTookOver) recorder.keep();
-        // The quit tick's record differs from a resumed run's, which drops
-        // the quit key: no check line for it.
-        if (!game.quitRequested) recorder.tickDone(ticks, gameDigest);
+        recorder.tickDone(ticks);
     };
     // The recording's checks hold for the ticks it covers; once a resumed run
     // is the player's, nothing old checks it.
@@ -116,16 +113,17 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeep
     return out;
 }
 
-std::string howItEnded(const RunOutcome& outcome) {
+key_files::Ending howItEnded(const RunOutcome& outcome) {
+    using key_files::RunEnd;
     switch (outcome.ended) {
-        case RunOutcome::Ended::Quit: return !outcome.gameBegan && outcome.lostAGame ? "defeat-and-quit" : "quit";
-        case RunOutcome::Ended::HangUp: return "hangup";
+        case RunOutcome::Ended::Quit: return key_files::endingByQuitting(outcome.gameBegan, outcome.lostAGame);
+        case RunOutcome::Ended::HangUp: return {RunEnd::HangUp, {}};
         case RunOutcome::Ended::Signal:
-            if (const char* name = sigabbrev_np(outcome.signal)) return std::string("signal SIG") + name;
-            return "signal " + std::to_string(outcome.signal);
-        case RunOutcome::Ended::OutOfStep: return "quit";
+            if (const char* name = sigabbrev_np(outcome.signal)) return {RunEnd::Signal, std::string("SIG") + name};
+            return {RunEnd::Signal, std::to_string(outcome.signal)};
+        case RunOutcome::Ended::OutOfStep: return {RunEnd::Quit, {}};
     }
-    return "quit";
+    return {RunEnd::Quit, {}};
 }
 
 }  // namespace app

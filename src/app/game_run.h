@@ -10,6 +10,7 @@
 #include "app/recorder.h"
 #include "app/run_plan.h"
 #include "app/score_keeper.h"
+#include "key_files/run_end.h"
 
 namespace app {
 
@@ -34,7 +35,7 @@ struct RunOutcome {
 // closes it either way). Games lost while the player plays go to `scores`.
 RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeeper& scores);
 
-// The end line's HOW for a run that ended this way.
-std::string howItEnded(const RunOutcome& outcome);
+// How the recording says a run that ended this way ended.
+key_files::Ending howItEnded(const RunOutcome& outcome);
 
 }  // namespace app

@@ -77,6 +77,8 @@ std::string openError() { return errno == ELOOP ? "it is a link" : std::strerror
 
 }  // namespace
 
+Recorder::Recorder() : writer_([this](const std::string& lines) { write(lines); }) {}
+
 Recorder::~Recorder() {
     // A fresh file that never took the place it was meant for holds nothing
     // worth keeping; the file it was meant to replace stays as it was.
@@ -226,32 +228,28 @@ void Recorder::skip(const std::string& why) {
 }
 
 void Recorder::header(const std::string& version, std::uint32_t seed) {
-    write("# Ten Lanes " + version + " recording, started " + utcNow("%Y-%m-%d %H:%M:%S UTC") + "\n" +
-          "# replay it with: tenlanes --replay FILE, or tenlanes-sim --keys FILE --frames\n" +
-          key_files::seedLine(seed));
+    writer_.begin(version, std::time(nullptr), seed);
     holdsGame_ = fd_ >= 0;
 }
 
 // A read beyond what the format can hold would make a file that nothing
 // reads back: the recording stops before it, whole up to there.
-bool Recorder::readFits(long read) {
-    if (read <= key_files::kMaxScriptRead) return true;
+void Recorder::stopWhenFull() {
     if (fd_ >= 0)
         stop("the game went on past read " + std::to_string(key_files::kMaxScriptRead) +
              ", the last a recording can hold; it is whole up to there");
-    return false;
 }
 
 void Recorder::key(long read, int code) {
-    if (readFits(read)) write(key_files::keyLine(read, code));
+    if (fd_ >= 0 && !writer_.key(read, code)) stopWhenFull();
 }
 
-void Recorder::tickDone(std::int64_t tick, std::uint64_t (*digest)()) {
-    if (fd_ >= 0 && tick % kCheckEvery == 0) write(key_files::checkLine(tick, digest()));
+void Recorder::tickDone(std::int64_t tick) {
+    if (fd_ >= 0) writer_.tickDone(tick);
 }
 
-void Recorder::end(long read, const std::string& how, bool gameBegan) {
-    if (readFits(read)) write((gameBegan ? std::string() : kNotBegunNote) + key_files::endLine(read, how));
+void Recorder::end(long read, const key_files::Ending& how, bool gameBegan) {
+    if (fd_ >= 0 && !writer_.end(read, how, gameBegan)) stopWhenFull();
     if (fd_ >= 0) {
         fsync(fd_);
         close();

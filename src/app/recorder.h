@@ -1,7 +1,7 @@
-// Writing the recording of a run: the seed, every key a read returned, the
-// record's digest every 1,000 ticks, and how the run ended. Each line goes
-// out with one write(2) as soon as it is known, so a crash, SIGKILL or a
-// closed terminal loses nothing that came before.
+// The file a run's recording goes to (its lines are the recording writer's,
+// key_files/recording_writer.h). Each line goes out with one write(2) as
+// soon as it is known, so a crash, SIGKILL or a closed terminal loses
+// nothing that came before.
 #pragma once
 
 #include <cstdint>
@@ -9,19 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "key_files/recording_writer.h"
+
 namespace app {
 
 // The newest 50 recordings are kept in the recordings folder.
 inline constexpr std::size_t kRecordingsKept = 50;
-// The comment line a recording holds when its game left in play had not
-// begun its first wave.
-inline constexpr char kNotBegunNote[] = "# the game left in play had not begun its first wave\n";
-// A check line every this many ticks.
-inline constexpr std::int64_t kCheckEvery = 1000;
 
 class Recorder {
 public:
-    Recorder() = default;
+    Recorder();
     ~Recorder();
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
@@ -47,14 +44,13 @@ public:
     // No recording after all (or no more of it), and why, for the warnings.
     void skip(const std::string& why);
 
+    // The lines, as the recording writer has them: the header with the
+    // time it is written, each key, the check after every tick, the end.
     void header(const std::string& version, std::uint32_t seed);
     void key(long read, int code);
-    // After every tick: a check line when the tick is a multiple of 1,000.
-    void tickDone(std::int64_t tick, std::uint64_t (*digest)());
-    // `gameBegan`: the game left in play had begun its first wave. One that
-    // had not is noted in a comment before the end line: `tenlanes --resume`
-    // passes such a recording by, as the closing line does not offer it.
-    void end(long read, const std::string& how, bool gameBegan);
+    void tickDone(std::int64_t tick);
+    // `gameBegan`: the game left in play had begun its first wave.
+    void end(long read, const key_files::Ending& how, bool gameBegan);
 
     bool recording() const { return fd_ >= 0; }
     const std::string& path() const { return path_; }
@@ -71,7 +67,7 @@ private:
     void holdOwnFile();
     void write(const std::string& line);
     void stop(const std::string& why);
-    bool readFits(long read);
+    void stopWhenFull();
     void close();
 
     int fd_ = -1;
@@ -82,6 +78,7 @@ private:
     int oldFile_ = -1;         // the file there before, held until keep()
     void (*whenClosed_)(int) = nullptr;
     std::vector<std::string> warnings_;
+    key_files::RecordingWriter writer_;
 };
 
 // The path made absolute without touching the file system beyond asking

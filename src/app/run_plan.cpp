@@ -11,6 +11,7 @@
 #include "app/state_dir.h"
 #include "cli/message_text.h"
 #include "key_files/recording_file.h"
+#include "key_files/recording_writer.h"
 
 namespace app {
 namespace {
@@ -36,7 +37,7 @@ std::string load(const std::string& path, Source source, Mode mode, RunPlan& pla
     if (script.badLine != 0)
         return key_files::badLineMessage(path, script);
     plan.recordingPath = path;
-    plan.gameBegan = text->rfind(std::string("\n") + kNotBegunNote) == std::string::npos;
+    plan.gameBegan = text->rfind(std::string("\n") + key_files::kNotBegunNote) == std::string::npos;
     plan.seed = script.seed.value_or(kScriptSeed);
     plan.lastRead = script.end ? script.end->read : -1;
     plan.script = std::move(script);
@@ -48,7 +49,8 @@ std::string load(const std::string& path, Source source, Mode mode, RunPlan& pla
 void dropQuitKey(RunPlan& plan) {
     auto& events = plan.script.events;
     const auto& end = plan.script.end;
-    if (!end || (end->how != "quit" && end->how != "defeat-and-quit") || events.empty()) return;
+    using key_files::RunEnd;
+    if (!end || (end->how.way != RunEnd::Quit && end->how.way != RunEnd::DefeatAndQuit) || events.empty()) return;
     // The file order is the read order in a recording; the quit key is last.
     if (events.back().read == end->read && events.back().code == 8) events.pop_back();
 }
@@ -78,8 +80,8 @@ std::string newestResumable(RunPlan& plan) {
 
 bool resumable(const key_files::KeyScript& script) {
     if (!script.end) return false;
-    const std::string& how = script.end->how;
-    return how == "quit" || how == "defeat-and-quit" || how == "hangup" || how.rfind("signal ", 0) == 0;
+    // Every way but a crash, whose last moments may be missing.
+    return script.end->how.way != key_files::RunEnd::Crash;
 }
 
 PlanResult planRun(const Options& options, std::uint32_t clockSeed) {

@@ -25,7 +25,7 @@ int refuse(int status, const std::string& line) {
 // A recording a run finished: it has its end line, and that end is not a
 // crash (whose last moments may be missing).
 bool finished(const key_files::KeyScript& script) {
-    return script.badLine == 0 && script.end && script.end->how.rfind("crash", 0) != 0;
+    return script.badLine == 0 && script.end && script.end->how.way != key_files::RunEnd::Crash;
 }
 
 }  // namespace

@@ -85,9 +85,3 @@ TickResult runTick() {
     towersAct();
     return result;
 }
-
-void runGame(unsigned seed) {
-    startUp(seed);
-    while (!game.quitRequested) runTick();
-    platform::closeScreen();
-}

@@ -1,4 +1,5 @@
-// Start-up and the main loop: one tick after another until the quit key.
+// Start-up and the tick: the keys of selection mode, and one pass of the
+// main loop (run::play in run/run_loop.h plays them one after another).
 #pragma once
 
 #include <optional>
@@ -15,7 +16,6 @@ struct TickResult {
 };
 
 // One pass of the main loop: key, defeat check, picture, effects, wave check,
-// refresh and sleep, the wave step, and the towers.
+// refresh and sleep, the wave step, and the towers. Programs play the ticks
+// one after another through run::play (run/run_loop.h).
 TickResult runTick();
-// The whole program: start-up, ticks until quit, and the screen closed.
-void runGame(unsigned seed);

@@ -1,5 +1,7 @@
 #include "key_files/key_script.h"
 
+#include <span>
+
 #include "cli/message_text.h"
 #include "cli/whole_number.h"
 #include "state/digest.h"
@@ -34,13 +36,6 @@ std::optional<std::uint64_t> parseDigest(std::string_view text) {
         value = value << 4 | static_cast<std::uint64_t>(digit);
     }
     return value;
-}
-
-bool isSignalName(std::string_view name) {
-    if (name.empty()) return false;
-    for (char ch : name)
-        if (!((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9'))) return false;
-    return true;
 }
 
 // Reads one line into `script`. Empty when the line is good; otherwise the
@@ -105,19 +100,13 @@ private:
     std::string end(std::string_view line, const std::vector<std::string_view>& fields) {
         auto read = fields.empty() ? std::nullopt : parseWholeNumber(fields[0], kMaxScriptRead);
         if (!read) return "expected end READ HOW: " + quoteExcerpt(line);
-        std::string how;
-        if (fields.size() == 2 && (fields[1] == "quit" || fields[1] == "defeat-and-quit" || fields[1] == "hangup"))
-            how = fields[1];
-        else if (fields.size() == 3 && (fields[1] == "signal" || fields[1] == "crash") && isSignalName(fields[2]))
-            how = std::string(fields[1]) + " " + std::string(fields[2]);
-        else
-            return "HOW is not quit, defeat-and-quit, hangup, signal NAME or crash NAME: " +
-                   quoteExcerpt(line);
+        std::optional<Ending> how = parseHow(std::span(fields).subspan(1));
+        if (!how) return "HOW is not " + howChoices() + ": " + quoteExcerpt(line);
         for (const auto& e : script_.events)
             if (e.read > static_cast<long>(*read))
                 return "a key comes after the end, at read " + std::to_string(e.read) + ": " +
                        quoteExcerpt(line);
-        script_.end = End{static_cast<long>(*read), std::move(how)};
+        script_.end = End{static_cast<long>(*read), std::move(*how)};
         return {};
     }
 
@@ -160,31 +149,6 @@ std::string seedLine(std::uint32_t seed) { return "seed " + std::to_string(seed)
 
 std::string checkLine(std::int64_t tick, std::uint64_t digest) {
     return "check " + std::to_string(tick) + " " + digestText(digest) + "\n";
-}
-
-std::string endLine(long read, std::string_view how) {
-    return "end " + std::to_string(read) + " " + std::string(how) + "\n";
-}
-
-std::size_t writeEndLine(char* out, std::size_t size, long read, const char* how) {
-    char digits[24];
-    std::size_t n = 0;
-    unsigned long value = read < 0 ? 0 : static_cast<unsigned long>(read);
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    std::size_t used = 0;
-    auto put = [&](char ch) {
-        if (used < size) out[used] = ch;
-        ++used;
-    };
-    for (const char* p = "end "; *p; ++p) put(*p);
-    while (n > 0) put(digits[--n]);
-    put(' ');
-    for (const char* p = how; *p; ++p) put(*p);
-    put('\n');
-    return used <= size ? used : 0;
 }
 
 }  // namespace key_files

@@ -14,9 +14,9 @@
 // around them; lines end in LF or CR LF. Key lines may come in any order
 // (events for the same read keep the file's order); check lines come in
 // increasing tick order; the end line, if any, is the last directive and no
-// key comes after its read. Its HOW is quit, defeat-and-quit, hangup,
-// "signal NAME" or "crash NAME". Anything else on a line is an error, and so
-// is a line longer than 4096 characters (its line end not counted).
+// key comes after its read. Its HOW is one of the ways a run ends
+// (run_end.h). Anything else on a line is an error, and so is a line longer
+// than 4096 characters (its line end not counted).
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "key_files/run_end.h"
 #include "platform/key_script_queue.h"
 
 namespace key_files {
@@ -40,11 +41,10 @@ struct Check {
     std::uint64_t digest;
 };
 
-// How a recorded run ended: after read `read` (0 if it made none), for the
-// reason `how` ("quit", "hangup", "signal SIGTERM", ...).
+// How a recorded run ended: after read `read` (0 if it made none), and how.
 struct End {
     long read;
-    std::string how;
+    Ending how;
 };
 
 struct KeyScript {
@@ -62,14 +62,10 @@ KeyScript parseKeyScript(std::string_view text);
 // "FILE":LINE: bad line: REASON, with `file` quoted as a message shows it.
 std::string badLineMessage(std::string_view file, const KeyScript& script);
 
-// The lines as a recording writes them, each ending in a newline.
+// The lines as a recording writes them, each ending in a newline (the end
+// line's are in run_end.h).
 std::string keyLine(long read, int code);
 std::string seedLine(std::uint32_t seed);
 std::string checkLine(std::int64_t tick, std::uint64_t digest);
-std::string endLine(long read, std::string_view how);
-
-// The end line written into `out` without allocating, for a signal handler:
-// the number of bytes written, or 0 if `size` is too small.
-std::size_t writeEndLine(char* out, std::size_t size, long read, const char* how);
 
 }  // namespace key_files

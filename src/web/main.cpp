@@ -14,11 +14,11 @@
 #include "platform/terminal.h"
 #include "platform/web/page.h"
 #include "key_files/key_script.h"
+#include "key_files/recording_writer.h"
 #include "run/run_loop.h"
 #include "screens/drawing.h"
 #include "screens/notices.h"
 #include "screens/program_screens.h"
-#include "state/digest.h"
 #include "state/state.h"
 #include "tenlanes_version.h"
 #include "web/page_store.h"
@@ -27,8 +27,6 @@ namespace {
 
 namespace page = platform::page;
 
-// A check line every this many ticks, as the terminal's recordings have.
-constexpr std::int64_t kCheckEvery = 1000;
 constexpr std::uint32_t kScriptSeed = 1;  // a key script without a seed line, as tenlanes-sim plays it
 
 struct Played {
@@ -37,15 +35,8 @@ struct Played {
     bool lostAGame = false;
 };
 Played played;
-
-std::string utcNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
-    return text;
-}
+// The recording of the game in play, in the same bytes as the terminal's.
+key_files::RecordingWriter recording(web::storeRecordingLine);
 
 [[noreturn]] void standWithNotice(const std::string& text) {
     page::showPictureWith([&] { screens::drawBottomLine(text); });
@@ -56,18 +47,16 @@ std::string utcNow() {
 // The run ends by quitting: from the game's own quit key or the pause panel.
 [[noreturn]] void endByQuitting() {
     if (played.gameBegan) web::storeScore(game.wave, played.seed);
-    const char* how = !played.gameBegan && played.lostAGame ? "defeat-and-quit" : "quit";
-    web::storeRecordingLine(key_files::endLine(page::readsMadeSoFar(), how));
+    recording.end(page::readsMadeSoFar(), key_files::endingByQuitting(played.gameBegan, played.lostAGame),
+                  played.gameBegan);
     standWithNotice("The game has ended: any key starts a new one.");
 }
 
 void play(std::uint32_t seed) {
     played.seed = seed;
     web::startStoredRecording();
-    web::storeRecordingLine("# Ten Lanes " + std::string(kTenLanesVersion) + " recording, started " + utcNow() +
-                            "\n# replay it with: tenlanes --replay FILE, or tenlanes-sim --keys FILE --frames\n" +
-                            key_files::seedLine(seed));
-    page::setKeyObserver([](long read, int code) { web::storeRecordingLine(key_files::keyLine(read, code)); });
+    recording.begin(kTenLanesVersion, std::time(nullptr), seed);
+    page::setKeyObserver([](long read, int code) { recording.key(read, code); });
     page::setQuitFromHold(endByQuitting);
     run::Settings settings;
     settings.seed = seed;
@@ -78,9 +67,7 @@ void play(std::uint32_t seed) {
             web::storeScore(*tick.lostGameWaves, played.seed);
         }
         if (game.waveStarted) played.gameBegan = true;
-        // The quit tick's record is not a resumed run's: no check line for it.
-        if (!game.quitRequested && ticks % kCheckEvery == 0)
-            web::storeRecordingLine(key_files::checkLine(ticks, gameDigest()));
+        recording.tickDone(ticks);
     };
     run::play(settings);  // ends only by the game's quit key: the page has no other end
     endByQuitting();

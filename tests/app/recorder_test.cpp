@@ -19,13 +19,12 @@
 #include "app/run_plan.h"
 #include "app/state_dir.h"
 #include "key_files/key_script.h"
+#include "state/digest.h"
 
 namespace {
 
 using Folder = apptest::TempFolder;
 using apptest::readFile;
-
-std::uint64_t fixedDigest() { return 0x1234abcdull; }
 
 TEST(Recorder, WritesARecordingThatReadsBack) {
     Folder f;
@@ -34,9 +33,9 @@ TEST(Recorder, WritesARecordingThatReadsBack) {
     ASSERT_TRUE(r.openInFolder(folder));
     r.header("9.9.9", 31337);
     r.key(3, 6);
-    for (std::int64_t tick = 1; tick <= 2500; ++tick) r.tickDone(tick, fixedDigest);
+    for (std::int64_t tick = 1; tick <= 2500; ++tick) r.tickDone(tick);
     r.key(2600, 13);
-    r.end(2601, "signal SIGTERM", true);
+    r.end(2601, {key_files::RunEnd::Signal, "SIGTERM"}, true);
     EXPECT_TRUE(r.warnings().empty());
 
     const std::string text = readFile(r.path());
@@ -48,8 +47,8 @@ TEST(Recorder, WritesARecordingThatReadsBack) {
     EXPECT_EQ(script.events[1].read, 2600);
     ASSERT_EQ(script.checks.size(), 2u);
     EXPECT_EQ(script.checks[1].tick, 2000);
-    EXPECT_EQ(script.checks[1].digest, 0x1234abcdull);
-    EXPECT_EQ(script.end->how, "signal SIGTERM");
+    EXPECT_EQ(script.checks[1].digest, gameDigest());
+    EXPECT_EQ(script.end->how, (key_files::Ending{key_files::RunEnd::Signal, "SIGTERM"}));
 
     struct stat st;
     ASSERT_EQ(stat(r.path().c_str(), &st), 0);
@@ -129,7 +128,7 @@ TEST(Recorder, AFileThatIsThereIsReplacedOnlyByARecordingWorthKeeping) {
             if (keep) {
                 r.keep();
                 r.key(2, 13);
-                r.end(3, "quit", true);
+                r.end(3, key_files::Ending{}, true);
             } else {
                 r.discard("nothing new");
             }
@@ -270,7 +269,7 @@ TEST(Recorder, AReadBeyondTheFormatStopsTheRecordingWhole) {
     EXPECT_TRUE(r.recording());
     r.key(key_files::kMaxScriptRead + 1, 6);
     EXPECT_FALSE(r.recording());
-    r.end(key_files::kMaxScriptRead + 2, "quit", true);
+    r.end(key_files::kMaxScriptRead + 2, key_files::Ending{}, true);
     ASSERT_EQ(r.warnings().size(), 1u);
     EXPECT_NE(r.warnings()[0].find("past read 999999999"), std::string::npos) << r.warnings()[0];
     const key_files::KeyScript script = key_files::parseKeyScript(readFile(f.file("long.keys")));
@@ -311,11 +310,11 @@ TEST(Recorder, ResumeTakesTheNewestGameThatBegan) {
         app::Recorder a;
         ASSERT_TRUE(a.openFile(begun));
         a.header("1", 11);
-        a.end(400, "quit", true);
+        a.end(400, key_files::Ending{}, true);
         app::Recorder b;
         ASSERT_TRUE(b.openFile(notBegun));
         b.header("1", 22);
-        b.end(40, "quit", false);
+        b.end(40, key_files::Ending{}, false);
     }
     const timespec older[2] = {{1000, 0}, {1000, 0}}, newer[2] = {{2000, 0}, {2000, 0}};
     utimensat(AT_FDCWD, begun.c_str(), older, 0);

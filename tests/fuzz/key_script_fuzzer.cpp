@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         again += key_files::checkLine(script.checks[i].tick, script.checks[i].digest);
     }
     if (script.end) {
-        if (!printable(script.end->how)) fail("an end that does not print");
+        if (!printable(key_files::howText(script.end->how))) fail("an end that does not print");
         again += key_files::endLine(script.end->read, script.end->how);
     }
     if (!same(key_files::parseKeyScript(again), script)) fail("what was read, written out, reads back differently");

@@ -87,12 +87,12 @@ TEST(KeyScript, RecordingLines) {
     EXPECT_EQ(script.checks[1].digest, 0xfedcba9876543210ull);
     ASSERT_TRUE(script.end.has_value());
     EXPECT_EQ(script.end->read, 2210);
-    EXPECT_EQ(script.end->how, "signal SIGTERM");
+    EXPECT_EQ(script.end->how, (key_files::Ending{key_files::RunEnd::Signal, "SIGTERM"}));
 
     for (const char* how : {"quit", "defeat-and-quit", "hangup", "crash SIGSEGV"}) {
         key_files::KeyScript ended = key_files::parseKeyScript(std::string("end 0 ") + how);
         EXPECT_EQ(ended.badLine, 0) << how << ": " << ended.error;
-        EXPECT_EQ(ended.end->how, how);
+        EXPECT_EQ(key_files::howText(ended.end->how), how);
     }
     EXPECT_FALSE(key_files::parseKeyScript("5 13").seed.has_value());
 }
@@ -111,7 +111,9 @@ TEST(KeyScript, BadRecordingLinesAreNamed) {
         {"check 2000 0123456789abcdef\ncheck 1000 0123456789abcdef", "check ticks must increase"},
         {"end", "expected end READ HOW"},
         {"end 5", "HOW is not"},
-        {"end 5 lost", "HOW is not"},
+        {"end 5 lost", "HOW is not quit, defeat-and-quit, hangup, signal NAME or crash NAME: \"end 5 lost\""},
+        {"end 5 crash", "HOW is not"},
+        {"end 5 hangup SIGHUP", "HOW is not"},
         {"end 5 signal", "HOW is not"},
         {"end 5 signal sigterm", "HOW is not"},
         {"end 5 quit now", "HOW is not"},
@@ -133,10 +135,10 @@ TEST(KeyScript, WrittenLinesReadBack) {
     std::string text = key_files::seedLine(77) + key_files::keyLine(3, 13) +
                        key_files::checkLine(1000, 0x00000000000000ffull) + key_files::keyLine(1001, 0);
     char end[64];
-    const std::size_t n = key_files::writeEndLine(end, sizeof end, 1234, "crash SIGSEGV");
+    const std::size_t n = key_files::writeEndLine(end, sizeof end, 1234, key_files::RunEnd::Crash, "SIGSEGV");
     ASSERT_GT(n, 0u);
-    EXPECT_EQ(std::string(end, n), key_files::endLine(1234, "crash SIGSEGV"));
-    EXPECT_EQ(key_files::writeEndLine(end, 10, 1234, "crash SIGSEGV"), 0u);  // too small: nothing
+    EXPECT_EQ(std::string(end, n), key_files::endLine(1234, {key_files::RunEnd::Crash, "SIGSEGV"}));
+    EXPECT_EQ(key_files::writeEndLine(end, 10, 1234, key_files::RunEnd::Crash, "SIGSEGV"), 0u);  // too small: nothing
     text.append(end, n);
     key_files::KeyScript script = key_files::parseKeyScript(text);
     ASSERT_EQ(script.badLine, 0) << script.error;

@@ -170,6 +170,7 @@ describe('the page', () => {
     assert.match(recording, /^# Ten Lanes .* recording, started \d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC$/m);
     assert.match(recording, /^seed 7$/m);
     assert.match(recording, /^end \d+ quit\n$/m);
+    assert.doesNotMatch(recording, /^# the game left in play had not begun its first wave$/m);
 
     // The simulator checks the check line and plays to the same picture.
     const replay = spawnSync(sim, ['--keys', file, '--ticks', '100000', '--frames'],
@@ -367,8 +368,12 @@ describe('the page', () => {
     assert.match(recording, /\nend \d+ quit\n$/);
     const file = join(scratch, 'quit-from-pause.keys');
     writeFileSync(file, recording);
-    const replay = spawnSync(sim, ['--keys', file, '--ticks', '100000'], {encoding: 'utf8'});
+    const replay = spawnSync(sim, ['--keys', file, '--ticks', '100000', '--state'], {encoding: 'utf8'});
     assert.equal(replay.status, 0, replay.stderr);
+    // A game quit before its first wave began has the note before its end
+    // line that the terminal's recordings have, and only such a game.
+    const begun = JSON.parse(replay.stdout).waveStarted === 1;
+    assert.equal(/\n# the game left in play had not begun its first wave\nend \d+ quit\n$/.test(recording), !begun);
     await page.close();
   });
   test('sets aside what it finds in its storage that it did not write, says so, and plays', async () => {
