@@ -1,9 +1,11 @@
 #include "app/crash_note.h"
 
+#include <string.h>  // sigabbrev_np
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 
 #include "app/front_end.h"
 #include "platform/ncurses/session.h"
@@ -14,28 +16,23 @@ namespace {
 
 std::atomic<int> recordingFd{-1};
 
-// Fixed texts: nothing is made in the handler but the line itself.
+// The words for every signal, made before any handler can need them: the
+// handler makes nothing but the line itself.
+struct Endings {
+    char of[NSIG][32] = {};
+};
+Endings endings;
+std::atomic<bool> endingsMade{false};
+
+void makeEndings() {
+    if (endingsMade.load()) return;
+    for (int s = 1; s < NSIG; ++s) std::snprintf(endings.of[s], sizeof endings.of[s], "%s", signalEnding(s).c_str());
+    endingsMade.store(true);
+}
+
 const char* howItDied(int sig) {
-    switch (sig) {
-        case SIGSEGV: return "crash SIGSEGV";
-        case SIGABRT: return "crash SIGABRT";
-        case SIGBUS: return "crash SIGBUS";
-        case SIGFPE: return "crash SIGFPE";
-        case SIGILL: return "crash SIGILL";
-        case SIGXFSZ: return "crash SIGXFSZ";
-        case SIGXCPU: return "crash SIGXCPU";
-        case SIGHUP: return "hangup";
-        case SIGINT: return "signal SIGINT";
-        case SIGQUIT: return "signal SIGQUIT";
-        case SIGTERM: return "signal SIGTERM";
-        case SIGUSR1: return "signal SIGUSR1";
-        case SIGUSR2: return "signal SIGUSR2";
-        case SIGALRM: return "signal SIGALRM";
-        case SIGPIPE: return "signal SIGPIPE";
-        case SIGVTALRM: return "signal SIGVTALRM";
-        case SIGPROF: return "signal SIGPROF";
-        default: return "crash UNKNOWN";
-    }
+    if (sig > 0 && sig < NSIG && endings.of[sig][0] != '\0') return endings.of[sig];
+    return "crash UNKNOWN";
 }
 
 void onDeath(int sig) {
@@ -51,7 +48,15 @@ void onDeath(int sig) {
 
 }  // namespace
 
+std::string signalEnding(int signal) {
+    if (signal == SIGHUP) return "hangup";
+    const char* name = sigabbrev_np(signal);
+    return std::string(platform::session::isCrashSignal(signal) ? "crash " : "signal ") +
+           (name != nullptr ? std::string("SIG") + name : std::to_string(signal));
+}
+
 void writeEndLineOnCrash(int fd) {
+    if (fd >= 0) makeEndings();
     recordingFd.store(fd);
     platform::session::setCrashHook(fd >= 0 ? onDeath : nullptr);
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <utility>
 
+#include "cli/message_text.h"
 #include "platform/seam_calls.h"
 #ifdef TENLANES_WINDOW
 #include "platform/window/window.h"
@@ -43,16 +44,24 @@ FrontEndChoice chooseFrontEnd(const Options& options) {
     return {FrontEnd::Terminal, terminalError()};
 }
 
-void useFrontEnd(FrontEnd frontEnd, [[maybe_unused]] const Options& options) {
+std::string useFrontEnd(FrontEnd frontEnd, [[maybe_unused]] const Options& options) {
     inUse.store(frontEnd);
 #ifdef TENLANES_WINDOW
     if (frontEnd == FrontEnd::Window) {
-        platform::window::configure({options.fontPath.value_or(""), options.fullscreen});
+        platform::window::Settings settings{.fontFile = options.fontPath.value_or(""),
+                                            .fullscreen = options.fullscreen};
+        if (options.fontPath) {
+            const platform::window::FontFile font = platform::window::openFontFile(*options.fontPath);
+            if (font.fd < 0) return "cannot use the font " + cli::quoteForMessage(*options.fontPath) + ": " + font.problem;
+            settings.fontFd = font.fd;
+        }
+        platform::window::configure(std::move(settings));
         platform::useSeamCalls(platform::window::windowSeam());
-        return;
+        return {};
     }
 #endif
     platform::useSeamCalls(session::terminalSeam());
+    return {};
 }
 
 #ifdef TENLANES_WINDOW

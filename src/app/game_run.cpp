@@ -1,11 +1,10 @@
 #include "app/game_run.h"
 
-#include <string.h>  // sigabbrev_np
-
 #include <algorithm>
 #include <csignal>
 #include <exception>
 
+#include "app/crash_note.h"
 #include "app/front_end.h"
 #include "game/main_loop.h"
 #include "run/run_loop.h"
@@ -116,9 +115,7 @@ std::string howItEnded(const RunOutcome& outcome) {
     switch (outcome.ended) {
         case RunOutcome::Ended::Quit: return !outcome.gameBegan && outcome.lostAGame ? "defeat-and-quit" : "quit";
         case RunOutcome::Ended::HangUp: return "hangup";
-        case RunOutcome::Ended::Signal:
-            if (const char* name = sigabbrev_np(outcome.signal)) return std::string("signal SIG") + name;
-            return "signal " + std::to_string(outcome.signal);
+        case RunOutcome::Ended::Signal: return signalEnding(outcome.signal);
         case RunOutcome::Ended::OutOfStep: return "quit";
     }
     return "quit";

@@ -7,6 +7,10 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -189,6 +193,38 @@ void composeFrame() {
     SDL_RenderCopy(w.renderer, w.canvas, nullptr, &place);
 }
 
+// The player's font, from the descriptor it was opened on before anything
+// was shown (a copy of it, read from its start); the default one by name.
+TTF_Font* loadFont(int size) {
+    if (settings.fontFile.empty()) return TTF_OpenFont(w.fontFile.c_str(), size);
+    if (settings.fontFd < 0) {  // named, but not opened yet
+        const FontFile named = openFontFile(settings.fontFile);
+        if (named.fd < 0) {
+            SDL_SetError("%s", named.problem.c_str());
+            return nullptr;
+        }
+        settings.fontFd = named.fd;
+    }
+    const int copy = fcntl(settings.fontFd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0 || lseek(copy, 0, SEEK_SET) != 0) {
+        SDL_SetError("%s", std::strerror(errno));
+        if (copy >= 0) close(copy);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(copy, "rb");
+    if (file == nullptr) {
+        SDL_SetError("%s", std::strerror(errno));
+        close(copy);
+        return nullptr;
+    }
+    SDL_RWops* source = SDL_RWFromFP(file, SDL_TRUE);
+    if (source == nullptr) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return TTF_OpenFontRW(source, 1, size);  // closes the source, whether it opens or not
+}
+
 [[noreturn]] void cannotOpen(const char* what) {
     std::fprintf(stderr, "tenlanes: %s: %s\n", what, SDL_GetError());
     closeWindow();
@@ -252,7 +288,7 @@ void openWindow() {
         closeWindow();
         throw RunEnded(EndReason::NoTerminal);
     }
-    w.font = TTF_OpenFont(w.fontFile.c_str(), kOpeningFontSize);
+    w.font = loadFont(kOpeningFontSize);
     if (w.font == nullptr) cannotOpen(("cannot read the font '" + w.fontFile + "'").c_str());
     const CellSize opening = cellSizeAt(kOpeningFontSize), smallest = cellSizeAt(kSmallestFontSize);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
