@@ -16,8 +16,9 @@
 set -euo pipefail
 
 # The window: SDL2_ttf draws the font fontconfig finds (DejaVu Sans Mono),
-# libpng writes its screenshots.
-packages=(g++ cmake make libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev fonts-dejavu-core)
+# libpng writes its screenshots, Xlib asks whether a window manager does
+# full screen.
+packages=(g++ cmake make libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libx11-dev fonts-dejavu-core)
 # dpkg-shlibdeps (dpkg-dev) works out the package's dependencies; CPack finds
 # the programs for it with file.
 package=(dpkg-dev file)
@@ -47,7 +48,7 @@ while [ $# -gt 0 ]; do
             # Multiarch: the ARCH libraries sit beside the machine's own, and
             # their headers are shared with them.
             packages+=("crossbuild-essential-$cross_arch" qemu-user "${package[@]}")
-            for library in libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libgtest-dev libgmock-dev; do
+            for library in libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libx11-dev libgtest-dev libgmock-dev; do
                 packages+=("$library:$cross_arch")
             done
             option_text+=" $1 $2"
