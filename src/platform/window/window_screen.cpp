@@ -343,7 +343,10 @@ void openWindow() {
         throw RunEnded(EndReason::NoTerminal);
     }
     w.font = loadFont(kOpeningFontSize);
-    if (w.font == nullptr) cannotOpen(("cannot read the font '" + w.fontFile + "'").c_str());
+    // The name the player gave is not repeated: it may hold anything.
+    if (w.font == nullptr)
+        cannotOpen(settings.fontFile.empty() ? ("cannot read the font '" + w.fontFile + "'").c_str()
+                                             : "cannot read the font given with --font");
     const CellSize opening = cellSizeAt(kOpeningFontSize), smallest = cellSizeAt(kSmallestFontSize);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     // Full screen by hand is made before the window shows, so that it never
