@@ -25,10 +25,13 @@ struct FrontEndChoice {
 // show one, else the terminal's refusal. Touches neither.
 FrontEndChoice chooseFrontEnd(const Options& options);
 
-// From now on the seam and the calls below go to `frontEnd`. For the window,
-// the font the player named is opened here, before anything is shown: empty
-// when it can be used, else why not, as one line.
-std::string useFrontEnd(FrontEnd frontEnd, const Options& options);
+// The font the player named (--font), opened and kept for the window before
+// anything else is touched: a FIFO or a device never holds the program up.
+// Empty when there is none or it can be used, else why not, as one line.
+std::string openNamedFont(const Options& options);
+
+// From now on the seam and the calls below go to `frontEnd`.
+void useFrontEnd(FrontEnd frontEnd, const Options& options);
 
 // The key reads and the program's screens of whichever front end is in use.
 platform::KeyFeed& keyFeed();

@@ -139,15 +139,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tenlanes: %s\n", why.c_str());
             return kBadUsage;
         }
+    if (std::string why = app::openNamedFont(options); !why.empty()) {
+        std::fprintf(stderr, "tenlanes: %s\n", why.c_str());
+        return kBadUsage;
+    }
     const app::FrontEndChoice shown = app::chooseFrontEnd(options);
     if (!shown.error.empty()) {
         std::fprintf(stderr, "tenlanes: %s\n", shown.error.c_str());
         return kBadUsage;
     }
-    if (std::string why = app::useFrontEnd(shown.frontEnd, options); !why.empty()) {
-        std::fprintf(stderr, "tenlanes: %s\n", why.c_str());
-        return kBadUsage;
-    }
+    app::useFrontEnd(shown.frontEnd, options);
 
     // One run at a time goes on with a recording: a second would score the
     // same game twice. A run still being recorded holds its file the same way.

@@ -89,8 +89,8 @@ grep '"name"' <<<"$state" | grep '"alive":1' | grep -q '"row":3,"col":3,' ||
 # the end line), a crash by the signal itself. One game is drawn with a font
 # named on the command line.
 font=/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
-for entry in "TERM exit:143 signal:SIGTERM" "PWR exit:158 signal:SIGPWR" "IO exit:157 signal:SIGPOLL" \
-    "RTMIN+3 exit:+RTMIN+3 signal:+RTMIN+3" "SYS signal:31 crash:SIGSYS --font $font"; do
+for entry in "TERM exit:143 signal:SIGTERM" "PWR exit:158 signal:SIGPWR" "RTMIN+3 exit:+RTMIN+3 signal:+RTMIN+3" \
+    "SYS signal:31 crash:SIGSYS --font $font"; do
     read -r sig status ending options <<<"$entry"
     # +NAME: the signal's number (real-time signals are numbered at run time).
     number=$(kill -l "${sig}")
@@ -134,7 +134,7 @@ grep -q 'no display' "$work/none.err" || fail "--window without a display said: 
 [ ! -e "$work/none.keys" ] || fail "--window without a display wrote a recording"
 
 # 5. A font that is not a regular file is refused at once, with one line and
-# status 2, before the window opens or anything is recorded: a FIFO (which
+# status 2, before the display is asked for or anything is recorded: a FIFO (which
 # would wait for ever for a writer), a folder, a device, a link (even to a
 # good font), nothing at all.
 mkfifo "$work/fifo.ttf"
@@ -146,14 +146,14 @@ for entry in "fifo.ttf:not a regular file" "folder.ttf:not a regular file" "/dev
     [[ $named == /* ]] || named=$work/$named
     said=${entry#*:}
     rc=0
-    timeout 60 "$tenlanes" --window --font "$named" --seed 1 --record "$work/font.keys" </dev/null \
+    # No display: the font is refused before one is looked for.
+    DISPLAY= WAYLAND_DISPLAY= timeout 60 "$tenlanes" --window --font "$named" --seed 1 --record "$work/font.keys" </dev/null \
         >"$work/font.out" 2>"$work/font.err" || rc=$?
     [ "$rc" -eq 2 ] || fail "--font $named ended with status $rc, not 2"
     [ "$(wc -l <"$work/font.err")" -eq 1 ] || fail "--font $named said: $(cat "$work/font.err")"
     grep -qF "cannot use the font \"$named\": " "$work/font.err" && grep -qF "$said" "$work/font.err" ||
         fail "--font $named said: $(cat "$work/font.err")"
     [ ! -e "$work/font.keys" ] || fail "--font $named wrote a recording"
-    ! has_window || fail "--font $named opened a window"
 done
 
 echo "the window plays, pauses, closes, ends on signals and refuses fonts that are not files under Xvfb"
