@@ -16,6 +16,7 @@ source "$(dirname "$0")/xvfb_lib.sh"
 
 fail() {
     echo "FAIL: $*" >&2
+    for f in "$work"/*.err; do [ -f "$f" ] && { echo "--- $f" >&2; cat "$f" >&2; }; done
     exit 1
 }
 
