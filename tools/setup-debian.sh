@@ -16,8 +16,9 @@
 set -euo pipefail
 
 # The window: SDL2_ttf draws the font fontconfig finds (DejaVu Sans Mono),
-# libpng writes its screenshots.
-packages=(g++ cmake make libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev fonts-dejavu-core)
+# libpng writes its screenshots, Xlib asks whether a window manager does
+# full screen.
+packages=(g++ cmake make libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libx11-dev fonts-dejavu-core)
 # tenlanes --submit: libcurl (HTTPS, proxies, certificates) sends a game;
 # nlohmann's JSON (headers only) reads the server's answer.
 packages+=(libcurl4-openssl-dev nlohmann-json3-dev)
@@ -60,8 +61,8 @@ while [ $# -gt 0 ]; do
             # Multiarch: the ARCH libraries sit beside the machine's own, and
             # their headers are shared with them.
             packages+=("crossbuild-essential-$cross_arch" qemu-user "${package[@]}")
-            for library in libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libgtest-dev libgmock-dev \
-                           libcurl4-openssl-dev; do
+            for library in libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libx11-dev libgtest-dev \
+                           libgmock-dev libcurl4-openssl-dev; do
                 packages+=("$library:$cross_arch")
             done
             option_text+=" $1 $2"

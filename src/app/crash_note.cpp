@@ -1,9 +1,11 @@
 #include "app/crash_note.h"
 
+#include <string.h>  // sigabbrev_np
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 
 #include "app/front_end.h"
 #include "platform/ncurses/session.h"
@@ -17,30 +19,29 @@ std::atomic<int> recordingFd{-1};
 
 using key_files::RunEnd;
 
-// How each signal ends a run, with fixed names: nothing is made in the
-// handler but the line itself.
+// How every signal ends a run, made before any handler can need it: the
+// handler makes nothing but the line itself.
 struct Death {
-    int signal;
-    RunEnd way;
-    const char* name;
+    RunEnd way = RunEnd::Crash;
+    char name[32] = "UNKNOWN";
 };
-constexpr Death kDeaths[] = {
-    {SIGSEGV, RunEnd::Crash, "SIGSEGV"},   {SIGABRT, RunEnd::Crash, "SIGABRT"},
-    {SIGBUS, RunEnd::Crash, "SIGBUS"},     {SIGFPE, RunEnd::Crash, "SIGFPE"},
-    {SIGILL, RunEnd::Crash, "SIGILL"},     {SIGXFSZ, RunEnd::Crash, "SIGXFSZ"},
-    {SIGXCPU, RunEnd::Crash, "SIGXCPU"},   {SIGHUP, RunEnd::HangUp, ""},
-    {SIGINT, RunEnd::Signal, "SIGINT"},    {SIGQUIT, RunEnd::Signal, "SIGQUIT"},
-    {SIGTERM, RunEnd::Signal, "SIGTERM"},  {SIGUSR1, RunEnd::Signal, "SIGUSR1"},
-    {SIGUSR2, RunEnd::Signal, "SIGUSR2"},  {SIGALRM, RunEnd::Signal, "SIGALRM"},
-    {SIGPIPE, RunEnd::Signal, "SIGPIPE"},  {SIGVTALRM, RunEnd::Signal, "SIGVTALRM"},
-    {SIGPROF, RunEnd::Signal, "SIGPROF"},
-};
-constexpr Death kUnknownDeath = {0, RunEnd::Crash, "UNKNOWN"};
+Death deaths[NSIG];
+const Death kUnknownDeath;
+std::atomic<bool> deathsMade{false};
+
+void makeDeaths() {
+    if (deathsMade.load()) return;
+    for (int s = 1; s < NSIG; ++s) {
+        const key_files::Ending ending = signalEnding(s);
+        deaths[s].way = ending.way;
+        std::snprintf(deaths[s].name, sizeof deaths[s].name, "%s", ending.signal.c_str());
+    }
+    deathsMade.store(true);
+}
 
 const Death& howItDied(int sig) {
-    for (const Death& d : kDeaths)
-        if (d.signal == sig) return d;
-    return kUnknownDeath;
+    return sig > 0 && sig < NSIG && deathsMade.load() ? deaths[sig] : kUnknownDeath;
+}
 }
 
 void onDeath(int sig) {
@@ -59,7 +60,15 @@ void onDeath(int sig) {
 
 }  // namespace
 
+key_files::Ending signalEnding(int signal) {
+    if (signal == SIGHUP) return {RunEnd::HangUp, {}};
+    const char* name = sigabbrev_np(signal);
+    return {platform::session::isCrashSignal(signal) ? RunEnd::Crash : RunEnd::Signal,
+            name != nullptr ? std::string("SIG") + name : std::to_string(signal)};
+}
+
 void writeEndLineOnCrash(int fd) {
+    if (fd >= 0) makeDeaths();
     recordingFd.store(fd);
     platform::session::setCrashHook(fd >= 0 ? onDeath : nullptr);
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <utility>
 
+#include "cli/message_text.h"
 #include "platform/seam_calls.h"
 #ifdef TENLANES_WINDOW
 #include "platform/window/window.h"
@@ -17,6 +18,9 @@ namespace session = platform::session;
 
 std::atomic<FrontEnd> inUse{FrontEnd::Terminal};
 static_assert(std::atomic<FrontEnd>::is_always_lock_free);
+
+// The font the player named, opened by openNamedFont.
+[[maybe_unused]] int namedFont = -1;
 
 [[maybe_unused]] bool inWindow() { return inUse.load(std::memory_order_relaxed) == FrontEnd::Window; }
 
@@ -43,11 +47,22 @@ FrontEndChoice chooseFrontEnd(const Options& options) {
     return {FrontEnd::Terminal, terminalError()};
 }
 
+std::string openNamedFont([[maybe_unused]] const Options& options) {
+#ifdef TENLANES_WINDOW
+    if (!options.fontPath) return {};
+    const platform::window::FontFile font = platform::window::openFontFile(*options.fontPath);
+    if (font.fd < 0) return "cannot use the font " + cli::quoteForMessage(*options.fontPath) + ": " + font.problem;
+    namedFont = font.fd;
+#endif
+    return {};
+}
+
 void useFrontEnd(FrontEnd frontEnd, [[maybe_unused]] const Options& options) {
     inUse.store(frontEnd);
 #ifdef TENLANES_WINDOW
     if (frontEnd == FrontEnd::Window) {
-        platform::window::configure({options.fontPath.value_or(""), options.fullscreen});
+        platform::window::configure(
+            {.fontFile = options.fontPath.value_or(""), .fontFd = namedFont, .fullscreen = options.fullscreen});
         platform::useSeamCalls(platform::window::windowSeam());
         return;
     }

@@ -25,6 +25,11 @@ struct FrontEndChoice {
 // show one, else the terminal's refusal. Touches neither.
 FrontEndChoice chooseFrontEnd(const Options& options);
 
+// The font the player named (--font), opened and kept for the window before
+// anything else is touched: a FIFO or a device never holds the program up.
+// Empty when there is none or it can be used, else why not, as one line.
+std::string openNamedFont(const Options& options);
+
 // From now on the seam and the calls below go to `frontEnd`.
 void useFrontEnd(FrontEnd frontEnd, const Options& options);
 

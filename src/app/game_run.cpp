@@ -1,11 +1,10 @@
 #include "app/game_run.h"
 
-#include <string.h>  // sigabbrev_np
-
 #include <algorithm>
 #include <csignal>
 #include <exception>
 
+#include "app/crash_note.h"
 #include "app/front_end.h"
 #include "game/main_loop.h"
 #include "run/run_loop.h"
@@ -118,9 +117,7 @@ key_files::Ending howItEnded(const RunOutcome& outcome) {
     switch (outcome.ended) {
         case RunOutcome::Ended::Quit: return key_files::endingByQuitting(outcome.gameBegan, outcome.lostAGame);
         case RunOutcome::Ended::HangUp: return {RunEnd::HangUp, {}};
-        case RunOutcome::Ended::Signal:
-            if (const char* name = sigabbrev_np(outcome.signal)) return {RunEnd::Signal, std::string("SIG") + name};
-            return {RunEnd::Signal, std::to_string(outcome.signal)};
+        case RunOutcome::Ended::Signal: return signalEnding(outcome.signal);
         case RunOutcome::Ended::OutOfStep: return {RunEnd::Quit, {}};
     }
     return {RunEnd::Quit, {}};

@@ -179,6 +179,10 @@ int playProgram(int argc, char** argv) {
             std::fprintf(stderr, "tenlanes: %s\n", why.c_str());
             return kBadUsage;
         }
+    if (std::string why = app::openNamedFont(options); !why.empty()) {
+        std::fprintf(stderr, "tenlanes: %s\n", why.c_str());
+        return kBadUsage;
+    }
     const std::string program = argv[0] != nullptr ? argv[0] : "";
     if (options.mode == Mode::Resume && options.recordPath &&
         recordsOverResumed(*options.recordPath, plan.recordingPath)) {

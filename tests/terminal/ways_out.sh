@@ -7,8 +7,8 @@ game=$1
 reporter=$2
 source "$(dirname "$0")/lib.sh"
 
-# Each case: its name, what ends the game, how the game must end, and any
-# more environment for the game.
+# Each case: its name, what ends the game, how the game must end, how its
+# recording's end line says it ended, and any more environment for the game.
 #   keys:K...  tmux keys typed into the terminal
 #   kill:SIG   a signal sent to the game alone
 #   stuck:A,B  the game stopped, signals A and B sent, the game continued:
@@ -17,38 +17,62 @@ source "$(dirname "$0")/lib.sh"
 #   paste:N,K  N characters that do nothing pasted at once (more than the
 #              terminal's input queue and its buffer hold), then K typed: K
 #              must not wait behind them
+# A status or end line may name a signal by +NAME, for its number (the
+# real-time signals are numbered only when the program runs): "exit +RTMIN"
+# is 128 plus SIGRTMIN's number, "signal:+RTMIN" the end line "signal 34".
+# Every signal whose default action ends a process (signal(7): Term or Core)
+# is here but SIGKILL, which cannot be caught, and the real-time signals
+# by a few of their numbers.
 cases=(
-    "quit-key       keys:q           exit 0"
-    "quit-key-upper keys:Q           exit 0"
-    "ctrl-c         keys:C-c         exit 130"
-    "ctrl-backslash keys:C-\\        exit 131"
-    "sigint         kill:INT         exit 130"
-    "sigint-sdl-env kill:INT         exit 130   SDL_NO_SIGNAL_HANDLERS=0"
-    "sigterm        kill:TERM        exit 143"
-    "sigterm-sdl-env kill:TERM       exit 143   SDL_NO_SIGNAL_HANDLERS=0"
-    "sighup         kill:HUP         exit 129"
-    "sigquit        kill:QUIT        exit 131"
-    "sigsegv        kill:SEGV        signal 11"
-    "sigabrt        kill:ABRT        signal 6"
-    "sigbus         kill:BUS         signal 7"
-    "sigfpe         kill:FPE         signal 8"
-    "sigill         kill:ILL         signal 4"
-    "sigusr1        kill:USR1        exit 138"
-    "sigusr2        kill:USR2        exit 140"
-    "sigpipe        kill:PIPE        exit 141"
-    "sigalrm        kill:ALRM        exit 142"
-    "sigvtalrm      kill:VTALRM      exit 154"
-    "sigprof        kill:PROF        exit 155"
-    "sigxcpu        kill:XCPU        signal 24"
-    "sigxfsz        kill:XFSZ        signal 25"
-    "paste-ctrl-c   paste:100000,C-c exit 130"
-    "stuck          stuck:INT,TERM   exit 143"
-    "notice-quit    small:q          exit 0"
+    "quit-key       keys:q           exit 0       quit"
+    "quit-key-upper keys:Q           exit 0       quit"
+    "ctrl-c         keys:C-c         exit 130     signal:SIGINT"
+    "ctrl-backslash keys:C-\\        exit 131     signal:SIGQUIT"
+    "sigint         kill:INT         exit 130     signal:SIGINT"
+    "sigint-sdl-env kill:INT         exit 130     signal:SIGINT   SDL_NO_SIGNAL_HANDLERS=0"
+    "sigterm        kill:TERM        exit 143     signal:SIGTERM"
+    "sigterm-sdl-env kill:TERM       exit 143     signal:SIGTERM  SDL_NO_SIGNAL_HANDLERS=0"
+    "sighup         kill:HUP         exit 129     hangup"
+    "sigquit        kill:QUIT        exit 131     signal:SIGQUIT"
+    "sigsegv        kill:SEGV        signal 11    crash:SIGSEGV"
+    "sigabrt        kill:ABRT        signal 6     crash:SIGABRT"
+    "sigbus         kill:BUS         signal 7     crash:SIGBUS"
+    "sigfpe         kill:FPE         signal 8     crash:SIGFPE"
+    "sigill         kill:ILL         signal 4     crash:SIGILL"
+    "sigsys         kill:SYS         signal 31    crash:SIGSYS"
+    "sigtrap        kill:TRAP        signal 5     crash:SIGTRAP"
+    "sigusr1        kill:USR1        exit 138     signal:SIGUSR1"
+    "sigusr2        kill:USR2        exit 140     signal:SIGUSR2"
+    "sigpipe        kill:PIPE        exit 141     signal:SIGPIPE"
+    "sigalrm        kill:ALRM        exit 142     signal:SIGALRM"
+    "sigstkflt      kill:STKFLT      exit 144     signal:SIGSTKFLT"
+    "sigvtalrm      kill:VTALRM      exit 154     signal:SIGVTALRM"
+    "sigprof        kill:PROF        exit 155     signal:SIGPROF"
+    "sigio          kill:IO          exit 157     signal:SIGPOLL"
+    "sigpwr         kill:PWR         exit 158     signal:SIGPWR"
+    "sigrtmin       kill:RTMIN       exit +RTMIN   signal:+RTMIN"
+    "sigrtmin+1     kill:RTMIN+1     exit +RTMIN+1 signal:+RTMIN+1"
+    "sigrtmin+15    kill:RTMIN+15    exit +RTMIN+15 signal:+RTMIN+15"
+    "sigrtmax-1     kill:RTMAX-1     exit +RTMAX-1 signal:+RTMAX-1"
+    "sigrtmax       kill:RTMAX       exit +RTMAX   signal:+RTMAX"
+    "sigxcpu        kill:XCPU        signal 24    crash:SIGXCPU"
+    "sigxfsz        kill:XFSZ        signal 25    crash:SIGXFSZ"
+    "paste-ctrl-c   paste:100000,C-c exit 130     signal:SIGINT"
+    "stuck          stuck:INT,TERM   exit 143     signal:SIGTERM"
+    "stuck-rt       stuck:PWR,RTMIN+2 exit +RTMIN+2 signal:+RTMIN+2"
+    "notice-quit    small:q          exit 0       quit"
 )
 
+# numbered TEXT: TEXT with a leading +NAME made the signal's number.
+numbered() { if [[ $1 == +* ]]; then kill -l "${1#+}"; else echo "$1"; fi; }
+
 for entry in "${cases[@]}"; do
-    read -r name way how code environment <<<"$entry"
+    read -r name way how code ending environment <<<"$entry"
+    [[ $code == +* ]] && code=$((128 + $(numbered "$code")))
     expected="$how $code"
+    ending_word=${ending%%:*}
+    ending_name=$(numbered "${ending#*:}")
+    [ "$ending" = "$ending_word" ] && ending_line=$ending || ending_line="$ending_word $ending_name"
     start_case "$name" 80 25 -- env TERM=xterm-256color $environment "$game"
     wait_for "$name" "Lives : 30" || continue
     case $way in
@@ -80,8 +104,9 @@ for entry in "${cases[@]}"; do
     check_restored "$name"
     # However it ended, its recording says how.
     recording=$(ls "$work/$name/state/tenlanes/recordings/"*.keys 2>/dev/null)
-    tail -n 1 "$recording" 2>/dev/null | grep -q '^end [0-9]* ' ||
-        fail "$name" "the recording '$recording' has no end line"
+    last=$(tail -n 1 "$recording" 2>/dev/null)
+    [[ $last =~ ^end\ [0-9]+\ (.*)$ && ${BASH_REMATCH[1]} == "$ending_line" ]] ||
+        fail "$name" "the recording '$recording' ends '$last', not 'end N $ending_line'"
 done
 
 # Ctrl-Z gives the terminal back; fg draws the whole picture again. Job

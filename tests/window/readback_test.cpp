@@ -1,7 +1,8 @@
 // The window's first picture of a seeded game, read back from SDL's
 // renderer under the offscreen video driver, against the cells the game drew:
 // every cell's colours, and a few glyphs pixel for pixel against the font's
-// own rendering.
+// own rendering; the same picture at fixed window sizes, and in full screen
+// and back.
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
@@ -65,9 +66,19 @@ protected:
 
 window::Readback* FirstPicture::shot = nullptr;
 
-TEST_F(FirstPicture, EveryCellShowsItsColours) {
-    ASSERT_FALSE(shot->pixels.empty()) << SDL_GetError();
-    ASSERT_GT(shot->cellWidth, 0);
+// Every cell of `shot` shows its colours: a blank cell its background
+// alone, any other its background and blends of it with the foreground,
+// which the glyph reaches somewhere. Small cells draw thin strokes (* and |)
+// as blends only: `fullStrokes` false asks only that the glyph shows.
+void expectEveryCellsColours(const window::Readback& shot, bool fullStrokes = true) {
+    ASSERT_FALSE(shot.pixels.empty()) << SDL_GetError();
+    ASSERT_GT(shot.cellWidth, 0);
+    const auto pixel = [&](int row, int col, int x, int y) {
+        const int px = shot.left + col * shot.cellWidth + x;
+        const int py = shot.top + row * shot.cellHeight + y;
+        return shot.pixels[static_cast<std::size_t>(py) * static_cast<std::size_t>(shot.width) +
+                           static_cast<std::size_t>(px)];
+    };
     int glyphCells = 0;
     for (int r = 0; r < platform::kScreenRows; ++r)
         for (int c = 0; c < platform::kScreenCols; ++c) {
@@ -76,15 +87,15 @@ TEST_F(FirstPicture, EveryCellShowsItsColours) {
             const char ch = platform::cellChar(cell);
             const bool blank = ch == '\0' || ch == ' ';
             bool sawForeground = false;
-            for (int y = 0; y < shot->cellHeight; ++y)
-                for (int x = 0; x < shot->cellWidth; ++x) {
+            for (int y = 0; y < shot.cellHeight; ++y)
+                for (int x = 0; x < shot.cellWidth; ++x) {
                     const std::uint32_t p = pixel(r, c, x, y);
                     if (blank) {
                         ASSERT_EQ(p, bg) << "row " << r << " col " << c << " x " << x << " y " << y;
                     } else {
                         ASSERT_TRUE(between(p, bg, fg)) << "row " << r << " col " << c << " '" << ch << "' pixel "
                                                         << std::hex << p << " fg " << fg << " bg " << bg;
-                        sawForeground = sawForeground || near(p, fg, 24);
+                        sawForeground = sawForeground || (fullStrokes ? near(p, fg, 24) : p != bg);
                     }
                 }
             if (!blank) {
@@ -95,14 +106,104 @@ TEST_F(FirstPicture, EveryCellShowsItsColours) {
     EXPECT_GT(glyphCells, 500);  // the first picture is mostly drawn
 }
 
-TEST_F(FirstPicture, TheBlackAroundThePictureIsBlack) {
-    for (int y = 0; y < shot->height; ++y)
-        for (int x = 0; x < shot->width; ++x) {
-            const bool inside = x >= shot->left && x < shot->left + platform::kScreenCols * shot->cellWidth &&
-                                y >= shot->top && y < shot->top + platform::kScreenRows * shot->cellHeight;
+void expectBlackAround(const window::Readback& shot) {
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const bool inside = x >= shot.left && x < shot.left + platform::kScreenCols * shot.cellWidth &&
+                                y >= shot.top && y < shot.top + platform::kScreenRows * shot.cellHeight;
             if (!inside) {
-                ASSERT_EQ(shot->pixels[static_cast<std::size_t>(y * shot->width + x)], 0u);
+                ASSERT_EQ(shot.pixels[static_cast<std::size_t>(y * shot.width + x)], 0u) << x << "," << y;
             }
+        }
+}
+
+// The whole picture lies inside what the renderer draws to, in the middle,
+// with cells as large as fit.
+void expectFittedAndCentred(const window::Readback& shot) {
+    const int width = platform::kScreenCols * shot.cellWidth, height = platform::kScreenRows * shot.cellHeight;
+    EXPECT_GE(shot.left, 0);
+    EXPECT_GE(shot.top, 0);
+    EXPECT_LE(shot.left + width, shot.width);
+    EXPECT_LE(shot.top + height, shot.height);
+    EXPECT_EQ(shot.left, (shot.width - width) / 2);
+    EXPECT_EQ(shot.top, (shot.height - height) / 2);
+}
+
+TEST_F(FirstPicture, EveryCellShowsItsColours) { expectEveryCellsColours(*shot); }
+
+TEST_F(FirstPicture, TheBlackAroundThePictureIsBlack) { expectBlackAround(*shot); }
+
+// The window SDL opened for the game: the only one.
+SDL_Window* gameWindow() {
+    for (Uint32 id = 1; id < 1000; ++id)
+        if (SDL_Window* found = SDL_GetWindowFromID(id)) return found;
+    return nullptr;
+}
+
+// A key pressed in the window, and taken by a wait of the game's.
+void press(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = SDL_GetWindowID(gameWindow());
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = key;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    e.key.keysym.mod = mod;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    platform::sleepMs(1);
+}
+
+// The same first picture, in a window of its own that the tests resize.
+class PictureAtSizes : public FirstPicture {};
+
+TEST_F(PictureAtSizes, TheCellsFollowTheSizeTheRendererDrawsTo) {
+    SDL_Window* window = gameWindow();
+    ASSERT_NE(window, nullptr);
+    struct Size {
+        int width, height;
+    };
+    for (const Size size : {Size{800, 475}, Size{801, 476}, Size{640, 400}, Size{1024, 768}, Size{1366, 768},
+                            Size{1920, 1080}, Size{2000, 480}, Size{700, 1000}, Size{799, 474}}) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        SDL_SetWindowSize(window, size.width, size.height);
+        platform::sleepMs(1);  // the size change, as the game sees it
+        const window::Readback at = window::readBack();
+        int outputWidth = 0, outputHeight = 0;
+        SDL_GetRendererOutputSize(SDL_GetRenderer(window), &outputWidth, &outputHeight);
+        EXPECT_EQ(at.width, outputWidth);
+        EXPECT_EQ(at.height, outputHeight);
+        EXPECT_EQ(at.width, size.width);
+        EXPECT_EQ(at.height, size.height);
+        expectFittedAndCentred(at);
+        expectEveryCellsColours(at, false);
+        expectBlackAround(at);
+    }
+}
+
+// Full screen and back, by F11 or Alt+Enter, twice each: the window as large
+// as the display with cells to fit it, then the very picture it had.
+TEST_F(PictureAtSizes, FullScreenAndBackGivesTheSamePicture) {
+    SDL_Rect display{};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0) << SDL_GetError();
+    const window::Readback before = window::readBack();
+    ASSERT_FALSE(before.pixels.empty());
+    for (const SDL_Keymod mod : {KMOD_NONE, KMOD_LALT})
+        for (int time = 1; time <= 2; ++time) {
+            SCOPED_TRACE(std::string(mod == KMOD_NONE ? "F11" : "Alt+Enter") + ", time " + std::to_string(time));
+            press(mod == KMOD_NONE ? SDLK_F11 : SDLK_RETURN, mod);
+            const window::Readback full = window::readBack();
+            EXPECT_EQ(full.width, display.w);
+            EXPECT_EQ(full.height, display.h);
+            EXPECT_GT(full.cellHeight, before.cellHeight);
+            expectFittedAndCentred(full);
+            expectEveryCellsColours(full);
+            expectBlackAround(full);
+            press(mod == KMOD_NONE ? SDLK_F11 : SDLK_RETURN, mod);
+            const window::Readback back = window::readBack();
+            EXPECT_EQ(back.width, before.width);
+            EXPECT_EQ(back.height, before.height);
+            EXPECT_EQ(back.cellWidth, before.cellWidth);
+            EXPECT_TRUE(back.pixels == before.pixels);
         }
 }
 

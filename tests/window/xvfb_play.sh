@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real game in a window on a real X server (Xvfb, started here on a free
 # display and stopped at the end), with keys typed by xdotool: a purchase
-# placed, a pause that holds the keys back, the window closed; SIGTERM; a
-# window chosen without being asked for; no display at all. Every wait polls
+# placed, a pause that holds the keys back, the window closed; signals that
+# end it; a window chosen without being asked for; no display at all; fonts
+# that are not files. Every wait polls
 # the recording or the window with a generous time-out; none is a fixed sleep.
 #   xvfb_play.sh TENLANES TENLANES_SIM CLOSE_WINDOW
 set -euo pipefail
@@ -83,15 +84,33 @@ alive=$(grep -c '"alive":1' <<<"$(grep '"row":' <<<"$state" | grep '"name"')" ||
 grep '"name"' <<<"$state" | grep '"alive":1' | grep -q '"row":3,"col":3,' ||
     fail "the simulator shows no tower at row 3, column 3"
 
-# 2. SIGTERM ends a window game cleanly, recorded.
-rec=$work/term.keys
-start term --window --seed 7 --record "$rec"
-wait_for "the window" has_window
-kill -TERM "$game_pid"
-finish
-[ "$rc" -eq 143 ] || fail "SIGTERM ended the window game with status $rc, not 143"
-tail -n1 "$rec" | grep -qE '^end [0-9]+ signal SIGTERM$' || fail "the recording ends '$(tail -n1 "$rec")'"
-wait_for "the window to go" bash -c '! xdotool search --name "^Ten Lanes\$" >/dev/null 2>&1'
+# 2. A signal that ends a process ends a window game cleanly, recorded: an
+# ending signal with 128 plus its number (a real-time one by its number on
+# the end line), a crash by the signal itself. One game is drawn with a font
+# named on the command line.
+font=/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
+for entry in "TERM exit:143 signal:SIGTERM" "PWR exit:158 signal:SIGPWR" "RTMIN+3 exit:+RTMIN+3 signal:+RTMIN+3" \
+    "SYS signal:31 crash:SIGSYS --font $font"; do
+    read -r sig status ending options <<<"$entry"
+    # +NAME: the signal's number (real-time signals are numbered at run time).
+    number=$(kill -l "${sig}")
+    [[ $status == exit:+* ]] && status="exit:$((128 + number))"
+    [[ $ending == *:+* ]] && ending="${ending%%:*}:$number"
+    rec=$work/sig-$number.keys
+    # shellcheck disable=SC2086 # the options are words
+    start "sig-$number" --window --seed 7 --record "$rec" $options
+    wait_for "the window" has_window
+    kill -s "$sig" "$game_pid"
+    finish
+    if [[ $status == exit:* ]]; then
+        [ "$rc" -eq "${status#exit:}" ] || fail "SIG$sig ended the window game with status $rc, not ${status#exit:}"
+    else
+        [ "$rc" -eq $((128 + ${status#signal:})) ] || fail "SIG$sig ended the window game with status $rc, not by the signal"
+    fi
+    tail -n1 "$rec" | grep -qxE "end [0-9]+ ${ending/:/ }" ||
+        fail "after SIG$sig, the recording ends '$(tail -n1 "$rec")', not 'end N ${ending/:/ }'"
+    wait_for "the window to go" bash -c '! xdotool search --name "^Ten Lanes\$" >/dev/null 2>&1'
+done
 
 # 3. Started without a terminal (as from a desktop menu), the game opens its
 # window by itself.
@@ -114,4 +133,27 @@ DISPLAY= WAYLAND_DISPLAY= "$tenlanes" --window --seed 1 --record "$work/none.key
 grep -q 'no display' "$work/none.err" || fail "--window without a display said: $(cat "$work/none.err")"
 [ ! -e "$work/none.keys" ] || fail "--window without a display wrote a recording"
 
-echo "the window plays, pauses, closes and ends on SIGTERM under Xvfb"
+# 5. A font that is not a regular file is refused at once, with one line and
+# status 2, before the display is asked for or anything is recorded: a FIFO (which
+# would wait for ever for a writer), a folder, a device, a link (even to a
+# good font), nothing at all.
+mkfifo "$work/fifo.ttf"
+mkdir "$work/folder.ttf"
+ln -s "$font" "$work/link.ttf"
+for entry in "fifo.ttf:not a regular file" "folder.ttf:not a regular file" "/dev/null:not a regular file" \
+    "link.ttf:a link" "missing.ttf:No such file or directory"; do
+    named=${entry%%:*}
+    [[ $named == /* ]] || named=$work/$named
+    said=${entry#*:}
+    rc=0
+    # No display: the font is refused before one is looked for.
+    DISPLAY= WAYLAND_DISPLAY= timeout 60 "$tenlanes" --window --font "$named" --seed 1 --record "$work/font.keys" </dev/null \
+        >"$work/font.out" 2>"$work/font.err" || rc=$?
+    [ "$rc" -eq 2 ] || fail "--font $named ended with status $rc, not 2"
+    [ "$(wc -l <"$work/font.err")" -eq 1 ] || fail "--font $named said: $(cat "$work/font.err")"
+    grep -qF "cannot use the font \"$named\": " "$work/font.err" && grep -qF "$said" "$work/font.err" ||
+        fail "--font $named said: $(cat "$work/font.err")"
+    [ ! -e "$work/font.keys" ] || fail "--font $named wrote a recording"
+done
+
+echo "the window plays, pauses, closes, ends on signals and refuses fonts that are not files under Xvfb"

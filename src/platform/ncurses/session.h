@@ -8,15 +8,17 @@
 // wake within about 50 ms of the cause. The program catches it around the
 // game, closes the screen with closeScreen and exits with exitStatus().
 //
-// From initScreen to closeScreen a guard holds the terminal: the four signals
-// above, and the others whose default is to end the process (SIGUSR1,
-// SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF), only set a flag (the same signal again while the first is still
+// From initScreen to closeScreen a guard holds the terminal: every signal
+// whose default ends the process is caught. The four above, and the others
+// that end it without a core (SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM,
+// SIGPROF, SIGIO, SIGPWR, SIGSTKFLT and the real-time signals SIGRTMIN to
+// SIGRTMAX), only set a flag (the same signal again while the first is still
 // waiting restores the terminal at once and exits with 128 + the signal), and
-// a crash (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, and the limits SIGXFSZ
-// and SIGXCPU) restores the terminal
-// with bytes and modes prepared in advance, calls the crash hook, and dies by
-// the same signal with its default action. Signals ignored when the program
-// starts stay ignored. Ctrl-Z and fg are curses' own and repaint the screen.
+// a crash (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP, and the
+// limits SIGXFSZ and SIGXCPU) restores the terminal with bytes and modes
+// prepared in advance, calls the crash hook, and dies by the same signal with
+// its default action. Signals ignored when the program starts stay ignored.
+// Ctrl-Z and fg are curses' own and repaint the screen.
 #pragma once
 
 #include <exception>
@@ -67,6 +69,9 @@ std::optional<std::string> terminalProblem();
 // locks; write(2) is fine. Null (the default) calls nothing.
 using CrashHook = void (*)(int signal);
 void setCrashHook(CrashHook hook);
+// Whether the guard takes `signal` for a crash, which the process dies by,
+// rather than for a signal that ends the run with status 128 + its number.
+bool isCrashSignal(int signal);
 
 // Called with every key a read gives the game, and the read's number (reads
 // are numbered 1, 2, 3, ... as the headless backend numbers them): what a

@@ -17,21 +17,41 @@
 namespace platform {
 namespace {
 
+// Every signal whose default action ends the process (Term or Core in
+// signal(7)) is guarded, so that none leaves the terminal raw or the
+// recording without its end line. SIGKILL cannot be caught, and glibc keeps
+// the two real-time signals below SIGRTMIN (32 and 33) for its threads:
+// sigaction refuses them (EINVAL), so no handler can be put there.
+//
 // Signals that end a run cleanly: the handler only notes them, and the next
-// read or sleep throws. Every signal whose default ends the process without
-// a core is here, so that none leaves the terminal raw or the recording
-// without its end line.
-constexpr int kEndingSignals[] = {SIGHUP, SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1,
-                                  SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF};
-// Signals of a program that cannot go on, with those of a limit it ran into
-// (file size, processor time), which dump core by default as a crash does.
-constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGXFSZ, SIGXCPU};
-constexpr int kGuardedSignals = std::size(kEndingSignals) + std::size(kCrashSignals);
+// read or sleep throws. These end the process without a core by default,
+// with the real-time signals SIGRTMIN to SIGRTMAX, known only at run time;
+// SIGQUIT, whose default dumps core, is the keyboard's and ends a run the
+// same way.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                                  SIGPIPE, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
+// Signals of a program that cannot go on (a fault, a trap, a system call a
+// filter forbids), with those of a limit it ran into (file size, processor
+// time): their default dumps core, and the process still dies by them.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP, SIGXFSZ, SIGXCPU};
 
-bool isEndingSignal(int sig) {
-    return std::find(std::begin(kEndingSignals), std::end(kEndingSignals), sig) !=
-           std::end(kEndingSignals);
+// How the guard treats each signal number.
+enum class Kind : unsigned char { None, Ending, Crash };
+struct Kinds {
+    Kind of[NSIG] = {};
+};
+
+Kinds classify() {
+    Kinds k;
+    for (int s : kEndingSignals) k.of[s] = Kind::Ending;
+    for (int s = SIGRTMIN; s <= SIGRTMAX && s < NSIG; ++s) k.of[s] = Kind::Ending;
+    for (int s : kCrashSignals) k.of[s] = Kind::Crash;
+    return k;
 }
+const Kinds kinds = classify();
+
+Kind kindOf(int sig) { return sig > 0 && sig < NSIG ? kinds.of[sig] : Kind::None; }
+bool isEndingSignal(int sig) { return kindOf(sig) == Kind::Ending; }
 
 volatile std::sig_atomic_t pending = 0;
 // The run ends because its terminal went away, which no signal may have
@@ -54,7 +74,7 @@ struct Saved {
     int signal;
     struct sigaction action;
 };
-Saved saved[kGuardedSignals];
+Saved saved[NSIG];
 int savedCount = 0;
 
 // A stack of its own for the crash handler, so that a stack overflow can
@@ -109,8 +129,8 @@ void onCrashSignal(int sig) {
 sigset_t guardedSet() {
     sigset_t set;
     sigemptyset(&set);
-    for (int s : kEndingSignals) sigaddset(&set, s);
-    for (int s : kCrashSignals) sigaddset(&set, s);
+    for (int s = 1; s < NSIG; ++s)
+        if (kindOf(s) != Kind::None) sigaddset(&set, s);
     return set;
 }
 
@@ -149,8 +169,10 @@ void install(int fd, const termios& modes) {
     pending = 0;
     terminalWentAway = false;
     useAlternateStack();
-    for (int s : kEndingSignals) take(s, onEndingSignal, 0);
-    for (int s : kCrashSignals) take(s, onCrashSignal, SA_ONSTACK);
+    for (int s = 1; s < NSIG; ++s) {
+        if (kindOf(s) == Kind::Ending) take(s, onEndingSignal, 0);
+        if (kindOf(s) == Kind::Crash) take(s, onCrashSignal, SA_ONSTACK);
+    }
 }
 
 void setRestoreBytes(std::string_view bytes) {
@@ -187,6 +209,8 @@ void noteTerminalGone() { terminalWentAway = true; }
 namespace session {
 
 void setCrashHook(CrashHook hook) { crashHook.store(hook, std::memory_order_relaxed); }
+
+bool isCrashSignal(int signal) { return kindOf(signal) == Kind::Crash; }
 
 }  // namespace session
 }  // namespace platform

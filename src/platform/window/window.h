@@ -5,8 +5,10 @@
 //
 // The window ends a run the way the terminal does, by throwing
 // session::RunEnded out of a key read or a sleep: Quit when the window is
-// closed, Signal on SIGINT, SIGTERM, SIGHUP or SIGQUIT (SDL's own signal
-// handling stays off), NoTerminal when no window can be opened.
+// closed, Signal on any signal that ends the process (SIGINT, SIGTERM, the
+// real-time signals, ...: the terminal's guard, see session.h, with no
+// terminal to restore; SDL's own signal handling stays off), NoTerminal when
+// no window can be opened. A crash ends the recording and dies by its signal.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,7 @@ namespace platform::window {
 
 struct Settings {
     std::string fontFile;  // empty: DejaVu Sans Mono, found through fontconfig
+    int fontFd = -1;       // fontFile opened by openFontFile, read by the window
     bool fullscreen = false;
 };
 // Before initScreen.
@@ -46,6 +49,15 @@ bool drawsOnADisplay(const std::string& driver, bool byName);
 
 // The font file DejaVu Sans Mono is in, through fontconfig; empty if none.
 std::string defaultFontFile();
+
+// A font file the player named (--font), opened for reading at once: a
+// regular file, not through a link, and without waiting (a FIFO never holds
+// the program up). The descriptor is the caller's, for Settings::fontFd.
+struct FontFile {
+    int fd = -1;
+    std::string problem;  // why it cannot be used, without the file's name
+};
+FontFile openFontFile(const std::string& path);
 
 // The window's calls of the seam, for useSeamCalls.
 const SeamCalls& windowSeam();

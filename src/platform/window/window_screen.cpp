@@ -7,6 +7,10 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +66,11 @@ struct Window {
     int cellWidth = 0, cellHeight = 0;
     int outputWidth = 0, outputHeight = 0;
     bool dirty = true;
+    // Full screen made here rather than by SDL (see fullscreenByHand), and
+    // the window's place and size to go back to.
+    int byHand = -1;  // not asked yet
+    bool fullByHand = false;
+    SDL_Rect windowed{};
     ScreenCells drawn;  // what the canvas holds
 };
 Window w;
@@ -189,6 +198,87 @@ void composeFrame() {
     SDL_RenderCopy(w.renderer, w.canvas, nullptr, &place);
 }
 
+// The player's font, from the descriptor it was opened on before anything
+// was shown (a copy of it, read from its start); the default one by name.
+TTF_Font* loadFont(int size) {
+    if (settings.fontFile.empty()) return TTF_OpenFont(w.fontFile.c_str(), size);
+    if (settings.fontFd < 0) {  // named, but not opened yet
+        const FontFile named = openFontFile(settings.fontFile);
+        if (named.fd < 0) {
+            SDL_SetError("%s", named.problem.c_str());
+            return nullptr;
+        }
+        settings.fontFd = named.fd;
+    }
+    const int copy = fcntl(settings.fontFd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0 || lseek(copy, 0, SEEK_SET) != 0) {
+        SDL_SetError("%s", std::strerror(errno));
+        if (copy >= 0) close(copy);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(copy, "rb");
+    if (file == nullptr) {
+        SDL_SetError("%s", std::strerror(errno));
+        close(copy);
+        return nullptr;
+    }
+    SDL_RWops* source = SDL_RWFromFP(file, SDL_TRUE);
+    if (source == nullptr) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return TTF_OpenFontRW(source, 1, size);  // closes the source, whether it opens or not
+}
+
+// Full screen is SDL's (the window manager's, or the display's own mode on
+// a console) unless the window is on an X server whose window manager does
+// not take windows full screen, or that has none (a kiosk, a handheld): there
+// SDL would take the window for as large as the display while it kept its
+// size, and lay the picture out for a display nobody sees. The window is
+// then made full screen by hand: no border, at the display's corner, and as
+// large as the display, which the X server does at once and SDL then sees.
+bool fullscreenByHand() {
+    if (w.byHand < 0) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        w.byHand = driver != nullptr && std::strcmp(driver, "x11") == 0 && !windowManagerTakesFullscreen() ? 1 : 0;
+    }
+    return w.byHand == 1;
+}
+
+void rememberWindowed() {
+    SDL_GetWindowPosition(w.window, &w.windowed.x, &w.windowed.y);
+    SDL_GetWindowSize(w.window, &w.windowed.w, &w.windowed.h);
+}
+
+void setFullscreen(bool on) {
+    if (!fullscreenByHand()) {
+        const bool full = (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN) != 0;
+        if (on == full) return;
+        if (on) rememberWindowed();
+        SDL_SetWindowFullscreen(w.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        // A driver without a window manager (the offscreen one) leaves the
+        // window as large as the display; the size it had comes back here.
+        if (!on) SDL_SetWindowSize(w.window, w.windowed.w, w.windowed.h);
+        markDirty();
+        return;
+    }
+    if (on == w.fullByHand) return;
+    if (on) {
+        SDL_Rect display{};
+        if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(w.window), &display) != 0) return;
+        rememberWindowed();
+        SDL_SetWindowBordered(w.window, SDL_FALSE);
+        SDL_SetWindowPosition(w.window, display.x, display.y);
+        SDL_SetWindowSize(w.window, display.w, display.h);
+    } else {
+        SDL_SetWindowBordered(w.window, SDL_TRUE);
+        SDL_SetWindowSize(w.window, w.windowed.w, w.windowed.h);
+        SDL_SetWindowPosition(w.window, w.windowed.x, w.windowed.y);
+    }
+    w.fullByHand = on;
+    markDirty();
+}
+
 [[noreturn]] void cannotOpen(const char* what) {
     std::fprintf(stderr, "tenlanes: %s: %s\n", what, SDL_GetError());
     closeWindow();
@@ -252,15 +342,27 @@ void openWindow() {
         closeWindow();
         throw RunEnded(EndReason::NoTerminal);
     }
-    w.font = TTF_OpenFont(w.fontFile.c_str(), kOpeningFontSize);
-    if (w.font == nullptr) cannotOpen(("cannot read the font '" + w.fontFile + "'").c_str());
+    w.font = loadFont(kOpeningFontSize);
+    // The name the player gave is not repeated: it may hold anything.
+    if (w.font == nullptr)
+        cannotOpen(settings.fontFile.empty() ? ("cannot read the font '" + w.fontFile + "'").c_str()
+                                             : "cannot read the font given with --font");
     const CellSize opening = cellSizeAt(kOpeningFontSize), smallest = cellSizeAt(kSmallestFontSize);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // Full screen by hand is made before the window shows, so that it never
+    // shows at its opening size first.
+    const bool fullByHand = settings.fullscreen && fullscreenByHand();
+    if (settings.fullscreen) flags |= fullByHand ? SDL_WINDOW_HIDDEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
     w.window = SDL_CreateWindow("Ten Lanes", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 kScreenCols * opening.width, kScreenRows * opening.height, flags);
     if (w.window == nullptr) cannotOpen("cannot open a window");
     SDL_SetWindowMinimumSize(w.window, kScreenCols * smallest.width, kScreenRows * smallest.height);
+    w.windowed = {0, 0, kScreenCols * opening.width, kScreenRows * opening.height};
+    SDL_GetWindowPosition(w.window, &w.windowed.x, &w.windowed.y);
+    if (fullByHand) {
+        setFullscreen(true);
+        SDL_ShowWindow(w.window);
+    }
     w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_TARGETTEXTURE);
     if (w.renderer == nullptr) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
     if (w.renderer == nullptr) cannotOpen("cannot draw in the window");
@@ -319,9 +421,7 @@ void showAlone(const std::function<void()>& draw) {
 
 void toggleFullscreen() {
     if (w.window == nullptr) return;
-    const bool full = (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    markDirty();
+    setFullscreen(!(w.fullByHand || (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN) != 0));
 }
 
 Readback readBack() {

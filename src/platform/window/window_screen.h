@@ -38,4 +38,8 @@ void showPicture();
 void show();
 void toggleFullscreen();
 
+// Whether the X server's window manager takes a window full screen when
+// SDL asks it to; true when that cannot be told.
+bool windowManagerTakesFullscreen();
+
 }  // namespace platform::window
