@@ -42,7 +42,6 @@ void makeDeaths() {
 const Death& howItDied(int sig) {
     return sig > 0 && sig < NSIG && deathsMade.load() ? deaths[sig] : kUnknownDeath;
 }
-}
 
 void onDeath(int sig) {
     const int fd = recordingFd.exchange(-1);
@@ -61,6 +60,7 @@ void onDeath(int sig) {
 }  // namespace
 
 key_files::Ending signalEnding(int signal) {
+    using key_files::RunEnd;
     if (signal == SIGHUP) return {RunEnd::HangUp, {}};
     const char* name = sigabbrev_np(signal);
     return {platform::session::isCrashSignal(signal) ? RunEnd::Crash : RunEnd::Signal,
