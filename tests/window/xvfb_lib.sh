@@ -19,6 +19,11 @@ start_xvfb() {
             kill -0 "$xvfb_pid" 2>/dev/null || break  # the number was taken meanwhile
             if DISPLAY=":$n" xdotool getmouselocation >/dev/null 2>&1; then
                 export DISPLAY=":$n"
+                # The tests are of the window on X: SDL goes straight to its
+                # X11 driver instead of trying its drivers in turn, which
+                # under the sanitizers now and then settles on the offscreen
+                # one although the display answers.
+                export SDL_VIDEODRIVER=x11
                 return 0
             fi
             sleep 0.1
