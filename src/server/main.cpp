@@ -60,9 +60,7 @@ std::optional<std::string> defaultDatabase(std::string& error) {
     return folder + "/games.sqlite";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runServer(int argc, char** argv) {
     const server::OptionsResult parsed = server::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) return fail(parsed.error + " (see tenlanes-server --help)");
     const server::Options& options = parsed.options;
@@ -109,4 +107,19 @@ int main(int argc, char** argv) {
     }
     server::Service service(*store, std::move(site), options.uploadsPerMinute);
     return server::serve(service, settings);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Nothing leaves the program as an exception: what could not be done is
+    // said in one line, and the status says it failed.
+    try {
+        return runServer(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tenlanes-server: cannot go on: %s\n", e.what());
+    } catch (...) {
+        std::fputs("tenlanes-server: cannot go on\n", stderr);
+    }
+    return 1;
 }
