@@ -63,7 +63,7 @@ if wait_for "$name" "Lives : 30" && fast "$name" && wait_for "$name" "Wave Start
 fi
 closing=$(after_screen_restored "$name" | sed '/^$/d' | head -n 1)
 lasted=$(sed -n 's/^You lasted \([0-9]*\) waves\{0,1\}\. .*/\1/p' <<<"$closing")
-[[ "$closing" == *"Go on with: tenlanes --resume (or --submit)" ]] && [ -n "$lasted" ] ||
+[[ "$closing" == *"Go on with: $game --resume (or --submit)" ]] && [ -n "$lasted" ] ||
     fail "$name" "the closing line: $closing"
 
 # Sent with the server and the name on the command line: accepted, first.
