@@ -164,7 +164,8 @@ describe('the page served by tenlanes-server', () => {
 
     // At its own address the page plays the server's copy in its viewer.
     const viewer = await openPage(`${serverUrl}${watch.slice(1)}`);
-    await viewer.waitForFunction(() => /^Watching/.test(document.getElementById('status').textContent),
+    // The status line is the viewer's hint line.
+    await viewer.waitForFunction(() => /^Space pause .* q stop$/.test(document.getElementById('status').textContent),
                                  {timeout: WAIT_MS});
     await viewer.waitForFunction(() => window.tenlanes.rows().join('\n').includes('Wave Started!'),
                                  {timeout: WAIT_MS});
