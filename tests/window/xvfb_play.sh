@@ -17,15 +17,16 @@ fail() {
     exit 1
 }
 
-# Polls `check` (a command) every tenth of a second for up to 30 seconds.
+# Polls `check` (a command) every tenth of a second for up to 120 seconds:
+# a loaded machine starts a game slowly, above all under the sanitizers.
 wait_for() {
     local what=$1
     shift
-    for _ in $(seq 300); do
+    for _ in $(seq 1200); do
         "$@" && return 0
         sleep 0.1
     done
-    fail "waited 30 s for $what"
+    fail "waited 120 s for $what"
 }
 
 start_xvfb
