@@ -65,7 +65,7 @@ GameRow gameRow(const pqxx::row& r) {
 // take turns through an advisory lock held for the transaction.
 void migrate(pqxx::connection& c) {
     pqxx::work w(c);
-    w.exec("SELECT pg_advisory_xact_lock(" + std::to_string(kMigrationLock) + ")");
+    w.exec_params("SELECT pg_advisory_xact_lock($1)", kMigrationLock);
     w.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
     pqxx::result r = w.exec("SELECT version FROM schema_version");
     int version = 0;
@@ -78,7 +78,7 @@ void migrate(pqxx::connection& c) {
         throw std::runtime_error("the database is of a newer server (schema " + std::to_string(version) + ")");
     for (; version < known; ++version) {
         w.exec(kMigrations[version]);
-        w.exec("UPDATE schema_version SET version = " + std::to_string(version + 1));
+        w.exec_params("UPDATE schema_version SET version = $1", version + 1);
     }
     w.commit();
 }
