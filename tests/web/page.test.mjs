@@ -80,8 +80,10 @@ async function press(page, key) {
                              {timeout: WAIT_MS}, before);
 }
 
+// Polled on a timer, not on animation frames, which a hidden page never has.
 async function waitForText(page, text) {
-  await page.waitForFunction((t) => window.tenlanes.rows().join('\n').includes(t), {timeout: WAIT_MS}, text);
+  await page.waitForFunction((t) => window.tenlanes.rows().join('\n').includes(t), {timeout: WAIT_MS, polling: 50},
+                             text);
 }
 
 // The browser's storage for the page's address as a test wants it, written
@@ -190,7 +192,7 @@ describe('the page', () => {
     await waitForText(page, 'Next Wave : 29');
     const other = await browser.newPage();
     await other.bringToFront();
-    await page.waitForFunction(() => document.hidden, {timeout: WAIT_MS});
+    await page.waitForFunction(() => document.hidden, {timeout: WAIT_MS, polling: 50});
     await waitForText(page, 'Paused');
     await other.close();
     await page.keyboard.press('p');
