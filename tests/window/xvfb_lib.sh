@@ -1,8 +1,10 @@
 # Sourced: start_xvfb starts an Xvfb of its own on a display number nobody
 # uses (no lock file, no socket: Xvfb's own -displayfd choice trusts the
 # lock file alone and can land on a number whose socket another server
-# holds), waits until it takes clients and exports DISPLAY; stop_xvfb ends
-# it. Waits poll; the only time-out is a generous one. The sourcing script
+# holds), waits until it takes clients and holds the number's lock (two
+# scripts started at once may both try a number: the one whose server lost
+# the lock, and so talks to the other's, goes on to the next), and exports
+# DISPLAY; stop_xvfb ends it. Waits poll; the only time-out is a generous one. The sourcing script
 # gets a work folder ($work) and a slot for its game's process ($game_pid);
 # on exit the game is killed, the server stopped and the folder removed.
 xvfb_pid=
@@ -17,7 +19,8 @@ start_xvfb() {
         xvfb_pid=$!
         for _ in $(seq 300); do
             kill -0 "$xvfb_pid" 2>/dev/null || break  # the number was taken meanwhile
-            if DISPLAY=":$n" xdotool getmouselocation >/dev/null 2>&1; then
+            if DISPLAY=":$n" xdotool getmouselocation >/dev/null 2>&1 &&
+                [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb_pid" ]; then
                 export DISPLAY=":$n"
                 # The tests are of the window on X: SDL goes straight to its
                 # X11 driver instead of trying its drivers in turn, which
