@@ -72,8 +72,12 @@
   let firstPicture = null;
   const recentPictures = [];  // the last RECENT_KEPT pictures' rows, oldest first
   const RECENT_KEPT = 64;
-  function present(cells) {
+  // The rows the program says changed (a bit each in `rows`) are built again
+  // from its cells, and those whose text or colours differ are drawn; the
+  // others stand as they are.
+  function present(cells, rows) {
     for (let r = 0; r < ROWS; ++r) {
+      if ((rows & (1 << r)) === 0) continue;
       let text = '';
       let codes = '';
       for (let c = 0; c < COLS; ++c) {
@@ -449,7 +453,10 @@
   });
 
   // Each press of a pad's button gives one key; holding it does not repeat.
+  // The pads are looked at every frame of the browser's, but only once one
+  // has shown itself: without one, the page does nothing between ticks.
   const pressed = new Map();  // pad index -> the buttons down at the last look
+  let lookingAtPads = false;
   function lookAtPads() {
     const pads = navigator.getGamepads ? navigator.getGamepads() : [];
     for (const pad of pads) {
@@ -463,8 +470,17 @@
     }
     requestAnimationFrame(lookAtPads);
   }
-  addEventListener('gamepadconnected', () => { statusElement.textContent = 'A pad is connected.'; });
-  requestAnimationFrame(lookAtPads);
+  function startLookingAtPads() {
+    if (lookingAtPads) return;
+    lookingAtPads = true;
+    requestAnimationFrame(lookAtPads);
+  }
+  addEventListener('gamepadconnected', () => {
+    statusElement.textContent = 'A pad is connected.';
+    startLookingAtPads();
+  });
+  // A pad the browser already knows of when the page opens.
+  if (navigator.getGamepads && Array.from(navigator.getGamepads()).some((pad) => pad)) startLookingAtPads();
 
   document.addEventListener('visibilitychange', () => {
     if (document.hidden) {
