@@ -97,10 +97,14 @@ void throwIfEnded() {
 }
 
 // Every event waiting, taken; a resized or uncovered window is drawn again
-// at once.
+// at once. SDL looks at the display and the pads when it is asked for
+// events, which costs more than a tick of the game: without a pad, it is
+// asked only when the display has sent something or SDL holds events.
 void takeEvents() {
-    SDL_Event e;
-    while (SDL_PollEvent(&e) != 0) handle(e);
+    if (gamepad::anyOpen() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE || displayMayHaveSent()) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e) != 0) handle(e);
+    }
     throwIfEnded();
     redrawIfNeeded();
 }

@@ -66,7 +66,8 @@ struct Window {
     bool fullByHand = false;
     SDL_Rect windowed{};
     std::string screenshot;  // TENLANES_SCREENSHOT, written at the first frame
-    int connection = -2;     // the display's, to wait on; -1 for none, -2 not asked yet
+    DisplayConnection connection;  // the display's, to wait on
+    bool connectionKnown = false;
 };
 Window w;
 
@@ -139,14 +140,21 @@ SDL_Surface* makeCell(std::uint32_t cell) {
     return made;
 }
 
-// Draws `cell` at pixel (x, y) of the surface.
+// Draws `cell` at pixel (x, y) of the surface: its picture's rows copied as
+// they are (the same format, nothing to blend), which costs a small part of
+// what a general blit's checks do.
 void drawCellAt(std::uint32_t cell, int x, int y) {
     // A never-written cell shows as a blank.
     if (cellChar(cell) == '\0') cell = (cell & ~0xffu) | ' ';
     auto found = w.cells.find(cell);
     if (found == w.cells.end()) found = w.cells.emplace(cell, makeCell(cell)).first;
-    SDL_Rect place{x, y, w.cellWidth, w.cellHeight};
-    if (found->second != nullptr) SDL_BlitSurface(found->second, nullptr, w.surface, &place);
+    const SDL_Surface* from = found->second;
+    if (from == nullptr || x < 0 || y < 0 || x + w.cellWidth > w.surface->w || y + w.cellHeight > w.surface->h) return;
+    const int bytes = w.cellWidth * w.surface->format->BytesPerPixel;
+    auto* to = static_cast<unsigned char*>(w.surface->pixels) + static_cast<std::ptrdiff_t>(y) * w.surface->pitch +
+               static_cast<std::ptrdiff_t>(x) * w.surface->format->BytesPerPixel;
+    const auto* row = static_cast<const unsigned char*>(from->pixels);
+    for (int r = 0; r < w.cellHeight; ++r, to += w.surface->pitch, row += from->pitch) std::memcpy(to, row, static_cast<std::size_t>(bytes));
 }
 
 SDL_Rect rowPlace(int row, int first, int end) {
@@ -209,8 +217,10 @@ bool surfaceReady() {
 // Every cell drawn again, black around the picture, and all of it sent.
 void redrawAll() {
     SDL_FillRect(w.surface, nullptr, mapped(0));
+    if (SDL_MUSTLOCK(w.surface)) SDL_LockSurface(w.surface);
     for (int r = 0; r < kScreenRows; ++r) drawRun(r, 0, kScreenCols);
     drawHint();
+    if (SDL_MUSTLOCK(w.surface)) SDL_UnlockSurface(w.surface);
     SDL_UpdateWindowSurface(w.window);
     w.dirty = w.exposed = false;
 }
@@ -394,16 +404,26 @@ void coloursChanged() {
 // A driver whose connection cannot be waited on is looked at this often.
 constexpr int kLookStepMs = 5;
 
+const DisplayConnection& connection() {
+    if (!w.connectionKnown && w.window != nullptr) {
+        w.connection = displayConnection(w.window);
+        w.connectionKnown = true;
+    }
+    return w.connection;
+}
+
 void waitForDisplay(int ms) {
     if (ms <= 0) return;
-    if (w.connection == -2) w.connection = displayConnection(w.window);
-    if (w.connection < 0) {
+    const int fd = connection().fd;
+    if (fd < 0) {
         SDL_Delay(static_cast<Uint32>(std::min(ms, kLookStepMs)));
         return;
     }
-    pollfd fds[] = {{w.connection, POLLIN, 0}, {guard::wakeFd(), POLLIN, 0}};
+    pollfd fds[] = {{fd, POLLIN, 0}, {guard::wakeFd(), POLLIN, 0}};
     poll(fds, fds[1].fd >= 0 ? 2 : 1, ms);
 }
+
+bool displayMayHaveSent() { return w.window == nullptr || displaySentSomething(connection()); }
 void markExposed() { w.exposed = true; }
 
 void redrawIfNeeded() {
@@ -431,6 +451,7 @@ void showFrame(const Frame& frame) {
     } else {
         SDL_Rect places[kScreenRows + 1];
         int n = 0;
+        if (SDL_MUSTLOCK(w.surface)) SDL_LockSurface(w.surface);
         for (int r = 0; r < kScreenRows; ++r) {
             const RowChange change = frame.changes[r];
             if (change.first >= change.end) continue;
@@ -442,6 +463,7 @@ void showFrame(const Frame& frame) {
             drawHint();
             places[n++] = {0, w.top + kScreenRows * w.cellHeight, w.width, w.cellHeight};
         }
+        if (SDL_MUSTLOCK(w.surface)) SDL_UnlockSurface(w.surface);
         if (n > 0) SDL_UpdateWindowSurfaceRects(w.window, places, n);
     }
     writeScreenshotOnce();

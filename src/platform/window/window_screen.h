@@ -36,7 +36,17 @@ void coloursChanged();
 // ending signal; for a driver whose connection cannot be waited on (not X11),
 // a short step at most.
 void waitForDisplay(int ms);
-// The X server's connection of `window`, to wait on; -1 on another driver.
-int displayConnection(SDL_Window* window);
+// Whether the display may have sent something SDL has not taken yet: false
+// only where that can be told without taking it (X11).
+bool displayMayHaveSent();
+
+// The X server's connection of a window, to wait on: none (fd -1) on
+// another driver.
+struct DisplayConnection {
+    int fd = -1;
+    void* display = nullptr;  // Xlib's Display
+};
+DisplayConnection displayConnection(SDL_Window* window);
+bool displaySentSomething(const DisplayConnection& connection);
 
 }  // namespace platform::window

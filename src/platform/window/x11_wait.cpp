@@ -13,15 +13,26 @@
 #include <X11/Xlib.h>
 
 
+#include <poll.h>
+
 namespace platform::window {
 
-int displayConnection(SDL_Window* window) {
+DisplayConnection displayConnection(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
         info.info.x11.display == nullptr)
-        return -1;
-    return ConnectionNumber(info.info.x11.display);
+        return {};
+    return {ConnectionNumber(info.info.x11.display), info.info.x11.display};
+}
+
+// Xlib may hold events it has read already (a reply awaited in XSync reads
+// what came before it), which the connection then no longer shows.
+bool displaySentSomething(const DisplayConnection& connection) {
+    if (connection.fd < 0) return true;
+    if (XEventsQueued(static_cast<Display*>(connection.display), QueuedAlready) > 0) return true;
+    pollfd fd{connection.fd, POLLIN, 0};
+    return poll(&fd, 1, 0) > 0;
 }
 
 }  // namespace platform::window

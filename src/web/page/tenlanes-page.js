@@ -50,10 +50,25 @@
 
   // A cell: the character in bits 0..7, the colour pair in bits 8..15, bold
   // in bit 16. A row's codes are those of tenlanes-sim --frames: '0' + pair,
-  // or 'a' + pair in bold.
+  // or 'a' + pair in bold. A row is a span for each run of one colour; when
+  // its colours stand as they were, only the text of the spans whose text
+  // changed is set, so that a countdown costs the browser one text node.
+  const rowRuns = rowElements.map(() => []);  // per row: {start, end, text, node} of each span, as drawn
   function drawRow(r, text, codes) {
+    const runs = rowRuns[r];
+    if (codes === shownCodes[r] && runs.length > 0) {
+      for (const run of runs) {
+        const piece = text.slice(run.start, run.end);
+        if (piece !== run.text) {
+          run.node.data = piece;
+          run.text = piece;
+        }
+      }
+      return;
+    }
     const row = rowElements[r];
     row.textContent = '';
+    runs.length = 0;
     let start = 0;
     for (let c = 1; c <= COLS; ++c) {
       if (c < COLS && codes[c] === codes[start]) continue;
@@ -61,8 +76,11 @@
       const code = codes.charCodeAt(start);
       const bold = code >= 97;
       span.className = `p${code - (bold ? 97 : 48)}${bold ? ' b' : ''}`;
-      span.textContent = text.slice(start, c);
+      const piece = text.slice(start, c);
+      const node = document.createTextNode(piece);
+      span.appendChild(node);
       row.appendChild(span);
+      runs.push({start, end: c, text: piece, node});
       start = c;
     }
   }
