@@ -22,7 +22,6 @@ run::Settings headlessRun(std::int64_t tickLimit, std::vector<key_files::Check> 
     settings.seed = 5;
     settings.checks = checks;
     settings.tickLimit = tickLimit;
-    settings.hooks.beforeTick = [](std::int64_t) { headless::beginTick(); };
     return settings;
 }
 

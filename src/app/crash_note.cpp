@@ -7,8 +7,8 @@
 #include <csignal>
 #include <cstdio>
 
-#include "app/front_end.h"
-#include "platform/ncurses/session.h"
+#include "platform/key_feed.h"
+#include "platform/signal_guard.h"
 #include "key_files/key_script.h"
 #include "key_files/run_end.h"
 
@@ -47,11 +47,11 @@ void onDeath(int sig) {
     const int fd = recordingFd.exchange(-1);
     if (fd < 0) return;
     // A read the format cannot hold: the recording stays whole without it.
-    if (app::keyFeed().readsMadeSoFar() > key_files::kMaxScriptRead) return;
+    if (platform::keyFeed().readsMadeSoFar() > key_files::kMaxScriptRead) return;
     char line[96];
     const Death& death = howItDied(sig);
     const std::size_t n =
-        key_files::writeEndLine(line, sizeof line, app::keyFeed().readsMadeSoFar(), death.way, death.name);
+        key_files::writeEndLine(line, sizeof line, platform::keyFeed().readsMadeSoFar(), death.way, death.name);
     if (n > 0) {
         [[maybe_unused]] const ssize_t written = write(fd, line, n);
     }
@@ -63,14 +63,14 @@ key_files::Ending signalEnding(int signal) {
     using key_files::RunEnd;
     if (signal == SIGHUP) return {RunEnd::HangUp, {}};
     const char* name = sigabbrev_np(signal);
-    return {platform::session::isCrashSignal(signal) ? RunEnd::Crash : RunEnd::Signal,
+    return {platform::guard::isCrashSignal(signal) ? RunEnd::Crash : RunEnd::Signal,
             name != nullptr ? std::string("SIG") + name : std::to_string(signal)};
 }
 
 void writeEndLineOnCrash(int fd) {
     if (fd >= 0) makeDeaths();
     recordingFd.store(fd);
-    platform::session::setCrashHook(fd >= 0 ? onDeath : nullptr);
+    platform::guard::setCrashHook(fd >= 0 ? onDeath : nullptr);
 }
 
 }  // namespace app

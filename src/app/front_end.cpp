@@ -2,90 +2,58 @@
 
 #include <unistd.h>
 
-#include <atomic>
-#include <utility>
-
+#include "app/font_file.h"
 #include "cli/message_text.h"
-#include "platform/seam_calls.h"
-#ifdef TENLANES_WINDOW
-#include "platform/window/window.h"
-#endif
+#include "platform/front_ends.h"
+#include "platform/ncurses/terminal_backend.h"
+#include "platform/window/window_backend.h"
 
 namespace app {
 namespace {
 
-namespace session = platform::session;
-
-std::atomic<FrontEnd> inUse{FrontEnd::Terminal};
-static_assert(std::atomic<FrontEnd>::is_always_lock_free);
+// tenlanes' front ends, the one it prefers first. A front end of its own is
+// one row more here (and its folder under platform/).
+const platform::Backend* const kFrontEnds[] = {&platform::terminal::kBackend, &platform::window::kBackend};
 
 // The font the player named, opened by openNamedFont.
-[[maybe_unused]] int namedFont = -1;
+int namedFont = -1;
 
-[[maybe_unused]] bool inWindow() { return inUse.load(std::memory_order_relaxed) == FrontEnd::Window; }
-
-std::string terminalError() {
-    const auto problem = session::terminalProblem();
+std::string problemOf(const platform::Backend& row, bool named) {
+    if (row.problem == nullptr) return {};
+    const auto problem = row.problem(named);
     return problem ? *problem : std::string();
 }
 
 }  // namespace
 
 FrontEndChoice chooseFrontEnd(const Options& options) {
-#ifdef TENLANES_WINDOW
-    namespace window = platform::window;
-    if (options.display == Display::Window) {
-        const auto problem = window::displayProblem(true);
-        return {FrontEnd::Window, problem ? *problem : std::string()};
+    const platform::Backend& terminal = platform::terminal::kBackend;
+    if (options.display != Display::Either) {
+        const platform::Backend& named =
+            *platform::frontEndNamed(kFrontEnds, options.display == Display::Window ? "window" : "terminal");
+        return {&named, problemOf(named, true)};
     }
-    if (options.display == Display::Either && (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) &&
-        !window::displayProblem(false))
-        return {FrontEnd::Window, {}};
-#else
-    if (options.display == Display::Window) return {FrontEnd::Window, "this tenlanes was built without its window"};
-#endif
-    return {FrontEnd::Terminal, terminalError()};
+    // Started in a terminal: the game is shown there, or the terminal says
+    // why it cannot be, rather than a window opening instead.
+    if (isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0) return {&terminal, problemOf(terminal, false)};
+    for (const platform::Backend* row : kFrontEnds)
+        if (row != &terminal && problemOf(*row, false).empty()) return {row, {}};
+    return {&terminal, problemOf(terminal, false)};
 }
 
-std::string openNamedFont([[maybe_unused]] const Options& options) {
-#ifdef TENLANES_WINDOW
+std::string openNamedFont(const Options& options) {
     if (!options.fontPath) return {};
-    const platform::window::FontFile font = platform::window::openFontFile(*options.fontPath);
+    const FontFile font = openFontFile(*options.fontPath);
     if (font.fd < 0) return "cannot use the font " + cli::quoteForMessage(*options.fontPath) + ": " + font.problem;
     namedFont = font.fd;
-#endif
     return {};
 }
 
-void useFrontEnd(FrontEnd frontEnd, [[maybe_unused]] const Options& options) {
-    inUse.store(frontEnd);
-#ifdef TENLANES_WINDOW
-    if (frontEnd == FrontEnd::Window) {
-        platform::window::configure(
-            {.fontFile = options.fontPath.value_or(""), .fontFd = namedFont, .fullscreen = options.fullscreen});
-        platform::useSeamCalls(platform::window::windowSeam());
-        return;
-    }
-#endif
-    platform::useSeamCalls(session::terminalSeam());
-}
-
-#ifdef TENLANES_WINDOW
-namespace window = platform::window;
-#endif
-
-platform::KeyFeed& keyFeed() {
-#ifdef TENLANES_WINDOW
-    if (inWindow()) return window::keyFeed();
-#endif
-    return session::keyFeed();
-}
-
-void setProgramScreens(platform::ProgramScreens screens) {
-#ifdef TENLANES_WINDOW
-    if (inWindow()) return window::setProgramScreens(std::move(screens));
-#endif
-    platform::setProgramScreens(std::move(screens));
+void useFrontEnd(const platform::Backend& frontEnd, const Options& options) {
+    platform::useFrontEnd(frontEnd, {.title = "Ten Lanes",
+                                     .fontFile = options.fontPath.value_or(""),
+                                     .fontFd = namedFont,
+                                     .fullscreen = options.fullscreen});
 }
 
 }  // namespace app

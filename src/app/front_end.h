@@ -1,28 +1,25 @@
-// Where a run of tenlanes is shown, chosen once when it starts: the terminal
-// (curses) or a window of its own (SDL2). The rest of the program talks to
-// the chosen one through here and through the seam.
+// Where a run of tenlanes is shown, chosen once when it starts from the
+// program's table of front ends: the terminal (curses) or a window of its
+// own (SDL2). The rest of the program then talks to the seam, the canvas and
+// the key feed, which go to the chosen one.
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "app/options.h"
-#include "platform/key_feed.h"
-#include "platform/ncurses/session.h"
-#include "platform/program_screens.h"
+#include "platform/backend.h"
 
 namespace app {
 
-enum class FrontEnd { Terminal, Window };
-
 struct FrontEndChoice {
-    FrontEnd frontEnd = FrontEnd::Terminal;
+    const platform::Backend* frontEnd = nullptr;
     std::string error;  // one line when the game cannot be shown at all
 };
 
-// --terminal and --window decide; without them the terminal when standard
-// input and output are terminals, else a window when a real display can
-// show one, else the terminal's refusal. Touches neither.
+// --terminal and --window name a row; without them the terminal when
+// standard input and output are terminals, else the first other row that
+// can show the game here (a window, when a real display answers), else the
+// terminal's refusal. Touches neither.
 FrontEndChoice chooseFrontEnd(const Options& options);
 
 // The font the player named (--font), opened and kept for the window before
@@ -30,11 +27,8 @@ FrontEndChoice chooseFrontEnd(const Options& options);
 // Empty when there is none or it can be used, else why not, as one line.
 std::string openNamedFont(const Options& options);
 
-// From now on the seam and the calls below go to `frontEnd`.
-void useFrontEnd(FrontEnd frontEnd, const Options& options);
-
-// The key reads and the program's screens of whichever front end is in use.
-platform::KeyFeed& keyFeed();
-void setProgramScreens(platform::ProgramScreens screens);
+// From now on the seam goes to `frontEnd`, opened with the options' title,
+// font and full screen.
+void useFrontEnd(const platform::Backend& frontEnd, const Options& options);
 
 }  // namespace app

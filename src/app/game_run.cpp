@@ -5,16 +5,17 @@
 #include <exception>
 
 #include "app/crash_note.h"
-#include "app/front_end.h"
 #include "game/main_loop.h"
+#include "platform/key_feed.h"
+#include "platform/run_ended.h"
 #include "run/run_loop.h"
-#include "platform/ncurses/session.h"
 #include "state/state.h"
 
 namespace app {
 namespace {
 
-namespace session = platform::session;
+using platform::EndReason;
+using platform::keyFeed;
 
 // The last read that belongs to the recording a resumed run catches up with.
 long recordingsLastRead(const RunPlan& plan) {
@@ -26,16 +27,16 @@ long recordingsLastRead(const RunPlan& plan) {
 
 // How the platform ended the run. The ends that are not the run's (no
 // terminal to open, a recording that cannot be caught up with) go on up.
-void noteEnd(const session::RunEnded& end, RunOutcome& out) {
+void noteEnd(const platform::RunEnded& end, RunOutcome& out) {
     switch (end.reason) {
-        case session::EndReason::Quit: out.ended = RunOutcome::Ended::Quit; return;
-        case session::EndReason::HangUp: out.ended = RunOutcome::Ended::HangUp; return;
-        case session::EndReason::Signal:
+        case EndReason::Quit: out.ended = RunOutcome::Ended::Quit; return;
+        case EndReason::HangUp: out.ended = RunOutcome::Ended::HangUp; return;
+        case EndReason::Signal:
             out.ended = end.signal == SIGHUP ? RunOutcome::Ended::HangUp : RunOutcome::Ended::Signal;
             out.signal = end.signal;
             return;
-        case session::EndReason::NoTerminal:
-        case session::EndReason::CannotCatchUp: throw end;
+        case EndReason::NoTerminal:
+        case EndReason::CannotCatchUp: throw end;
     }
 }
 
@@ -56,12 +57,12 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeep
     hooks.beforeTick = [&](std::int64_t tick) {
         // A watched recording that does not say where it ended ends after
         // its last key and its last check.
-        if (mode == Mode::Replay && plan.lastRead < 0 && tick > 1 && app::keyFeed().readsMadeSoFar() >= recordingEnds &&
+        if (mode == Mode::Replay && plan.lastRead < 0 && tick > 1 && keyFeed().readsMadeSoFar() >= recordingEnds &&
             tick - 1 >= lastCheckTick)
-            app::keyFeed().showEndOfRecording();
+            keyFeed().showEndOfRecording();
         // A game lost in the ticks a resumed run catches up with was scored
         // when it was first played.
-        players = mode == Mode::Play || (mode == Mode::Resume && app::keyFeed().readsMadeSoFar() + 1 > recordingEnds);
+        players = mode == Mode::Play || (mode == Mode::Resume && keyFeed().readsMadeSoFar() + 1 > recordingEnds);
         if (players && !out.playerTookOver) {
             out.playerTookOver = true;
             // The game in play is the one the recording's run scored when it
@@ -95,15 +96,15 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeep
         if (played.ended == run::Outcome::Ended::InputEnded) std::rethrow_exception(played.input);
         // A watched game that ends by its recorded quit key keeps its last
         // picture with the notice, as every other end of a recording does.
-        if (played.ended == run::Outcome::Ended::Quit && mode == Mode::Replay) app::keyFeed().showEndOfRecording();
-    } catch (const session::RunEnded& end) {
+        if (played.ended == run::Outcome::Ended::Quit && mode == Mode::Replay) keyFeed().showEndOfRecording();
+    } catch (const platform::RunEnded& end) {
         noteEnd(end, out);
     }
     out.ticks = played.ticks;
     out.wavesAtEnd = game.wave;
     // A check line beyond where the watched recording ended can never be met:
     // the recording is refused as tenlanes-sim refuses it.
-    if (mode == Mode::Replay && app::keyFeed().recordingRanOut()) run::failOnChecksLeft(played, checks);
+    if (mode == Mode::Replay && keyFeed().recordingRanOut()) run::failOnChecksLeft(played, checks);
     if (played.ended == run::Outcome::Ended::OutOfStep) {
         out.ended = RunOutcome::Ended::OutOfStep;
         out.outOfStepTick = played.outOfStepTick;

@@ -36,16 +36,17 @@
 #include "app/submit.h"
 #include "cli/daily_seed.h"
 #include "cli/message_text.h"
-#include "platform/ncurses/session.h"
+#include "platform/key_feed.h"
 #include "platform/program_screens.h"
+#include "platform/run_ended.h"
 #include "platform/terminal.h"
 #include "screens/program_screens.h"
 #include "tenlanes_version.h"
 
 namespace {
 
-namespace session = platform::session;
 using app::Mode;
+using platform::keyFeed;
 using app::RunOutcome;
 
 constexpr int kFailed = 1;
@@ -201,7 +202,7 @@ int playProgram(int argc, char** argv) {
         std::fprintf(stderr, "tenlanes: %s\n", shown.error.c_str());
         return kBadUsage;
     }
-    app::useFrontEnd(shown.frontEnd, options);
+    app::useFrontEnd(*shown.frontEnd, options);
     frontEndChosen = true;
 
     // One run at a time goes on with a recording: a second would score the
@@ -222,24 +223,23 @@ int playProgram(int argc, char** argv) {
     }
     app::writeEndLineOnCrash(recorder.fd());
     recorder.whenClosed(recordingClosed);
-    if (recorder.recording()) app::keyFeed().setKeyObserver([&](long read, int code) { recorder.key(read, code); });
-    app::setProgramScreens(screens::programScreens(options.mode == Mode::Replay));
-    if (shown.frontEnd == app::FrontEnd::Terminal) session::setWindowTitle("Ten Lanes");
-    if (options.mode == Mode::Replay) app::keyFeed().watchRecording(plan.script.events, plan.lastRead);
-    if (options.mode == Mode::Resume) app::keyFeed().catchUpWithRecording(plan.script.events, plan.lastRead);
+    if (recorder.recording()) keyFeed().setKeyObserver([&](long read, int code) { recorder.key(read, code); });
+    platform::setProgramScreens(screens::programScreens(options.mode == Mode::Replay));
+    if (options.mode == Mode::Replay) keyFeed().watchRecording(plan.script.events, plan.lastRead);
+    if (options.mode == Mode::Resume) keyFeed().catchUpWithRecording(plan.script.events, plan.lastRead);
     app::ScoreKeeper scores(app::stateDir(), plan.seed, recorder.path());
 
     RunOutcome outcome;
     try {
         outcome = app::playRun(plan, options.mode, recorder, scores);
-    } catch (const session::RunEnded& end) {  // the checked terminal or display cannot be opened,
+    } catch (const platform::RunEnded& end) {  // the checked terminal or display cannot be opened,
         platform::closeScreen();                // or the recording cannot be caught up with
         app::writeEndLineOnCrash(-1);
         recorder.discard({});  // it holds nothing new
-        if (end.reason == session::EndReason::CannotCatchUp) {
+        if (end.reason == platform::EndReason::CannotCatchUp) {
             std::fprintf(stderr, "tenlanes: cannot resume %s: %s, up to read %ld; its next key comes too late\n",
-                         cli::quoteForMessage(plan.recordingPath).c_str(), end.what(), app::keyFeed().readsMadeSoFar());
-        } else if (shown.frontEnd == app::FrontEnd::Terminal) {  // the window says itself what went wrong
+                         cli::quoteForMessage(plan.recordingPath).c_str(), end.what(), keyFeed().readsMadeSoFar());
+        } else if (shown.frontEnd->name == "terminal") {  // the window says itself what went wrong
             std::fprintf(stderr, "tenlanes: %s\n", end.what());
         }
         return end.exitStatus();
@@ -264,7 +264,7 @@ int playProgram(int argc, char** argv) {
     if (caughtUpOnly && recorder.recording()) {
         recorder.discard("the resumed game was stopped before it was yours again; nothing new was recorded");
     } else if (recorded) {
-        recorder.end(app::keyFeed().readsMadeSoFar(), app::howItEnded(outcome), outcome.gameBegan);
+        recorder.end(keyFeed().readsMadeSoFar(), app::howItEnded(outcome), outcome.gameBegan);
     }
     // A resumed run that ends before the player takes over holds nothing
     // the recording's run did not score.

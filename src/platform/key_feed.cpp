@@ -4,34 +4,95 @@
 #include <exception>
 #include <utility>
 
+#include "platform/canvas.h"
+#include "platform/front_ends.h"
+#include "platform/input_ended.h"
 #include "platform/key_codes.h"
+#include "platform/program_keys.h"
+#include "platform/run_ended.h"
 
 namespace platform {
 namespace {
 
+// Not waiting at all.
+constexpr Deadline kNow = Deadline::min();
+constexpr Deadline kNever = Deadline::max();
+
 // What a key of the player asks of the viewer: the pause key pauses and
 // goes on like the game's build key; keys that are not the viewer's ask
 // nothing.
-ProgramKey viewerAnswer(const FedKey& key) {
+ProgramKey viewerAnswer(const PlayerKey& key) {
     if (key.hold == ProgramKey::Pause && !key.byItself) return ProgramKey::GoOnOrPause;
     return key.hold == ProgramKey::None ? answerTo(kViewerAnswers, key.code) : ProgramKey::None;
 }
 
+Deadline after(int ms) { return Clock::now() + std::chrono::milliseconds(std::max(ms, 0)); }
+
+const FeedSettings& settings() { return frontEnd().feed; }
+
 }  // namespace
 
-int KeyFeed::made(long number, int key) {
-    readsMade_.store(number, std::memory_order_relaxed);
-    if (key != kNoKey && observer_) observer_(number, key);
+// The player's next key from the front end, waiting until `until` at most.
+// A new size is answered on the way: the picture again, or the too-small
+// notice until it fits.
+PlayerKey KeyFeed::next(Deadline until) {
+    if (heldBack_.came()) return std::exchange(heldBack_, {});
+    const Backend& backend = frontEnd();
+    if (backend.nextKey == nullptr) return {};
+    const PlayerKey key = backend.nextKey(until);
+    if (key.resized) afterResize();
     return key;
 }
 
+// Every key typed and not read yet is dropped, but for a hold.
+void KeyFeed::drop() {
+    for (PlayerKey key = next(kNow); key.came() || key.resized; key = next(kNow))
+        if (key.hold != ProgramKey::None && !heldBack_.came()) heldBack_ = key;
+}
+
+bool KeyFeed::fits() const {
+    const Backend& backend = frontEnd();
+    if (backend.size == nullptr) return true;
+    const ScreenSize size = backend.size();
+    return size.cols >= kScreenCols && size.rows >= kScreenRows;
+}
+
+void KeyFeed::afterResize() {
+    if (fits())
+        canvas::repaint();
+    else
+        holdWhileTooSmall();
+}
+
+// No tick runs and no key reaches the game while the screen is too small
+// for the picture: the size notice stands in its place. q quits from it;
+// other keys are dropped.
+void KeyFeed::holdWhileTooSmall() {
+    if (fits()) return;
+    const Backend& backend = frontEnd();
+    const auto showNotice = [&backend] {
+        const ScreenSize size = backend.size();
+        canvas::showAlone(
+            [size] {
+                if (canvas::programScreens().tooSmall) canvas::programScreens().tooSmall(size.cols, size.rows);
+            },
+            true);
+    };
+    showNotice();
+    while (!fits()) {
+        const PlayerKey key = backend.nextKey(kNever);
+        if (key.code == key::Quit) endRun(EndReason::Quit);
+        if (key.resized && !fits()) showNotice();
+    }
+    canvas::repaint();
+}
+
 // The next key or hold, however long it takes.
-FedKey KeyFeed::waitForKey() {
+PlayerKey KeyFeed::waitForKey() {
     for (;;) {
-        calls_.checkEnded();
-        calls_.holdFirst();
-        const FedKey key = calls_.nextKey(true);
-        if (key.code != kNoKey || key.hold != ProgramKey::None) return key;
+        holdWhileTooSmall();
+        const PlayerKey key = next(kNever);
+        if (key.came()) return key;
     }
 }
 
@@ -39,12 +100,12 @@ FedKey KeyFeed::waitForKey() {
 // them, and any other key (or one that cannot turn further) goes back. A
 // hold that comes by itself changes nothing.
 void KeyFeed::showHelp() {
-    const std::vector<std::function<void()>>& pages = calls_.screens().helpPages;
+    const std::vector<std::function<void()>>& pages = canvas::programScreens().helpPages;
     std::size_t page = 0;
     for (;;) {
-        calls_.setOverlay(page < pages.size() ? pages[page] : std::function<void()>{});
-        calls_.showPicture();
-        const FedKey key = waitForKey();
+        canvas::setOverlay(page < pages.size() ? pages[page] : std::function<void()>{});
+        canvas::show();
+        const PlayerKey key = waitForKey();
         if (key.byItself) continue;
         const ProgramKey answer = key.hold == ProgramKey::None ? answerTo(kHelpAnswers, key.code) : ProgramKey::None;
         if (answer == ProgramKey::NextPage && page + 1 < pages.size()) {
@@ -62,39 +123,36 @@ void KeyFeed::showHelp() {
 // and goes back to the panel. A hold that comes by itself again changes
 // nothing.
 void KeyFeed::pauseGame(bool help) {
-    calls_.holding(true);
     for (;;) {
         if (help) {
             showHelp();
             help = false;
             continue;
         }
-        calls_.setOverlay(calls_.screens().paused);
-        calls_.showPicture();
-        const FedKey key = waitForKey();
+        canvas::setOverlay(canvas::programScreens().paused);
+        canvas::show();
+        const PlayerKey key = waitForKey();
         if (key.byItself) continue;
         if (key.hold == ProgramKey::Pause) {
             break;
         } else if (key.hold == ProgramKey::Help) {
             help = true;
         } else if (key.code == key::Quit) {
-            calls_.setOverlay({});
-            calls_.endRun(FeedEnd::Quit);
+            canvas::setOverlay({});
+            endRun(EndReason::Quit);
         }
     }
-    calls_.holding(false);
-    calls_.setOverlay({});
-    calls_.showPicture();
+    canvas::setOverlay({});
+    canvas::show();
 }
 
 // The player's key. A waiting read shows the message the game drew without
 // a refresh, and waits for a key; a hold comes first, and a read that does
 // not wait then gives no key.
 int KeyFeed::playerRead(bool wait) {
-    if (wait) calls_.showPicture();
+    if (wait) canvas::show();
     for (;;) {
-        calls_.checkEnded();
-        const FedKey key = calls_.nextKey(wait);
+        const PlayerKey key = next(wait ? kNever : kNow);
         if (key.hold != ProgramKey::None) {
             pauseGame(key.hold == ProgramKey::Help);
             if (!wait) return kNoKey;
@@ -107,66 +165,75 @@ int KeyFeed::playerRead(bool wait) {
 // Catching up shows how far it has come, and answers q.
 void KeyFeed::lookWhileCatchingUp() {
     using std::chrono::steady_clock;
-    const long read = recording_.clock();
-    const bool showAgain = settings_.catchUpShowEveryMs >= 0;
+    const long read = script_.clock();
+    const FeedSettings& feed = settings();
+    const bool showAgain = feed.catchUpShowEveryMs >= 0;
     const auto show = [&] {
         catchUpShownAt_ = steady_clock::now();
-        calls_.showAlone([this, read] {
-            if (calls_.screens().catchingUp) calls_.screens().catchingUp(read, handOverAfter_);
+        const long lastRead = script_.lastRead();
+        canvas::showAlone([read, lastRead] {
+            if (canvas::programScreens().catchingUp) canvas::programScreens().catchingUp(read, lastRead);
         });
     };
     if (!catchUpShown_) {
         catchUpShown_ = true;
         show();
         if (showAgain) return;
-    } else if (read % settings_.catchUpLookEveryReads != 0 ||
+    } else if (read % feed.catchUpLookEveryReads != 0 ||
                (showAgain &&
-                steady_clock::now() - catchUpShownAt_ < std::chrono::milliseconds(settings_.catchUpShowEveryMs))) {
+                steady_clock::now() - catchUpShownAt_ < std::chrono::milliseconds(feed.catchUpShowEveryMs))) {
         return;
     }
     // The player may stop it: q ends the run as a quit.
-    for (FedKey key = calls_.nextKey(false); key.came; key = calls_.nextKey(false))
-        if (key.code == key::Quit) calls_.endRun(FeedEnd::Quit);
+    for (PlayerKey key = next(kNow); key.came() || key.resized; key = next(kNow))
+        if (key.code == key::Quit) endRun(EndReason::Quit);
     if (showAgain) show();
 }
 
 // From here on the keys are the player's, and the picture is shown.
 void KeyFeed::handOver() {
     input_ = Input::Player;
-    calls_.dropTyped();  // keys pressed while catching up were not meant for this moment
-    calls_.repaintPicture();
+    drop();  // keys pressed while catching up were not meant for this moment
+    canvas::repaint();
 }
 
 // Catching up: the recording's keys, no picture and no sleep, up to its last
 // read, or to a waiting read it has no key for.
 int KeyFeed::catchUpRead(bool wait) {
     lookWhileCatchingUp();
-    if (recording_.clock() + 1 <= handOverAfter_) {
-        if (!wait) {
-            if (idlePasses_ >= kMaxIdlePlacementPasses && recording_.waitingFor(recording_.clock() + 1) == 0)
-                calls_.endRun(FeedEnd::CannotCatchUp);
-            const int key = recording_.readNow();
-            if (key != kNoKey) idlePasses_ = 0;
-            return made(recording_.clock(), key);
-        }
-        // A waiting read jumps to the recording's next key, which is never
-        // past its end; with no key left it is the player's.
-        int key = kNoKey;
-        if (recording_.readWaiting(key)) return made(recording_.clock(), key);
+    const ScriptRead read = wait ? script_.readWaiting() : script_.readNow(false);
+    switch (read.kind) {
+        case ScriptRead::Kind::Made: return made(script_.clock(), read.key);
+        case ScriptRead::Kind::Idle: endRun(EndReason::CannotCatchUp);
+        case ScriptRead::Kind::PastLast:
+        case ScriptRead::Kind::NoKeyCanCome: break;
     }
     handOver();
     return made(readsMade_.load() + 1, playerRead(wait));
 }
 
+// The headless front end's reads: the script's, to its end.
+int KeyFeed::scriptedRead(bool wait) {
+    if (wait) canvas::show();
+    const ScriptRead read = wait ? script_.readWaiting() : script_.readNow(true);
+    switch (read.kind) {
+        case ScriptRead::Kind::Made: return made(script_.clock(), read.key);
+        case ScriptRead::Kind::Idle: throw PlacementIdle{};
+        case ScriptRead::Kind::PastLast:
+        case ScriptRead::Kind::NoKeyCanCome: break;
+    }
+    throw InputExhausted{};
+}
+
 void KeyFeed::viewerQuits() {
-    if (settings_.viewerQuitShowsEnd) showEndOfRecording();
-    calls_.endRun(FeedEnd::Quit);
+    if (settings().viewerQuitShowsEnd) showEndOfRecording();
+    endRun(EndReason::Quit);
 }
 
 // The viewer's keys: pause and go on, double and halve the pace, q stops;
 // keys that are not the viewer's are dropped.
 void KeyFeed::answerViewer() {
-    for (FedKey key = calls_.nextKey(false); key.came; key = calls_.nextKey(false)) {
+    for (PlayerKey key = next(kNow); key.came() || key.resized; key = next(kNow)) {
         if (key.byItself) continue;
         switch (viewerAnswer(key)) {
             case ProgramKey::GoOnOrPause: pauseWatching(); break;
@@ -179,24 +246,45 @@ void KeyFeed::answerViewer() {
 }
 
 void KeyFeed::pauseWatching() {
-    calls_.holding(true);
-    calls_.setOverlay(calls_.screens().replayPaused);
-    calls_.showPicture();
+    canvas::setOverlay(canvas::programScreens().replayPaused);
+    canvas::show();
     for (;;) {
-        const ProgramKey answer = viewerAnswer(waitForKey());
+        const PlayerKey key = waitForKey();
+        if (key.byItself) continue;
+        const ProgramKey answer = viewerAnswer(key);
         if (answer == ProgramKey::GoOnOrPause) break;
         if (answer == ProgramKey::Stop) viewerQuits();
     }
-    calls_.holding(false);
-    calls_.setOverlay({});
-    calls_.showPicture();
+    canvas::setOverlay({});
+    canvas::show();
 }
 
 int KeyFeed::scaledMs(int ms) const { return paceShift_ >= 0 ? ms >> paceShift_ : ms << -paceShift_; }
 
+// Sleeps `ms` in the front end's sleep, answering a new size on the way;
+// with `eachStep`, in steps of the viewer's, calling it after each.
+void KeyFeed::sleepFor(int ms, const std::function<void()>& eachStep) {
+    const Backend& backend = frontEnd();
+    if (backend.sleep == nullptr) return;
+    const Deadline deadline = after(ms);
+    if (!eachStep) {
+        while (backend.sleep(deadline)) afterResize();
+        return;
+    }
+    // The steps are counted from the start, so that a slow step takes from
+    // the next rather than making the sleep longer.
+    const auto step = std::chrono::milliseconds(std::max(settings().viewerStepMs, 1));
+    for (Deadline at = deadline - std::chrono::milliseconds(std::max(ms, 0)); at < deadline;) {
+        at = std::min(deadline, at + step);
+        if (backend.sleep(at)) afterResize();
+        eachStep();
+    }
+    backend.sleep(kNow);  // even a sleep of 0 ms gives the front end its turn
+}
+
 void KeyFeed::sleepWatching(int ms) {
-    if (settings_.viewerBeforeSleep) answerViewer();
-    calls_.sleepInSteps(scaledMs(ms), [this] { answerViewer(); });
+    if (settings().viewerBeforeSleep) answerViewer();
+    sleepFor(scaledMs(ms), [this] { answerViewer(); });
 }
 
 int KeyFeed::watchRead(bool wait) {
@@ -207,41 +295,46 @@ int KeyFeed::watchRead(bool wait) {
         return made(recording_.clock(), key);
     }
     // The message the game drew stands a moment before its recorded key.
-    calls_.showPicture();
+    canvas::show();
     sleepWatching(kMessageMs);
     int key = kNoKey;
     if (!recording_.readWaiting(key) || (lastRead_ >= 0 && recording_.clock() > lastRead_)) showEndOfRecording();
     return made(recording_.clock(), key);
 }
 
-int KeyFeed::readKey(bool wait) {
-    calls_.checkEnded();
+int KeyFeed::anyRead(bool wait) {
     switch (input_) {
+        case Input::Scripted: return scriptedRead(wait);
         case Input::CatchingUp: return catchUpRead(wait);
         case Input::Watching:
-            calls_.holdFirst();
+            holdWhileTooSmall();
             return watchRead(wait);
         case Input::Player: break;
     }
-    calls_.holdFirst();
+    holdWhileTooSmall();
     return made(readsMade_.load() + 1, playerRead(wait));
 }
 
 void KeyFeed::flushInput() {
-    if (input_ != Input::Player) {
-        recording_.flush();  // the recording's keys, as the game drops the player's
-        if (input_ == Input::CatchingUp) ++idlePasses_;
-        return;
+    switch (input_) {
+        case Input::Scripted:
+        case Input::CatchingUp: script_.flush(); return;  // the script's keys, as the game drops the player's
+        case Input::Watching: recording_.flush(); return;
+        case Input::Player: drop(); return;
     }
-    calls_.dropTyped();
 }
 
-void KeyFeed::sleepMs(int ms) {
+void KeyFeed::sleepWithPlayer(int ms) {
     switch (input_) {
-        case Input::CatchingUp: calls_.checkEnded(); return;
+        case Input::Scripted:
+        case Input::CatchingUp: return;
         case Input::Watching: sleepWatching(ms); return;
-        case Input::Player: calls_.sleepInSteps(ms, {}); return;
+        case Input::Player: sleepFor(ms, {}); return;
     }
+}
+
+void KeyFeed::refreshWithPlayer() {
+    if (input_ != Input::CatchingUp && fits()) canvas::show();
 }
 
 void KeyFeed::watchRecording(std::vector<KeyEvent> events, long lastRead) {
@@ -252,21 +345,39 @@ void KeyFeed::watchRecording(std::vector<KeyEvent> events, long lastRead) {
 }
 
 void KeyFeed::catchUpWithRecording(std::vector<KeyEvent> events, long lastRead) {
-    recording_.setScript(std::move(events));
-    handOverAfter_ = lastRead >= 0 ? lastRead : recording_.lastEventRead();
+    script_.setScript(std::move(events), true);
+    script_.setLastRead(lastRead >= 0 ? lastRead : script_.lastEventRead());
     catchUpShown_ = false;
-    idlePasses_ = 0;
-    input_ = handOverAfter_ > 0 ? Input::CatchingUp : Input::Player;
+    input_ = script_.lastRead() > 0 ? Input::CatchingUp : Input::Player;
+}
+
+void KeyFeed::playScript(std::vector<KeyEvent> events) {
+    script_.setScript(std::move(events), false);
+    input_ = Input::Scripted;
 }
 
 void KeyFeed::showEndOfRecording() {
     ranOut_ = true;
-    calls_.setOverlay(calls_.screens().endOfRecording);
-    calls_.showPicture();
+    canvas::setOverlay(canvas::programScreens().endOfRecording);
+    canvas::show();
     waitForKey();
-    calls_.setOverlay({});
-    calls_.endAfterRecording();
-    std::terminate();  // the backend's ending never returns
+    canvas::setOverlay({});
+    endRun(EndReason::Quit);
 }
+
+void KeyFeed::reset() {
+    input_ = Input::Player;
+    readsMade_.store(0, std::memory_order_relaxed);
+    observer_ = {};
+    heldBack_ = {};
+    recording_ = KeyScriptQueue{};
+    script_ = ScriptReads{};
+    lastRead_ = -1;
+    ranOut_ = false;
+    paceShift_ = 0;
+    catchUpShown_ = false;
+}
+
+KeyFeed theKeyFeed;
 
 }  // namespace platform

@@ -1,14 +1,15 @@
-// The game's key reads as every backend with a player makes them: reads
-// numbered 1, 2, 3, ... (as the headless backend numbers them, so that a
-// recording replays the same anywhere), each key handed to an observer; the
-// player's keys with the pause panel and the help; a recording watched at
-// the game's pace, which the viewer steers; a recording caught up with at
-// full speed before the player takes over where it ended.
+// The game's key reads, made the same way for every front end: reads
+// numbered 1, 2, 3, ... (so that a recording replays the same anywhere), each
+// key handed to an observer; the player's keys with the pause panel and the
+// help; a recording watched at the game's pace, which the viewer steers; a
+// recording caught up with at full speed before the player takes over where
+// it ended; or, for the headless front end, which has no player, a key
+// script read to its end.
 //
-// What differs between the terminal, the window and the page is only how
-// a key arrives, how a picture is shown, how a wait sleeps and how a run
-// ends: the backend hands those over as a table of calls (FeedCalls), and a
-// few settings (FeedSettings) say where their ways part.
+// What differs between the front ends is only how a key arrives, how a frame
+// is shown, how a wait sleeps and how large the screen is: the front end in
+// use (front_ends.h) does those, and a few settings (FeedSettings) say where
+// their ways part. What the program shows of its own goes through the canvas.
 #pragma once
 
 #include <atomic>
@@ -16,81 +17,13 @@
 #include <functional>
 #include <vector>
 
+#include "platform/backend.h"
+#include "platform/canvas.h"
 #include "platform/key_script_queue.h"
-#include "platform/program_keys.h"
-#include "platform/program_screens.h"
 #include "platform/terminal.h"
+#include "platform/script_reads.h"
 
 namespace platform {
-
-// One key of the player, as the backend gives it: a code of the game, or a
-// key that holds the game instead of reaching it (ProgramKey::Pause or
-// Help). What a code means to the viewer or on the help is the feed's to
-// say (program_keys.h), the same for every backend.
-struct FedKey {
-    int code = kNoKey;               // the game's code; kNoKey for none
-    ProgramKey hold = ProgramKey::None;
-    bool byItself = false;           // a hold nobody asked for (a lost focus): it never ends one
-    bool came = false;               // something came, even what means nothing here (a resize)
-};
-
-// Why the backend is asked to end a run.
-enum class FeedEnd {
-    Quit,           // q on the pause panel, while watching, while catching up
-    CannotCatchUp,  // kMaxIdlePlacementPasses placement passes in a row without a key
-};
-
-// What the backend does for the key reads. Each runs on the game's thread.
-struct FeedCalls {
-    // Ends the run (or does nothing) when something outside asks for it: a
-    // signal, a terminal gone, a window closed.
-    void (*checkEnded)();
-    // Before a read: holds what the backend must hold first (the terminal
-    // its too-small notice).
-    void (*holdFirst)();
-    // The player's next key; with `wait`, waiting one short step of the
-    // backend's for it. Nothing came: `came` false.
-    FedKey (*nextKey)(bool wait);
-    // The program's screens as the program handed them to the backend.
-    const ProgramScreens& (*screens)();
-    // The picture, with the overlay over it when one is set.
-    void (*showPicture)();
-    // The same, every cell sent again: the player takes over.
-    void (*repaintPicture)();
-    // One of the program's screens over the picture; none when empty.
-    void (*setOverlay)(std::function<void()> draw);
-    // One of the program's screens alone on a blank screen.
-    void (*showAlone)(const std::function<void()>& draw);
-    // Sleeps `ms` in the backend's steps, calling `eachStep` (when set)
-    // between them.
-    void (*sleepInSteps)(int ms, const std::function<void()>& eachStep);
-    // Drops every key the player typed and no read took.
-    void (*dropTyped)();
-    // A hold (the pause panel, a paused recording) begins or ends.
-    void (*holding)(bool on);
-    // Ends the run. May return only where the backend cannot end it here;
-    // the key that asked is then taken as nothing.
-    void (*endRun)(FeedEnd why);
-    // The end-of-recording notice has been seen: ends the run, and never
-    // returns.
-    void (*endAfterRecording)();
-};
-
-struct FeedSettings {
-    // q while watching: the end-of-recording notice first (the page), or
-    // the run ends at once.
-    bool viewerQuitShowsEnd = false;
-    // Watching, a sleep answers the viewer before it takes its length from
-    // the pace (the page), or only between its steps.
-    bool viewerBeforeSleep = false;
-    // Catching up, the player's keys are looked at (q stops) on every so
-    // many reads...
-    long catchUpLookEveryReads = 1;
-    // ...and no sooner than this many ms after the progress was last shown,
-    // which is then shown again; below 0, shown only once, and the keys are
-    // looked at from the first read on.
-    int catchUpShowEveryMs = -1;
-};
 
 // Watching: the message the game drew stands this long (at the viewer's
 // pace) before its recorded key.
@@ -100,16 +33,35 @@ inline constexpr int kMaxPaceShift = 4;
 
 class KeyFeed {
 public:
-    KeyFeed(const FeedCalls& calls, FeedSettings settings) : calls_(calls), settings_(settings) {}
-
-    // The seam's calls. `wait`: the game's reads wait for a key.
-    int readKey(bool wait);
+    // The seam's calls. `wait`: the game's read waits for a key. A script's
+    // reads that do not wait, every tick's of the simulator, take the
+    // shortest way.
+    int readKey(bool wait) {
+        if (input_ == Input::Scripted && !wait) {
+            const ScriptRead read = script_.readNow(true);
+            if (read.kind == ScriptRead::Kind::Made) return made(script_.clock(), read.key);
+        }
+        return anyRead(wait);
+    }
     void flushInput();
-    void sleepMs(int ms);
+    void sleepMs(int ms) {
+        if (input_ != Input::Scripted) sleepWithPlayer(ms);
+    }
+    // The picture the game drew, shown (refresh): while it fits, and not
+    // while a recording catches up.
+    void refresh() {
+        if (input_ == Input::Scripted)
+            canvas::show();
+        else
+            refreshWithPlayer();
+    }
+    // The run loop begins a tick: its first read is the tick's own, the
+    // others in it (but a message's) are placement passes.
+    void beginTick() { script_.beginTick(); }
 
     using KeyObserver = std::function<void(long read, int code)>;
     void setKeyObserver(KeyObserver observer) { observer_ = std::move(observer); }
-    // Safe in a signal handler.
+    // Safe in a signal handler, and from another thread.
     long readsMadeSoFar() const { return readsMade_.load(std::memory_order_relaxed); }
 
     // The game's keys come from a recording instead of the player.
@@ -136,41 +88,75 @@ public:
     // Watching: the game's pace times 2^paceShift.
     int paceShift() const { return paceShift_; }
 
-private:
-    enum class Input { Player, Watching, CatchingUp };
+    // The headless front end's input: the reads come from `events` (the
+    // clock goes on from where it stands), a read that can come to no key
+    // throws InputExhausted, and a placement pass beyond the idle bound
+    // PlacementIdle. Every picture shown, at each refresh and each waiting
+    // read, goes to the front end.
+    void playScript(std::vector<KeyEvent> events);
+    // No read after `read` is made: the one that would be throws
+    // InputExhausted. A recording's end line sets it.
+    void setLastRead(long read) { script_.setLastRead(read); }
+    // A key of the script's that is waiting right now.
+    void pushKey(int code) { script_.push(code); }
+    int waitingKeys() const { return script_.waiting(); }
+    long scriptClock() const { return script_.clock(); }
 
-    int made(long number, int key);
-    FedKey waitForKey();
+    // As new: the player's keys, no observer, no read made.
+    void reset();
+
+private:
+    enum class Input { Player, Watching, CatchingUp, Scripted };
+
+    int made(long number, int key) {
+        readsMade_.store(number, std::memory_order_relaxed);
+        if (key != kNoKey && observer_) observer_(number, key);
+        return key;
+    }
+    int anyRead(bool wait);
+    void refreshWithPlayer();
+    void sleepWithPlayer(int ms);
+    PlayerKey next(Deadline until);
+    void drop();
+    bool fits() const;
+    void afterResize();
+    void holdWhileTooSmall();
+    PlayerKey waitForKey();
     void pauseGame(bool help);
     void showHelp();
     int playerRead(bool wait);
     void lookWhileCatchingUp();
     void handOver();
     int catchUpRead(bool wait);
+    int scriptedRead(bool wait);
     void answerViewer();
     void pauseWatching();
     void viewerQuits();
     int scaledMs(int ms) const;
+    void sleepFor(int ms, const std::function<void()>& eachStep);
     void sleepWatching(int ms);
     int watchRead(bool wait);
 
-    const FeedCalls& calls_;
-    FeedSettings settings_;
     Input input_ = Input::Player;
     std::atomic<long> readsMade_{0};
     static_assert(std::atomic<long>::is_always_lock_free);
     KeyObserver observer_;
+    // A key that holds the game survives the drop of what was typed: the
+    // player asked to hold it, or the focus went.
+    PlayerKey heldBack_;
+    // The recording watched, and the script caught up with or played.
     KeyScriptQueue recording_;
+    ScriptReads script_;
     long lastRead_ = -1;      // watching: the recording's last read, -1 when it does not say
-    long handOverAfter_ = 0;  // catching up: the last read that is the recording's
     bool ranOut_ = false;     // the watched recording came to its end
     int paceShift_ = 0;
     bool catchUpShown_ = false;
     std::chrono::steady_clock::time_point catchUpShownAt_;
-    // Placement passes without a key in a row while catching up (every pass
-    // flushes the keys): a recording whose next key lies far ahead would
-    // otherwise keep the catch-up passing for hours.
-    long idlePasses_ = 0;
 };
+
+// The key feed of the front end in use: one for the program, as the
+// canvas is.
+extern KeyFeed theKeyFeed;
+inline KeyFeed& keyFeed() { return theKeyFeed; }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "run/run_loop.h"
 
 #include "platform/input_ended.h"
+#include "platform/seam.h"
 #include "state/digest.h"
 #include "state/state.h"
 
@@ -14,6 +15,7 @@ Outcome play(const Settings& settings) {
         startUp(settings.seed);
         while (out.ticks < settings.tickLimit) {
             if (hooks.beforeTick) hooks.beforeTick(out.ticks + 1);
+            platform::beginTick();  // the tick's first read is its own; the others are placement passes
             const TickResult tick = runTick();
             ++out.ticks;
             if (hooks.afterTick) hooks.afterTick(out.ticks, tick);

@@ -59,7 +59,6 @@ Verdict verifyRecording(std::string_view recording) {
     settings.seed = seed;
     settings.checks = script.checks;
     settings.tickLimit = kMaxVerifiedTicks;
-    settings.hooks.beforeTick = [](std::int64_t) { headless::beginTick(); };
     settings.hooks.afterTick = [&](std::int64_t, const TickResult& tick) {
         if (tick.lostGameWaves) {
             lastLost = *tick.lostGameWaves;

@@ -89,10 +89,7 @@ int simulate(int argc, char** argv) {
     // game it holds; --ticks still stops it sooner.
     settings.tickLimit =
         options.ticksGiven || !script.end ? options.ticks : static_cast<std::int64_t>(sim::kMaxTicks);
-    settings.hooks.beforeTick = [&](std::int64_t tick) {
-        tickPlaying = tick;
-        headless::beginTick();
-    };
+    settings.hooks.beforeTick = [&](std::int64_t tick) { tickPlaying = tick; };
     run::Outcome outcome = run::play(settings);
     // The game ended by its quit key, or where its recording says it ended:
     // no check line may be left.

@@ -2,7 +2,9 @@
 // scores kept in the browser, or a recording opened in the page watched.
 //   tenlanes.js [--seed N]      play (the page passes ?seed=N)
 //   tenlanes.js --watch         watch the recording the player opened
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -11,6 +13,10 @@
 
 #include "cli/message_text.h"
 #include "cli/whole_number.h"
+#include "platform/canvas.h"
+#include "platform/front_ends.h"
+#include "platform/key_feed.h"
+#include "platform/run_ended.h"
 #include "platform/terminal.h"
 #include "platform/web/page.h"
 #include "key_files/key_script.h"
@@ -26,6 +32,7 @@
 namespace {
 
 namespace page = platform::page;
+using platform::keyFeed;
 
 constexpr std::uint32_t kScriptSeed = 1;  // a key script without a seed line, as tenlanes-sim plays it
 
@@ -38,16 +45,22 @@ Played played;
 // The recording of the game in play, in the same bytes as the terminal's.
 key_files::RecordingWriter recording(web::storeRecordingLine);
 
-[[noreturn]] void standWithNotice(const std::string& text) {
-    page::showPictureWith([&] { screens::drawBottomLine(text); });
+// The picture the game left, with `draw` over it, until a key.
+void standWith(std::function<void()> draw) {
+    platform::canvas::setOverlay(std::move(draw));
+    platform::canvas::show();
     page::waitForPlayerKey();
+}
+
+[[noreturn]] void standWithNotice(const std::string& text) {
+    standWith([text] { screens::drawBottomLine(text); });
     web::startAgain();
 }
 
 // The run ends by quitting: from the game's own quit key or the pause panel.
 [[noreturn]] void endByQuitting() {
     if (played.gameBegan) web::storeScore(game.wave, played.seed);
-    recording.end(page::readsMadeSoFar(), key_files::endingByQuitting(played.gameBegan, played.lostAGame),
+    recording.end(keyFeed().readsMadeSoFar(), key_files::endingByQuitting(played.gameBegan, played.lostAGame),
                   played.gameBegan);
     standWithNotice("The game has ended: any key starts a new one.");
 }
@@ -56,8 +69,9 @@ void play(std::uint32_t seed) {
     played.seed = seed;
     web::startStoredRecording();
     recording.begin(kTenLanesVersion, std::time(nullptr), seed);
-    page::setKeyObserver([](long read, int code) { recording.key(read, code); });
-    page::setQuitFromHold(endByQuitting);
+    keyFeed().setKeyObserver([](long read, int code) { recording.key(read, code); });
+    // The page cannot throw: q on the pause panel ends the run here.
+    platform::setRunEnding([](const platform::RunEnded&) { endByQuitting(); });
     run::Settings settings;
     settings.seed = seed;
     settings.hooks.afterTick = [](std::int64_t ticks, const TickResult& tick) {
@@ -85,9 +99,15 @@ void watch(web::WatchedFile file) {
         web::showNotice(refusal + " Any key starts a new game.");
         standWithNotice(refusal);
     }
-    page::setAfterRecording(web::startAgain);
-    page::setQuitFromHold(web::startAgain);
-    page::watchRecording(std::move(script.events), script.end ? script.end->read : -1);
+    // q, or the end of the recording seen: a new game.
+    platform::setRunEnding([](const platform::RunEnded&) { web::startAgain(); });
+    // Without a last read, the recording ends at its last key.
+    long last = script.end ? script.end->read : -1;
+    if (last < 0) {
+        last = 0;
+        for (const platform::KeyEvent& e : script.events) last = std::max(last, e.read);
+    }
+    keyFeed().watchRecording(std::move(script.events), last);
     run::Settings settings;
     settings.seed = script.seed.value_or(kScriptSeed);
     settings.checks = script.checks;
@@ -98,14 +118,14 @@ void watch(web::WatchedFile file) {
     if (outcome.ended == run::Outcome::Ended::OutOfStep)
         standWithNotice("Out of step at tick " + std::to_string(outcome.outOfStepTick) + ": " +
                         outcome.outOfStep + ".");
-    page::showPictureWith(screens::drawEndOfRecording);
-    page::waitForPlayerKey();
+    standWith(screens::drawEndOfRecording);
     web::startAgain();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::useFrontEnd(page::kBackend);
     const std::string_view mode = argc > 1 ? argv[1] : "";
     platform::setProgramScreens(screens::programScreens(mode == "--watch"));
     if (mode == "--watch") {

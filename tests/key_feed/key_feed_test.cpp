@@ -1,131 +1,154 @@
-// The key feed every backend with a player shares, driven through a fake
-// backend: keys typed ahead, what was shown, how long each sleep was, and
+// The key feed every front end shares, driven through a fake front end of
+// the table: keys typed ahead, what was shown, how long each sleep was, and
 // how the run ended.
 #include "platform/key_feed.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/canvas.h"
+#include "platform/front_ends.h"
 #include "platform/key_codes.h"
 #include "platform/program_keys.h"
+#include "platform/program_screens.h"
+#include "platform/run_ended.h"
+#include "platform/terminal.h"
 #include "screens/bindings.h"
 
 namespace {
 
-using platform::FedKey;
-using platform::FeedCalls;
-using platform::FeedEnd;
+using platform::EndReason;
 using platform::FeedSettings;
 using platform::KeyFeed;
 using platform::kNoKey;
+using platform::PlayerKey;
 using platform::ProgramKey;
+using platform::RunEnded;
 namespace key = platform::key;
+namespace canvas = platform::canvas;
 
-// How the fake ends a run: the way the terminal and the window do, by
-// throwing out of the read.
-struct Ended {
-    bool afterRecording = false;
-    FeedEnd why = FeedEnd::Quit;
-};
 // A waiting read found nothing typed: the test gave too few keys.
 struct NothingTyped {};
 
+// The fake's viewer steps, so that a sleep's length is its number of steps.
+constexpr int kStepMs = 10;
+
 struct Fake {
-    std::deque<FedKey> typed;
-    std::deque<FedKey> typedAfterDrop;  // what the player types once the keys are dropped
-    std::vector<std::string> shown;  // "picture", or the screen over it or alone
-    std::vector<int> sleeps;
-    std::function<void()> overlay;
-    std::string drawing;  // what the last screen drew
-    platform::ProgramScreens screens;
+    std::deque<PlayerKey> typed;
+    std::deque<PlayerKey> typedAfterDrop;  // what the player types once the keys typed before are gone
+    std::vector<std::string> shown;        // "picture", the screen over it, or "alone: " and the screen
+    std::vector<int> sleeps;               // the length of each sleep of the game, in ms
+    int steps = 0;                         // of the sleep going on
     int drops = 0, repaints = 0;
+    FeedSettings settings;
+    platform::Backend row;
 };
 Fake* fake = nullptr;
 
-FedKey keyOf(int code) {
-    FedKey k;
+PlayerKey keyOf(int code) {
+    PlayerKey k;
     k.code = code;
-    k.came = true;
     return k;
 }
-FedKey hold(ProgramKey h, bool byItself = false) {
-    FedKey k = keyOf(kNoKey);
+PlayerKey hold(ProgramKey h, bool byItself = false) {
+    PlayerKey k;
     k.hold = h;
     k.byItself = byItself;
     return k;
 }
 
-std::string drawn(const std::function<void()>& draw) {
-    fake->drawing = "picture";
-    if (draw) draw();
-    return fake->drawing;
+// The picture says "picture" on its first row; the program's screens say
+// their names on the second, over it or alone.
+std::string rowText(const platform::ScreenCells& cells, int row) {
+    std::string text;
+    for (int c = 0; c < platform::kScreenCols; ++c) text += platform::shownChar(cells.cells[row][c]);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
-const FeedCalls kFakeCalls{
-    .checkEnded = [] {},
-    .holdFirst = [] {},
-    .nextKey =
-        [](bool wait) {
-            if (fake->typed.empty()) {
-                if (wait) throw NothingTyped{};
-                return FedKey{};
-            }
-            const FedKey k = fake->typed.front();
-            fake->typed.pop_front();
-            return k;
-        },
-    .screens = []() -> const platform::ProgramScreens& { return fake->screens; },
-    .showPicture = [] { fake->shown.push_back(drawn(fake->overlay)); },
-    .repaintPicture =
-        [] {
-            ++fake->repaints;
-            fake->shown.push_back(drawn(fake->overlay));
-        },
-    .setOverlay = [](std::function<void()> draw) { fake->overlay = std::move(draw); },
-    .showAlone = [](const std::function<void()>& draw) { fake->shown.push_back("alone: " + drawn(draw)); },
-    .sleepInSteps =
-        [](int ms, const std::function<void()>& eachStep) {
-            fake->sleeps.push_back(ms);
-            if (eachStep) eachStep();
-        },
-    .dropTyped =
-        [] {
+void showFrame(const platform::Frame& frame) {
+    const std::string over = rowText(frame.cells, 1);
+    const bool alone = rowText(frame.cells, 0) != "picture";
+    if (frame.everyCell && !fake->shown.empty()) ++fake->repaints;
+    fake->shown.push_back(alone ? "alone: " + over : over.empty() ? "picture" : over);
+}
+
+PlayerKey nextKey(platform::Deadline until) {
+    if (fake->typed.empty()) {
+        // The keys typed before were all taken: the player types on.
+        if (!fake->typedAfterDrop.empty()) {
             ++fake->drops;
             fake->typed = std::exchange(fake->typedAfterDrop, {});
-        },
-    .holding = [](bool) {},
-    .endRun = [](FeedEnd why) { throw Ended{false, why}; },
-    .endAfterRecording = [] { throw Ended{true, FeedEnd::Quit}; },
-};
+            return {};
+        }
+        if (until == platform::Deadline::max()) throw NothingTyped{};
+        return {};
+    }
+    const PlayerKey k = fake->typed.front();
+    fake->typed.pop_front();
+    return k;
+}
+
+bool sleep(platform::Deadline until) {
+    if (until != platform::Deadline::min()) ++fake->steps;
+    return false;
+}
 
 // viewerQuitShowsEnd, viewerBeforeSleep, catchUpLookEveryReads, catchUpShowEveryMs
-const FeedSettings kTerminal{false, false, 4096, 250};
-const FeedSettings kWindow{false, false, 1, -1};
-const FeedSettings kPage{true, true, 1, -1};
+FeedSettings settingsOf(bool quitShowsEnd, bool beforeSleep, long lookEvery, int showEvery) {
+    FeedSettings s;
+    s.viewerQuitShowsEnd = quitShowsEnd;
+    s.viewerBeforeSleep = beforeSleep;
+    s.catchUpLookEveryReads = lookEvery;
+    s.catchUpShowEveryMs = showEvery;
+    s.viewerStepMs = kStepMs;
+    return s;
+}
+const FeedSettings kTerminal = settingsOf(false, false, 4096, 250);
+const FeedSettings kWindow = settingsOf(false, false, 1, -1);
+const FeedSettings kPage = settingsOf(true, true, 1, -1);
 
 class KeyFeedTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fake = &f;
-        const auto names = [](const char* name) { return [name] { fake->drawing = name; }; };
-        f.screens.paused = names("paused");
-        f.screens.helpPages = {names("help"), names("help 2")};
-        f.screens.replayPaused = names("replay paused");
-        f.screens.endOfRecording = names("end of recording");
-        f.screens.catchingUp = [](long read, long last) {
-            fake->drawing = "catching up " + std::to_string(read) + "/" + std::to_string(last);
+        fresh();
+        const auto names = [](const char* name) { return [name] { platform::putText(1, 0, name); }; };
+        platform::ProgramScreens screens;
+        screens.paused = names("paused");
+        screens.helpPages = {names("help"), names("help 2")};
+        screens.replayPaused = names("replay paused");
+        screens.endOfRecording = names("end of recording");
+        screens.catchingUp = [](long read, long last) {
+            platform::putText(1, 0, "catching up " + std::to_string(read) + "/" + std::to_string(last));
         };
+        platform::setProgramScreens(std::move(screens));
     }
     void TearDown() override { fake = nullptr; }
-    // A new backend, with the same screens.
-    void fresh() {
-        platform::ProgramScreens screens = std::move(f.screens);
+    // A new front end, with `settings`; the picture says "picture".
+    void fresh(const FeedSettings& settings = kWindow) {
         f = Fake();
-        f.screens = std::move(screens);
+        f.row.name = "fake";
+        f.row.feed = settings;
+        f.row.takesChanges = true;
+        f.row.show = showFrame;
+        f.row.nextKey = nextKey;
+        f.row.sleep = sleep;
+        platform::useFrontEnd(f.row);
+        canvas::setOverlay({});
+        canvas::opened();
+        platform::clearScreen();
+        platform::putText(0, 0, "picture");
+    }
+    // The game's sleep of `ms`, its length counted in the fake's steps.
+    void sleepMs(KeyFeed& feed, int ms) {
+        f.steps = 0;
+        feed.sleepMs(ms);
+        f.sleeps.push_back(f.steps * kStepMs);
     }
     Fake f;
 };
@@ -152,12 +175,12 @@ TEST_F(KeyFeedTest, TheViewersPaceStopsAtItsLimits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fresh();
-        KeyFeed feed(kFakeCalls, c.settings);
+        fresh(c.settings);
+        KeyFeed feed;
         feed.watchRecording({{1, 6}}, -1);
         for (int code : c.keys) f.typed.push_back(keyOf(code));
-        feed.sleepMs(160);
-        feed.sleepMs(160);
+        sleepMs(feed, 160);
+        sleepMs(feed, 160);
         EXPECT_EQ(feed.paceShift(), c.shift);
         EXPECT_EQ(f.sleeps, c.sleeps);
     }
@@ -169,11 +192,11 @@ TEST_F(KeyFeedTest, PauseWhileWatching) {
     struct Case {
         const char* name;
         FeedSettings settings;
-        std::vector<FedKey> keys;
+        std::vector<PlayerKey> keys;
         bool goesOn;           // else the run ends
         bool endNoticeFirst;   // ... after the end-of-recording notice
     };
-    const FedKey space = keyOf(key::Build);
+    const PlayerKey space = keyOf(key::Build);
     const std::vector<Case> cases{
         {"space and space again", kTerminal, {space, keyOf(key::Cancel), keyOf(key::Up), space}, true, false},
         {"the pause key goes on too", kTerminal, {hold(ProgramKey::Pause), hold(ProgramKey::Help), hold(ProgramKey::Pause)}, true, false},
@@ -184,18 +207,18 @@ TEST_F(KeyFeedTest, PauseWhileWatching) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fresh();
-        KeyFeed feed(kFakeCalls, c.settings);
+        fresh(c.settings);
+        KeyFeed feed;
         std::vector<std::pair<long, int>> seen;
         feed.setKeyObserver([&](long read, int code) { seen.emplace_back(read, code); });
         feed.watchRecording({{2, key::Right}}, 5);
         f.typed.assign(c.keys.begin(), c.keys.end());
-        bool ended = false, afterRecording = false;
+        bool ended = false;
         try {
             EXPECT_EQ(feed.readKey(false), kNoKey);  // read 1: the viewer's keys are answered first
-        } catch (const Ended& e) {
+        } catch (const RunEnded& e) {
             ended = true;
-            afterRecording = e.afterRecording;
+            EXPECT_EQ(e.reason, EndReason::Quit);
         } catch (const NothingTyped&) {
             ADD_FAILURE() << "waited for a key";
         }
@@ -207,7 +230,6 @@ TEST_F(KeyFeedTest, PauseWhileWatching) {
             EXPECT_EQ(f.shown, (std::vector<std::string>{"replay paused", "picture"}));
             continue;
         }
-        EXPECT_EQ(afterRecording, c.endNoticeFirst);
         EXPECT_EQ(feed.readsMadeSoFar(), 0);
         EXPECT_TRUE(seen.empty());
         ASSERT_FALSE(f.shown.empty());
@@ -220,7 +242,7 @@ TEST_F(KeyFeedTest, PauseWhileWatching) {
 // from the panel only; a read that does not wait gives no key after it.
 TEST_F(KeyFeedTest, ThePausePanelHoldsThePlayersRead) {
     f.typed = {hold(ProgramKey::Help), keyOf(key::Quit), hold(ProgramKey::Pause, true), hold(ProgramKey::Pause), keyOf(key::Down)};
-    KeyFeed feed(kFakeCalls, kWindow);
+    KeyFeed feed;
     EXPECT_EQ(feed.readKey(false), kNoKey);
     EXPECT_EQ(f.shown, (std::vector<std::string>{"help", "paused", "paused", "picture"}));
     EXPECT_EQ(feed.readKey(false), key::Down);
@@ -230,8 +252,8 @@ TEST_F(KeyFeedTest, ThePausePanelHoldsThePlayersRead) {
     try {
         feed.readKey(true);
         ADD_FAILURE() << "q on the panel went on";
-    } catch (const Ended& e) {
-        EXPECT_FALSE(e.afterRecording);
+    } catch (const RunEnded& e) {
+        EXPECT_EQ(e.reason, EndReason::Quit);
     }
 }
 
@@ -241,10 +263,10 @@ TEST_F(KeyFeedTest, ThePausePanelHoldsThePlayersRead) {
 TEST_F(KeyFeedTest, TheHelpTurnsItsPages) {
     struct Case {
         const char* name;
-        std::vector<FedKey> keys;  // after ?, up to the panel
+        std::vector<PlayerKey> keys;  // after ?, up to the panel
         std::vector<std::string> shown;
     };
-    const FedKey next = keyOf(key::Right), back = keyOf(key::Left);
+    const PlayerKey next = keyOf(key::Right), back = keyOf(key::Left);
     const std::vector<Case> cases{
         {"any other key goes back", {keyOf(key::Build)}, {"help", "paused"}},
         {"on and back", {next, back, keyOf(key::Up)}, {"help", "help 2", "help", "paused"}},
@@ -257,7 +279,7 @@ TEST_F(KeyFeedTest, TheHelpTurnsItsPages) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fresh();
-        KeyFeed feed(kFakeCalls, kWindow);
+        KeyFeed feed;
         f.typed = {hold(ProgramKey::Help)};
         f.typed.insert(f.typed.end(), c.keys.begin(), c.keys.end());
         f.typed.push_back(hold(ProgramKey::Pause));
@@ -276,15 +298,15 @@ TEST_F(KeyFeedTest, TheViewersKeysAreTheBindings) {
         for (const screens::KeyBinding& b : screens::keyBindings()) {
             const std::string does(b.watching);
             SCOPED_TRACE(std::string(*b.keys.begin()) + ": " + (does.empty() ? "nothing" : does));
-            fresh();
-            KeyFeed feed(kFakeCalls, settings);
+            fresh(settings);
+            KeyFeed feed;
             feed.watchRecording({{1, key::Right}}, 5);
-            const FedKey pressed = b.programKey == ProgramKey::None ? keyOf(b.code) : hold(b.programKey);
+            const PlayerKey pressed = b.programKey == ProgramKey::None ? keyOf(b.code) : hold(b.programKey);
             f.typed = {pressed, pressed};  // the second goes on from a pause
             bool stopped = false;
             try {
                 EXPECT_EQ(feed.readKey(false), key::Right);
-            } catch (const Ended&) {
+            } catch (const RunEnded&) {
                 stopped = true;
             } catch (const NothingTyped&) {
                 ADD_FAILURE() << "waited for a key";
@@ -316,8 +338,8 @@ TEST_F(KeyFeedTest, HandOverAfterCatchUpDropsTheKeysTypedMeanwhile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fresh();
-        KeyFeed feed(kFakeCalls, kTerminal);
+        fresh(kTerminal);
+        KeyFeed feed;
         std::vector<std::pair<long, int>> seen;
         feed.setKeyObserver([&](long read, int code) { seen.emplace_back(read, code); });
         feed.catchUpWithRecording({{1, key::Right}, {3, key::Build}}, c.lastRead);
@@ -346,8 +368,8 @@ TEST_F(KeyFeedTest, CatchingUpGivesUpOnlyPastTheIdleBound) {
     };
     for (const Case& c : std::vector<Case>{{kBound + 1, false}, {kBound + 2, true}}) {
         SCOPED_TRACE(c.keyAt);
-        fresh();
-        KeyFeed feed(kFakeCalls, kTerminal);
+        fresh(kTerminal);
+        KeyFeed feed;
         feed.catchUpWithRecording({{c.keyAt, key::Build}}, c.keyAt + 10);
         for (long pass = 0; pass < kBound; ++pass) {
             ASSERT_EQ(feed.readKey(false), kNoKey);
@@ -356,9 +378,9 @@ TEST_F(KeyFeedTest, CatchingUpGivesUpOnlyPastTheIdleBound) {
         try {
             EXPECT_EQ(feed.readKey(false), key::Build);
             EXPECT_FALSE(c.givesUp);
-        } catch (const Ended& e) {
+        } catch (const RunEnded& e) {
             EXPECT_TRUE(c.givesUp);
-            EXPECT_EQ(e.why, FeedEnd::CannotCatchUp);
+            EXPECT_EQ(e.reason, EndReason::CannotCatchUp);
         }
     }
 }
@@ -368,17 +390,17 @@ TEST_F(KeyFeedTest, CatchingUpGivesUpOnlyPastTheIdleBound) {
 // terminal), not at the first read.
 TEST_F(KeyFeedTest, QStopsACatchUpWhenTheKeysAreLookedAt) {
     for (const auto& [settings, quits] : std::vector<std::pair<FeedSettings, bool>>{{kWindow, true}, {kTerminal, false}}) {
-        fresh();
-        KeyFeed feed(kFakeCalls, settings);
+        fresh(settings);
+        KeyFeed feed;
         feed.catchUpWithRecording({{1, key::Right}, {50, key::Build}}, -1);
         f.typed = {keyOf(key::Up), keyOf(key::Quit)};
         try {
             EXPECT_EQ(feed.readKey(false), key::Right);
             EXPECT_FALSE(quits);
             EXPECT_EQ(f.typed.size(), 2u);
-        } catch (const Ended& e) {
+        } catch (const RunEnded& e) {
             EXPECT_TRUE(quits);
-            EXPECT_EQ(e.why, FeedEnd::Quit);
+            EXPECT_EQ(e.reason, EndReason::Quit);
         }
     }
 }

@@ -39,7 +39,6 @@ TEST(ScriptedPlayer, ReachesWave60WithKeysAloneAndBreaksNothing) {
     run::Settings settings;
     settings.seed = kSeed;
     settings.tickLimit = kTicks;
-    settings.hooks.beforeTick = [](std::int64_t) { headless::beginTick(); };
     std::string broken;  // the first invariant broken, after which tick
     settings.hooks.afterTick = [&](std::int64_t tick, const TickResult&) {
         if (broken.empty() && !firstInvariantViolation(game).empty())

@@ -10,7 +10,7 @@ socket="tenlanes-$(basename "$0" .sh)-$$"
 work=$(mktemp -d)
 # tmux may leave its socket file behind when its server is killed.
 socket_file="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
-trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"; rm -f "$socket_file"' EXIT
+trap 'tmux -L "$socket" kill-server 2>/dev/null; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"; rm -f "$socket_file"' EXIT
 
 tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
 

@@ -1,5 +1,5 @@
-// The window's first picture of a seeded game, read back from SDL's
-// renderer under the offscreen video driver, against the cells the game drew:
+// The window's first picture of a seeded game, read back from the window's
+// surface under the offscreen video driver, against the cells the game drew:
 // every cell's colours, and a few glyphs pixel for pixel against the font's
 // own rendering; the same picture at fixed window sizes, and in full screen
 // and back.
@@ -11,7 +11,7 @@
 #include <string>
 
 #include "game/main_loop.h"
-#include "platform/seam_calls.h"
+#include "platform/front_ends.h"
 #include "platform/terminal.h"
 #include "platform/window/window.h"
 
@@ -43,8 +43,7 @@ class FirstPicture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        window::configure({});
-        platform::useSeamCalls(window::windowSeam());
+        platform::useFrontEnd(window::kBackend);
         startUp(42);
         runTick();
         shot = new window::Readback(window::readBack());
@@ -117,7 +116,7 @@ void expectBlackAround(const window::Readback& shot) {
         }
 }
 
-// The whole picture lies inside what the renderer draws to, in the middle,
+// The whole picture lies inside the window, in the middle,
 // with cells as large as fit.
 void expectFittedAndCentred(const window::Readback& shot) {
     const int width = platform::kScreenCols * shot.cellWidth, height = platform::kScreenRows * shot.cellHeight;
@@ -156,7 +155,7 @@ void press(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
 // The same first picture, in a window of its own that the tests resize.
 class PictureAtSizes : public FirstPicture {};
 
-TEST_F(PictureAtSizes, TheCellsFollowTheSizeTheRendererDrawsTo) {
+TEST_F(PictureAtSizes, TheCellsFollowTheSizeOfTheWindow) {
     SDL_Window* window = gameWindow();
     ASSERT_NE(window, nullptr);
     struct Size {
@@ -169,7 +168,7 @@ TEST_F(PictureAtSizes, TheCellsFollowTheSizeTheRendererDrawsTo) {
         platform::sleepMs(1);  // the size change, as the game sees it
         const window::Readback at = window::readBack();
         int outputWidth = 0, outputHeight = 0;
-        SDL_GetRendererOutputSize(SDL_GetRenderer(window), &outputWidth, &outputHeight);
+        SDL_GetWindowSizeInPixels(window, &outputWidth, &outputHeight);
         EXPECT_EQ(at.width, outputWidth);
         EXPECT_EQ(at.height, outputHeight);
         EXPECT_EQ(at.width, size.width);

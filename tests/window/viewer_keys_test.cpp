@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "game/main_loop.h"
-#include "platform/ncurses/session.h"
-#include "platform/seam_calls.h"
+#include "platform/front_ends.h"
+#include "platform/key_feed.h"
+#include "platform/program_screens.h"
+#include "platform/run_ended.h"
 #include "platform/terminal.h"
 #include "platform/window/window.h"
 #include "screens/bindings.h"
@@ -56,8 +58,7 @@ class WindowViewerKeys : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        window::configure({});
-        platform::useSeamCalls(window::windowSeam());
+        platform::useFrontEnd(window::kBackend);
         startUp(42);
     }
     static void TearDownTestSuite() { platform::closeScreen(); }
@@ -68,7 +69,7 @@ TEST_F(WindowViewerKeys, EveryKeyOfTheBindingsDoesWhatTheySay) {
     platform::ProgramScreens screens;
     screens.replayPaused = [] { pausedShown = true; };
     screens.endOfRecording = [] {};
-    window::setProgramScreens(screens);
+    platform::setProgramScreens(screens);
     int tried = 0;
     for (const screens::KeyBinding& b : screens::keyBindings())
         for (std::string_view name : b.keys) {
@@ -77,7 +78,7 @@ TEST_F(WindowViewerKeys, EveryKeyOfTheBindingsDoesWhatTheySay) {
             ++tried;
             const std::string does(b.watching);
             SCOPED_TRACE(std::string(name) + ": " + (does.empty() ? "nothing" : does));
-            window::keyFeed().watchRecording({{1, platform::key::Right}}, 1000);
+            platform::keyFeed().watchRecording({{1, platform::key::Right}}, 1000);
             pausedShown = false;
             // Twice, the second to go on from a pause; a stop once, as the
             // window's viewer stops at once and nothing would read a second.
@@ -86,12 +87,12 @@ TEST_F(WindowViewerKeys, EveryKeyOfTheBindingsDoesWhatTheySay) {
             bool stopped = false;
             try {
                 EXPECT_EQ(platform::readKey(), platform::key::Right);
-            } catch (const platform::session::RunEnded&) {
+            } catch (const platform::RunEnded&) {
                 stopped = true;
             }
             EXPECT_EQ(pausedShown, does == "pause, go on");
             EXPECT_EQ(stopped, does == "stop");
-            EXPECT_EQ(window::keyFeed().paceShift(),
+            EXPECT_EQ(platform::keyFeed().paceShift(),
                       does.starts_with("faster") ? 2 : does.starts_with("slower") ? -2 : 0);
         }
     EXPECT_GT(tried, 20);

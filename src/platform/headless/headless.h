@@ -1,6 +1,9 @@
-// What the headless backend offers beyond the platform interface: a look at
-// its screen, control of its key input, and a hook on every shown picture.
-// Tests and the simulator use it; the game never does.
+// The headless front end: a screen in memory and keys from a script, for the
+// tests, the simulator and the server's replays. Its row (kBackend) shows
+// every frame to a hook; its keys are a script the key feed reads with the
+// rules every recording is read by (script_reads.h). What it offers beyond
+// the seam: a look at its screen, control of its key script, and a hook on
+// every shown picture. The game never sees it.
 #pragma once
 
 #include <cstdint>
@@ -8,11 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/input_ended.h"
-#include "platform/terminal.h"
 #include "platform/key_script_queue.h"
+#include "platform/terminal.h"
 
 namespace platform::headless {
+
+// The row of a program's table of front ends.
+extern const Backend kBackend;
 
 struct ScreenCell {
     char ch;
@@ -34,8 +41,8 @@ void writeRowAttributes(int row, char* out);
 // A scripted key: `code` arrives just before read number `read`.
 using KeyEvent = platform::KeyEvent;
 
-// Back to a fresh screen and input: no keys, no script, clock 0, no hook,
-// no-delay off, empty call log.
+// The headless front end chosen (useFrontEnd), with a fresh screen and
+// input: no keys, no script, clock 0, no hook, no-delay off, empty call log.
 void reset();
 // The script of key events; events with the same read keep their order.
 void setScript(std::vector<KeyEvent> events);
@@ -47,25 +54,22 @@ void pushKey(int code);
 int waitingKeys();
 // The number of the last read made (0 before the first).
 long readClock();
-// Marks the start of a main-loop tick: its first read is the tick's read.
-// Any other read that does not wait is a placement pass's read.
+// Marks the start of a main-loop tick (the run loop does it for every
+// front end): its first read is the tick's read. Any other read that does
+// not wait is a placement pass's read.
 void beginTick();
 
 // Thrown by a read that can never get a key: a waiting read, or a placement
 // pass's read, with no key waiting and no event left in the script; and by a
 // read past the last one set with setLastRead.
-struct InputExhausted : InputEnded {
-    const char* what() const noexcept override { return "no key can come"; }
-};
+using InputExhausted = platform::InputExhausted;
 
 // Placement ends only on a key, so a script whose next key lies far ahead
 // would keep it passing for hours. After this many placement passes in a row
 // without a key, the next pass that finds none throws PlacementIdle before
 // its read: no player waits that long.
 inline constexpr long kMaxIdlePlacementPasses = platform::kMaxIdlePlacementPasses;
-struct PlacementIdle : InputEnded {
-    const char* what() const noexcept override { return "placement found no key"; }
-};
+using PlacementIdle = platform::PlacementIdle;
 
 // Called whenever the picture is made visible: at every refresh and at every
 // waiting read, before the read is made.
@@ -78,10 +82,7 @@ int lastSleepMs();
 std::int64_t totalSleptMs();
 // The colours the game gave colour pair `pair` (1..255) with init_pair;
 // {White, Black} for one it never set.
-struct PairColours {
-    platform::Colour fg = platform::Colour::White;
-    platform::Colour bg = platform::Colour::Black;
-};
+using PairColours = platform::PairColours;
 PairColours pairColours(int pair);
 // The screen set-up and shut-down calls made so far, in order ("initscr",
 // "nodelay 1", "init_pair 3 4 0", ...).

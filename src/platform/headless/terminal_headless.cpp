@@ -1,13 +1,17 @@
-// The headless backend: a 25 x 80 screen of cells in memory, keys from a
-// queue and a script, and sleeps that return at once.
+// The headless front end: its screen is the canvas's picture, its keys a
+// script the key feed reads, its frames a hook's, and its sleeps return at
+// once (the seam counts them).
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
 
+#include "platform/canvas.h"
+#include "platform/front_ends.h"
 #include "platform/headless/headless.h"
-#include "platform/program_screens.h"
+#include "platform/key_feed.h"
 #include "platform/screen_cells.h"
+#include "platform/seam.h"
 #include "platform/terminal.h"
 
 #if defined(__SSE2__)
@@ -20,25 +24,14 @@ namespace {
 using headless::KeyEvent;
 using headless::ScreenCell;
 
-struct HeadlessTerminal {
-    // Each cell as the game wrote it; printing turns them into characters
-    // and attribute codes.
-    ScreenCells screen;
-    KeyScriptQueue keys;
-    long lastRead = -1;  // none
-    long idlePlacementPasses = 0;  // placement passes in a row without a key
-    bool tickReadPending = false;
-    bool noDelay = false;
-    int lastSleep = 0;
-    std::int64_t totalSlept = 0;
-    headless::PairColours pairs[256];
+struct Headless {
     std::function<void()> frameHook;
     std::vector<std::string> log;
 };
 
-HeadlessTerminal term;
+Headless term;
 
-void blankScreen() { blankCells(term.screen); }
+const ScreenCells& screen() { return canvas::picture; }
 
 // A row's characters (a NUL shows as a blank) and attribute codes ('0' + pair,
 // or 'a' + pair in bold), 16 cells at a time where the machine has SSE2. The
@@ -97,109 +90,35 @@ void codesOfRow(const Cell* cells, char* out) {
 #endif
 }
 
-void showFrame() {
+void show(const Frame&) {
     if (term.frameHook) term.frameHook();
 }
 
-// A read past the recording's end is never made.
-void checkNotPastEnd(long read) {
-    if (term.lastRead >= 0 && read > term.lastRead) throw headless::InputExhausted{};
-}
-
-int waitingRead() {
-    showFrame();
-    KeyScriptQueue& keys = term.keys;
-    long read = keys.clock() + 1;
-    checkNotPastEnd(read);
-    keys.arriveUpTo(read);
-    if (keys.waiting() == 0) {
-        if (keys.spent()) throw headless::InputExhausted{};
-        read = keys.nextEventRead();  // nothing happens until the next key
-        checkNotPastEnd(read);
-        keys.arriveUpTo(read);
-    }
-    keys.advanceTo(read);
-    return keys.take();
-}
-
-int noDelayRead() {
-    bool placementRead = !term.tickReadPending;
-    term.tickReadPending = false;
-    KeyScriptQueue& keys = term.keys;
-    long read = keys.clock() + 1;
-    checkNotPastEnd(read);
-    keys.arriveUpTo(read);
-    // A placement pass only ends on a key: with none left to come it would
-    // spin for ever, and with the next one far ahead for hours.
-    if (placementRead && keys.waiting() == 0) {
-        if (keys.spent()) throw headless::InputExhausted{};
-        if (term.idlePlacementPasses == headless::kMaxIdlePlacementPasses) throw headless::PlacementIdle{};
-        ++term.idlePlacementPasses;
-    } else if (placementRead) {
-        term.idlePlacementPasses = 0;
-    }
-    keys.advanceTo(read);
-    return keys.take();
-}
-
-void logCall(std::string call) { term.log.push_back(std::move(call)); }
+void logCall(const ScreenSetUp&, std::string_view call) { term.log.emplace_back(call); }
 
 }  // namespace
 
-void initScreen() {
-    blankScreen();
-    logCall("initscr");
-}
-void setNoDelay(bool on) {
-    term.noDelay = on;
-    logCall(on ? "nodelay 1" : "nodelay 0");
-}
-void setKeypad(bool on) { logCall(on ? "keypad 1" : "keypad 0"); }
-void noEcho() { logCall("noecho"); }
-void noNewlineTranslation() { logCall("nonl"); }
-void setCursorVisibility(int v) { logCall("curs_set " + std::to_string(v)); }
-void startColour() { logCall("start_color"); }
-void initPair(int pair, Colour fg, Colour bg) {
-    if (pair > 0 && pair < 256) term.pairs[pair] = {fg, bg};
-    logCall("init_pair " + std::to_string(pair) + " " + std::to_string(static_cast<int>(fg)) + " " +
-            std::to_string(static_cast<int>(bg)));
-}
-void closeScreen() { logCall("endwin"); }
-
-int readKey() { return term.noDelay ? noDelayRead() : waitingRead(); }
-
-void flushInput() { term.keys.flush(); }
-
-void clearScreen() { blankScreen(); }
-
-void putCell(int row, int col, Cell c) { putCellAt(term.screen, row, col, c); }
-
-void putCells(int row, int col, std::span<const Cell> cells) { putCellsAt(term.screen, row, col, cells); }
-
-void putText(int row, int col, std::string_view text) { putTextAt(term.screen, row, col, text); }
+namespace headless {
 
 // Scripts hold only the game's key codes, never a key of the program's own,
 // so no screen of the program's ever stands here: the simulator's pictures
 // are the game's. Tests draw the screens straight onto this screen instead.
-void setProgramScreens(ProgramScreens) {}
-
-void refreshScreen() { showFrame(); }
-
-void sleepMs(int ms) {
-    term.lastSleep = ms;
-    if (ms > 0) term.totalSlept += ms;
-}
-
-namespace headless {
+constexpr Backend kBackend = [] {
+    Backend row;
+    row.name = "headless";
+    row.setUp = logCall;
+    row.show = show;
+    return row;
+}();
 
 ScreenCell cellAt(int row, int col) {
-    const Cell c = term.screen.cells[row][col];
+    const Cell c = screen().cells[row][col];
     return ScreenCell{shownChar(c), static_cast<std::uint8_t>(cellPair(c)), cellBold(c)};
 }
 
-void writeRowText(int row, char* out) { textOfRow(term.screen.cells[row], out); }
+void writeRowText(int row, char* out) { textOfRow(screen().cells[row], out); }
 
-void writeRowAttributes(int row, char* out) { codesOfRow(term.screen.cells[row], out); }
+void writeRowAttributes(int row, char* out) { codesOfRow(screen().cells[row], out); }
 
 std::string rowText(int row) {
     std::string out(kScreenCols, ' ');
@@ -213,29 +132,30 @@ std::string rowAttributes(int row) {
     return out;
 }
 
-void reset() { term = HeadlessTerminal{}; blankScreen(); }
-
-void setScript(std::vector<KeyEvent> events) {
-    // The clock goes on from where it stands.
-    const long clock = term.keys.clock();
-    term.keys.setScript(std::move(events));
-    term.keys.advanceTo(clock);
+void reset() {
+    useFrontEnd(kBackend);
+    term = Headless{};
+    resetSeam();
+    canvas::setOverlay({});
+    blankCells(canvas::picture);
+    keyFeed().reset();
+    keyFeed().playScript({});
 }
 
-void setLastRead(long read) { term.lastRead = read; }
-void pushKey(int code) { term.keys.push(code); }
-int waitingKeys() { return term.keys.waiting(); }
-long readClock() { return term.keys.clock(); }
-void beginTick() { term.tickReadPending = true; }
+void setScript(std::vector<KeyEvent> events) { keyFeed().playScript(std::move(events)); }
+void setLastRead(long read) { keyFeed().setLastRead(read); }
+void pushKey(int code) { keyFeed().pushKey(code); }
+int waitingKeys() { return keyFeed().waitingKeys(); }
+long readClock() { return keyFeed().scriptClock(); }
+void beginTick() { platform::beginTick(); }
 void setFrameHook(std::function<void()> hook) { term.frameHook = std::move(hook); }
-bool noDelay() { return term.noDelay; }
-int lastSleepMs() { return term.lastSleep; }
-
-std::int64_t totalSleptMs() { return term.totalSlept; }
+bool noDelay() { return screenSetUp().noDelay; }
+int lastSleepMs() { return platform::lastSleepMs(); }
+std::int64_t totalSleptMs() { return platform::totalSleptMs(); }
 
 PairColours pairColours(int pair) {
     if (pair <= 0 || pair > 255) return {Colour::White, Colour::Black};
-    return term.pairs[pair];
+    return screenSetUp().pairs[pair];
 }
 const std::vector<std::string>& callLog() { return term.log; }
 

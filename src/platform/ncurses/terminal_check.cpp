@@ -7,13 +7,13 @@
 #include <optional>
 #include <string>
 
-#include "platform/ncurses/session.h"
+#include "terminal_parts.h"  // the backend's own, not published
 
 #define NCURSES_NOMACROS
 #include <curses.h>
 #include <term.h>
 
-namespace platform::session {
+namespace platform::terminal {
 namespace {
 
 // TERM comes from outside: shown with anything unprintable as '?', so the
@@ -31,7 +31,7 @@ bool hasString(const char* capability) {
 
 }  // namespace
 
-std::optional<std::string> terminalProblem() {
+std::optional<std::string> terminalProblem(bool) {
     if (isatty(STDIN_FILENO) == 0)
         return "standard input is not a terminal: start the game from a terminal, with its input "
                "not redirected";
@@ -65,4 +65,4 @@ std::optional<std::string> terminalProblem() {
     return std::nullopt;
 }
 
-}  // namespace platform::session
+}  // namespace platform::terminal

@@ -151,6 +151,8 @@ void flush() {
     while (takeEvent(e)) handleEvent(e);
 }
 
+bool anyOpen() { return started && !devices.empty(); }
+
 void stop() {
     if (!started) return;
     while (!devices.empty()) closeDevice(devices.back().id);

@@ -35,6 +35,10 @@ inline constexpr int kStartButton = -2;
 // Discards every waiting SDL event.
 void flush();
 
+// Whether a pad is open: SDL reads pads only when its events are pumped, so
+// a wait must wake now and then to look at them.
+bool anyOpen();
+
 // Closes the devices and shuts SDL down.
 void stop();
 

@@ -4,7 +4,7 @@
 
 namespace platform::window {
 
-PairColours pairColours[kPairs];
+PairColours pairColours[kColourPairs];
 
 std::uint32_t paletteColour(Colour colour, bool bright) {
     // In the order of the Colour enumeration: black, red, green, yellow,
@@ -18,9 +18,9 @@ std::uint32_t paletteColour(Colour colour, bool bright) {
 }
 
 std::uint32_t foregroundOf(std::uint32_t c) {
-    return paletteColour(pairColours[cellPair(c)].foreground, cellBold(c));
+    return paletteColour(pairColours[cellPair(c)].fg, cellBold(c));
 }
 
-std::uint32_t backgroundOf(std::uint32_t c) { return paletteColour(pairColours[cellPair(c)].background, false); }
+std::uint32_t backgroundOf(std::uint32_t c) { return paletteColour(pairColours[cellPair(c)].bg, false); }
 
 }  // namespace platform::window

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/terminal.h"
+#include "platform/backend.h"
 
 namespace platform::window {
 
@@ -16,11 +16,9 @@ std::uint32_t paletteColour(Colour colour, bool bright);
 
 // The colour pairs as the game set them with initPair; pair 0 is white on
 // black until then, as in curses.
-struct PairColours {
-    Colour foreground = Colour::White;
-    Colour background = Colour::Black;
-};
-inline constexpr int kPairs = 256;
-extern PairColours pairColours[kPairs];
+extern PairColours pairColours[kColourPairs];
+
+// The key-hint line's colour: the quiet grey of a dim line.
+inline constexpr std::uint32_t kHintColour = 0x808080;
 
 }  // namespace platform::window

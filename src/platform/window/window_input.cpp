@@ -1,49 +1,37 @@
-// The window's key reads and sleeps: one event loop for the keyboard, the
-// pads and the window itself. Every wait sleeps in steps of a few
-// milliseconds between looks at SDL's event queue, and for at most kWakeMs
-// before it looks at signals; nothing spins. The reads themselves (numbered as the terminal numbers them, so a
-// window game's recording replays the same in the terminal and in
-// tenlanes-sim) are the key feed's, which every backend shares.
+// The window's keys and waits, in one event loop for the keyboard, the pads
+// and the window itself; and the window's row of the table of front ends.
+// A wait sleeps until the display sends something, an ending signal comes,
+// or its deadline: the tick's own, or, while a pad is open, the next look
+// at the pads (SDL reads them only when its events are pumped). Nothing
+// wakes on a timer of its own while the game waits for a key.
 #include <SDL.h>
-#include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
-#include <utility>
+#include <optional>
+#include <string>
 
-#include "platform/key_feed.h"
-#include "platform/ncurses/feed_ties.h"
-#include "platform/key_script_queue.h"
-#include "platform/ncurses/key_translation.h"
-#include "platform/ncurses/session.h"
-#include "platform/ncurses/signal_guard.h"
-#include "platform/sdl/gamepad.h"
-#include "platform/terminal.h"
-#include "platform/window/window.h"
 #include "palette.h"        // the window's own, not published
 #include "window_keys.h"    // the window's own, not published
 #include "window_screen.h"  // the window's own, not published
+#include "platform/ncurses/key_translation.h"
+#include "platform/run_ended.h"
+#include "platform/sdl/gamepad.h"
+#include "platform/signal_guard.h"
+#include "platform/window/window.h"
 
 namespace platform::window {
 namespace {
 
-using session::EndReason;
-using session::RunEnded;
-
-constexpr int kWakeMs = 50;
-ProgramScreens screens;
-
-// A key of the player: a code of the game's table, or a key that pauses.
-struct PlayerKey {
-    int code = kNoKey;
-    ProgramKey hold = ProgramKey::None;
-    bool focus = false;  // the window lost the focus: pauses, never goes on
-};
+// How often a wait looks at the pads while one is open, as the terminal does.
+constexpr int kPadLookMs = 50;
+// The longest a wait sleeps without a look around: a pad plugged in is
+// noticed within this, and so is text an input method sends the long way.
+constexpr int kLongestWaitMs = 250;
 
 std::deque<PlayerKey> keys;  // in the order they came
 bool closeRequested = false;
-bool focusLost = false;
-bool noDelayOn = false;
 
 void addKey(int raw) {
     if (raw < 0) return;
@@ -63,14 +51,30 @@ void addPadKey(int code) {
     keys.push_back(key);
 }
 
+// A lost focus holds the game, but never ends a hold.
+void addFocusLost() {
+    PlayerKey pause;
+    pause.hold = ProgramKey::Pause;
+    pause.byItself = true;
+    keys.push_back(pause);
+}
+
 void handle(const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT: closeRequested = true; return;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested = true;
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focusLost = true;
-            markDirty();
-            return;
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_CLOSE: closeRequested = true; return;
+                case SDL_WINDOWEVENT_FOCUS_LOST: addFocusLost(); return;
+                case SDL_WINDOWEVENT_EXPOSED: markExposed(); return;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESIZED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_DISPLAY_CHANGED: markDirty(); return;
+                default: return;
+            }
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET: markDirty(); return;
         case SDL_KEYDOWN:
@@ -87,172 +91,91 @@ void handle(const SDL_Event& e) {
     }
 }
 
-// Waits look at the event queue this often. Not SDL_WaitEventTimeout: on X11
-// it wakes itself by sending an event to the window over a second
-// connection, and when the window closes that event can reach the server
-// after the window is gone; Xlib then ends the program with a BadWindow
-// error (status 1) before the recording is closed.
-constexpr int kPollStepMs = 5;
-
-// Takes every waiting event, after waiting up to `waitMs` for the first.
-void pump(int waitMs) {
-    SDL_Event e;
-    const Uint64 start = SDL_GetTicks64();
-    for (;;) {
-        if (SDL_PollEvent(&e) != 0) {
-            handle(e);
-            while (SDL_PollEvent(&e) != 0) handle(e);
-            return;
-        }
-        const Uint64 waited = SDL_GetTicks64() - start;
-        if (waited >= static_cast<Uint64>(std::max(waitMs, 0))) return;
-        SDL_Delay(static_cast<Uint32>(std::min<Uint64>(static_cast<Uint64>(waitMs) - waited, kPollStepMs)));
-    }
-}
-
 void throwIfEnded() {
     if (const int sig = guard::pendingSignal(); sig != 0) throw RunEnded(EndReason::Signal, sig);
     if (closeRequested) throw RunEnded(EndReason::Quit);
 }
 
-// The next key, waiting up to `waitMs`; none when nothing came.
-PlayerKey nextKey(int waitMs) {
-    throwIfEnded();
-    pump(keys.empty() ? waitMs : 0);
-    throwIfEnded();
-    if (focusLost) {
-        focusLost = false;
-        PlayerKey pause;
-        pause.hold = ProgramKey::Pause;
-        pause.focus = true;
-        return pause;
+// Every event waiting, taken; a resized or uncovered window is drawn again
+// at once. SDL looks at the display and the pads when it is asked for
+// events, which costs more than a tick of the game: without a pad, it is
+// asked only when the display has sent something or SDL holds events.
+void takeEvents() {
+    if (gamepad::anyOpen() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE || displayMayHaveSent()) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e) != 0) handle(e);
     }
-    show();  // a resized or uncovered window is drawn again at once
+    throwIfEnded();
+    redrawIfNeeded();
+}
+
+// The milliseconds a wait until `until` may sleep before it looks again.
+int sleepFor(Deadline until) {
+    if (until == Deadline::min()) return 0;
+    const int most = gamepad::anyOpen() ? kPadLookMs : kLongestWaitMs;
+    if (until == Deadline::max()) return most;
+    const auto left = until - Clock::now();
+    if (left <= Clock::duration::zero()) return 0;
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    return static_cast<int>(std::min<long long>(ms, most));
+}
+
+PlayerKey nextKey(Deadline until) {
+    takeEvents();
+    for (int ms = sleepFor(until); keys.empty() && ms > 0; ms = sleepFor(until)) {
+        waitForDisplay(ms);
+        takeEvents();
+    }
     if (keys.empty()) return {};
     const PlayerKey key = keys.front();
     keys.pop_front();
     return key;
 }
 
-// The window's keys for the key feed, a lost focus as a pause that never
-// ends a hold.
-FedKey fedKey(bool wait) {
-    const PlayerKey key = nextKey(wait ? kWakeMs : 0);
-    FedKey fed = session::fedKeyOf(key.code, key.hold);
-    fed.byItself = key.focus;
-    return fed;
-}
-
-long msSince(const timespec& start) {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
-}
-
-// Sleeps in the event wait; keys that come meanwhile wait for their read.
-void sleepInSteps(int ms, const std::function<void()>& eachStep) {
-    throwIfEnded();
-    timespec start{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    for (long left = ms; left > 0; left = ms - msSince(start)) {
-        pump(static_cast<int>(std::min<long>(left, kWakeMs)));
-        throwIfEnded();
-        show();
-        if (eachStep) eachStep();
+// Keys that come meanwhile wait for their read.
+bool sleep(Deadline until) {
+    takeEvents();
+    for (int ms = sleepFor(until); ms > 0; ms = sleepFor(until)) {
+        waitForDisplay(ms);
+        takeEvents();
     }
+    return false;
 }
 
-const ProgramScreens& programScreens() { return screens; }
-void holdFirst() {}
-
-void dropTyped() {
-    pump(0);
-    keys.clear();
-}
-
-// Losing the focus again while paused changes nothing.
-void holding(bool on) {
-    if (!on) focusLost = false;
-}
-
-constexpr FeedCalls kCalls{
-    .checkEnded = throwIfEnded,
-    .holdFirst = holdFirst,
-    .nextKey = fedKey,
-    .screens = programScreens,
-    .showPicture = showPicture,
-    .repaintPicture = showPicture,
-    .setOverlay = setOverlay,
-    .showAlone = showAlone,
-    .sleepInSteps = sleepInSteps,
-    .dropTyped = dropTyped,
-    .holding = holding,
-    .endRun = session::endFedRun,
-    .endAfterRecording = session::endAfterRecording,
-};
-
-// Catching up, q is answered at every read; the notice of how far it has
-// come is shown once.
-KeyFeed feed(kCalls, FeedSettings{.viewerQuitShowsEnd = false,
-                                  .viewerBeforeSleep = false,
-                                  .catchUpLookEveryReads = 1,
-                                  .catchUpShowEveryMs = -1});
-
-// The seam's calls.
-void initScreen() {
+void open(const OpenSettings& settings) {
     // The ending signals only set a flag, which every wait looks at; there
     // is no terminal to restore. Before the window shows, so that a signal
     // sent once it is seen ends the run the usual way.
     guard::install(-1, termios{});
     try {
-        openWindow();
+        openWindow(settings);
     } catch (...) {
         guard::remove();
         throw;
     }
     keys.clear();
-    closeRequested = focusLost = false;
+    closeRequested = false;
 }
-void setNoDelay(bool on) { noDelayOn = on; }
-void setKeypad(bool) {}
-void noEcho() {}
-void noNewlineTranslation() {}
-void setCursorVisibility(int) {}
-void startColour() {}
-void initPair(int pair, Colour fg, Colour bg) {
-    if (pair >= 0 && pair < kPairs) pairColours[pair] = PairColours{fg, bg};
-}
-void closeScreen() {
+
+void close() {
     if (!windowOpen()) return;
     closeWindow();
     guard::remove();
 }
 
-int readKey() { return feed.readKey(!noDelayOn); }
-void flushInput() { feed.flushInput(); }
-
-void clearScreen() { blankCells(*drawTarget); }
-void putCell(int row, int col, Cell c) { putCellAt(*drawTarget, row, col, c); }
-void putCells(int row, int col, std::span<const Cell> cells) { putCellsAt(*drawTarget, row, col, cells); }
-void putText(int row, int col, std::string_view text) { putTextAt(*drawTarget, row, col, text); }
-void refreshScreen() {
-    if (!feed.catchingUp()) showPicture();
+void setUp(const ScreenSetUp& now, std::string_view) {
+    bool changed = false;
+    for (int pair = 0; pair < kColourPairs; ++pair) {
+        const PairColours& p = now.pairs[pair];
+        if (p.fg != pairColours[pair].fg || p.bg != pairColours[pair].bg) {
+            pairColours[pair] = p;
+            changed = true;
+        }
+    }
+    if (changed) coloursChanged();
 }
-void sleepMs(int ms) { feed.sleepMs(ms); }
 
 }  // namespace
-
-const SeamCalls& windowSeam() {
-    static constexpr SeamCalls calls{initScreen,    setNoDelay, setKeypad,   noEcho,   noNewlineTranslation,
-                                     setCursorVisibility, startColour, initPair, closeScreen, readKey,
-                                     flushInput,    clearScreen, putCell,    putCells, putText,
-                                     refreshScreen, sleepMs};
-    return calls;
-}
-
-KeyFeed& keyFeed() { return feed; }
-
-void setProgramScreens(ProgramScreens s) { screens = std::move(s); }
 
 std::optional<std::string> displayProblem(bool byName) {
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
@@ -270,5 +193,26 @@ std::optional<std::string> displayProblem(bool byName) {
     }
     return std::nullopt;
 }
+
+// Catching up, q is answered at every read; the notice of how far it has
+// come is shown once.
+constexpr Backend kBackend = [] {
+    Backend row;
+    row.name = "window";
+    row.feed.viewerQuitShowsEnd = false;
+    row.feed.viewerBeforeSleep = false;
+    row.feed.catchUpLookEveryReads = 1;
+    row.feed.catchUpShowEveryMs = -1;
+    row.feed.viewerStepMs = 50;
+    row.takesChanges = true;
+    row.problem = displayProblem;
+    row.open = open;
+    row.close = close;
+    row.setUp = setUp;
+    row.show = showFrame;
+    row.nextKey = nextKey;
+    row.sleep = sleep;
+    return row;
+}();
 
 }  // namespace platform::window

@@ -2,10 +2,12 @@
 // when asked, as SDL asks (_NET_WM_STATE_FULLSCREEN). Without one (a kiosk,
 // a handheld, an X server started for one program) the window keeps its size
 // while SDL believes it covers the display.
+// Before Xlib, whose macros (None, Bool, ...) would rewrite the names of ours.
+#include "window_screen.h"  // the window's own, not published
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include "window_screen.h"  // the window's own, not published
 
 namespace platform::window {
 namespace {

@@ -1,77 +1,73 @@
-// The window's picture: every cell drawn from a glyph atlas made once per
-// cell size, into a canvas texture of 80 x 25 cells that keeps what it
-// shows, so that a picture that changes in a few cells (a countdown) costs
-// only those cells, and one copy of the canvas to the window. The cell size
-// is the largest whole number of pixels that fits the window; the canvas is
-// centred, with black around it.
+// The window's picture, drawn straight into the window's own surface (SDL's
+// framebuffer: shared memory with the X server, no GPU): every cell a copy of
+// a small picture of that cell made once (its glyph in its colours), and only
+// the cells a frame changed are drawn and sent to the display. A countdown
+// that changes two cells a tick costs two copies and two small updates, not
+// a picture of the whole window. The cell size is the largest whole number
+// of pixels that fits the window; the picture is centred, with black around
+// it, and the key-hint line stands under it where the window has room (the
+// two then stand in the middle together).
 #include <SDL.h>
 #include <SDL_ttf.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "palette.h"        // the window's own, not published
 #include "window_screen.h"  // the window's own, not published
-#include "platform/ncurses/session.h"
+#include "platform/run_ended.h"
 #include "platform/sdl/gamepad.h"
+#include "platform/signal_guard.h"
 #include "platform/window/window.h"
 
 namespace platform::window {
-
-ScreenCells picture;
-
-ScreenCells* drawTarget = &picture;
-
 namespace {
-
-// The picture as the last showPicture took it.
-ScreenCells shown;
-std::function<void()> overlay;
-// What a program's screen draws; a cell left 0 shows the picture under it.
-ScreenCells overlayCells;
-
-void drawIntoOverlay(const std::function<void()>& draw) {
-    blankCells(overlayCells);
-    drawTarget = &overlayCells;
-    draw();
-    drawTarget = &picture;
-}
-
-using session::EndReason;
-using session::RunEnded;
-
-Settings settings;
 
 // The printable ASCII characters, the only ones the game writes.
 constexpr int kFirstGlyph = 33, kLastGlyph = 126;
-constexpr int kGlyphs = kLastGlyph - kFirstGlyph + 1;
 // Font sizes in pixels: the window opens with cells of the first and may not
 // shrink below cells of the second.
 constexpr int kOpeningFontSize = 16, kSmallestFontSize = 8, kLargestFontSize = 512;
+// The window opens with room for the picture, the hint line under it and as
+// much again above, so that the picture stands in the middle.
+constexpr int kOpeningRows = kScreenRows + 2;
+// A cell of the hint line: its character, in the hint's colour.
+constexpr std::uint32_t kHintCell = 1u << 24;
 
 struct Window {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
+    SDL_Surface* surface = nullptr;  // the window's, SDL's to free
     TTF_Font* font = nullptr;
     std::string fontFile;
-    SDL_Texture* atlas = nullptr;
-    SDL_Texture* canvas = nullptr;
     int fontSize = 0;
     int cellWidth = 0, cellHeight = 0;
-    int outputWidth = 0, outputHeight = 0;
-    bool dirty = true;
+    int width = 0, height = 0;  // the surface's
+    int left = 0, top = 0;      // of the picture
+    bool hintRow = false;       // the window has a row under the picture for the hint
+    bool dirty = true;          // every cell to be drawn again
+    bool exposed = false;       // what the surface holds to be sent again
+    // Each cell drawn once in the surface's format, by what it shows.
+    std::unordered_map<std::uint32_t, SDL_Surface*> cells;
+    ScreenCells shown;          // what the surface holds
+    std::string hint;
     // Full screen made here rather than by SDL (see fullscreenByHand), and
     // the window's place and size to go back to.
     int byHand = -1;  // not asked yet
     bool fullByHand = false;
     SDL_Rect windowed{};
-    ScreenCells drawn;  // what the canvas holds
+    std::string screenshot;  // TENLANES_SCREENSHOT, written at the first frame
+    DisplayConnection connection;  // the display's, to wait on
+    bool connectionKnown = false;
 };
 Window w;
 
@@ -86,18 +82,20 @@ CellSize cellSizeAt(int size) {
     return {advance, TTF_FontHeight(w.font)};
 }
 
-bool fits(int size, int width, int height) {
+bool fits(int size, int width, int height, int rows) {
     const CellSize cell = cellSizeAt(size);
-    return cell.width * kScreenCols <= width && cell.height * kScreenRows <= height;
+    return cell.width * kScreenCols <= width && cell.height * rows <= height;
 }
 
-// The largest font size whose cells fit the window, and never below the
-// smallest.
+// The largest font size whose cells fit the window with a row for the hint
+// under the picture and one above (it stands in the middle), or, in a window
+// too low for that, the picture alone; never below the smallest.
 int fittingFontSize(int width, int height) {
+    const int rows = fits(kSmallestFontSize, width, height, kOpeningRows) ? kOpeningRows : kScreenRows;
     int low = kSmallestFontSize, high = kLargestFontSize;
     while (low < high) {
         const int middle = (low + high + 1) / 2;
-        if (fits(middle, width, height))
+        if (fits(middle, width, height, rows))
             low = middle;
         else
             high = middle - 1;
@@ -105,129 +103,135 @@ int fittingFontSize(int width, int height) {
     return low;
 }
 
-void destroyTextures() {
-    if (w.atlas != nullptr) SDL_DestroyTexture(w.atlas);
-    if (w.canvas != nullptr) SDL_DestroyTexture(w.canvas);
-    w.atlas = w.canvas = nullptr;
+void forgetCells() {
+    for (auto& [cell, surface] : w.cells) SDL_FreeSurface(surface);
+    w.cells.clear();
 }
 
-// One row of white glyphs on transparency, each in its cell; the colour
-// comes from the texture's colour modulation when a cell is drawn.
-SDL_Texture* makeAtlas() {
-    SDL_Surface* atlas = SDL_CreateRGBSurfaceWithFormat(0, kGlyphs * w.cellWidth, w.cellHeight, 32,
-                                                        SDL_PIXELFORMAT_ARGB8888);
-    if (atlas == nullptr) return nullptr;
-    SDL_FillRect(atlas, nullptr, 0);
-    const SDL_Color white{255, 255, 255, 255};
-    for (int i = 0; i < kGlyphs; ++i) {
-        SDL_Surface* glyph = TTF_RenderGlyph32_Blended(w.font, static_cast<Uint32>(kFirstGlyph + i), white);
-        if (glyph == nullptr) continue;
-        SDL_SetSurfaceBlendMode(glyph, SDL_BLENDMODE_NONE);
-        SDL_Rect from{0, 0, std::min(glyph->w, w.cellWidth), std::min(glyph->h, w.cellHeight)};
-        SDL_Rect to{i * w.cellWidth, 0, from.w, from.h};
-        SDL_BlitSurface(glyph, &from, atlas, &to);
-        SDL_FreeSurface(glyph);
+Uint32 mapped(std::uint32_t rgb) {
+    return SDL_MapRGB(w.surface->format, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
+                      static_cast<Uint8>(rgb));
+}
+
+// The picture of one cell: its background, and its glyph blended over it in
+// its colour.
+SDL_Surface* makeCell(std::uint32_t cell) {
+    SDL_Surface* made = SDL_CreateRGBSurfaceWithFormat(0, w.cellWidth, w.cellHeight, 32, w.surface->format->format);
+    if (made == nullptr) return nullptr;
+    const bool hint = (cell & kHintCell) != 0;
+    const std::uint32_t fg = hint ? kHintColour : foregroundOf(cell);
+    const std::uint32_t bg = hint ? 0 : backgroundOf(cell);
+    SDL_FillRect(made, nullptr, SDL_MapRGB(made->format, static_cast<Uint8>(bg >> 16), static_cast<Uint8>(bg >> 8),
+                                           static_cast<Uint8>(bg)));
+    const int ch = static_cast<unsigned char>(cellChar(cell));
+    if (ch >= kFirstGlyph && ch <= kLastGlyph) {
+        SDL_Surface* glyph = TTF_RenderGlyph32_Blended(w.font, static_cast<Uint32>(ch), SDL_Color{255, 255, 255, 255});
+        if (glyph != nullptr) {
+            SDL_SetSurfaceBlendMode(glyph, SDL_BLENDMODE_BLEND);
+            SDL_SetSurfaceColorMod(glyph, static_cast<Uint8>(fg >> 16), static_cast<Uint8>(fg >> 8),
+                                   static_cast<Uint8>(fg));
+            SDL_Rect from{0, 0, std::min(glyph->w, w.cellWidth), std::min(glyph->h, w.cellHeight)};
+            SDL_Rect to{0, 0, from.w, from.h};
+            SDL_BlitSurface(glyph, &from, made, &to);
+            SDL_FreeSurface(glyph);
+        }
     }
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(w.renderer, atlas);
-    SDL_FreeSurface(atlas);
-    if (texture != nullptr) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    return texture;
+    SDL_SetSurfaceBlendMode(made, SDL_BLENDMODE_NONE);
+    return made;
 }
 
-// Cells, atlas and canvas for the window's size now.
+// Draws `cell` at pixel (x, y) of the surface: its picture's rows copied as
+// they are (the same format, nothing to blend), which costs a small part of
+// what a general blit's checks do.
+void drawCellAt(std::uint32_t cell, int x, int y) {
+    // A never-written cell shows as a blank.
+    if (cellChar(cell) == '\0') cell = (cell & ~0xffu) | ' ';
+    auto found = w.cells.find(cell);
+    if (found == w.cells.end()) found = w.cells.emplace(cell, makeCell(cell)).first;
+    const SDL_Surface* from = found->second;
+    if (from == nullptr || x < 0 || y < 0 || x + w.cellWidth > w.surface->w || y + w.cellHeight > w.surface->h) return;
+    const int bytes = w.cellWidth * w.surface->format->BytesPerPixel;
+    auto* to = static_cast<unsigned char*>(w.surface->pixels) + static_cast<std::ptrdiff_t>(y) * w.surface->pitch +
+               static_cast<std::ptrdiff_t>(x) * w.surface->format->BytesPerPixel;
+    const auto* row = static_cast<const unsigned char*>(from->pixels);
+    for (int r = 0; r < w.cellHeight; ++r, to += w.surface->pitch, row += from->pitch) std::memcpy(to, row, static_cast<std::size_t>(bytes));
+}
+
+SDL_Rect rowPlace(int row, int first, int end) {
+    return {w.left + first * w.cellWidth, w.top + row * w.cellHeight, (end - first) * w.cellWidth, w.cellHeight};
+}
+
+void drawRun(int row, int first, int end) {
+    for (int c = first; c < end; ++c)
+        drawCellAt(w.shown.cells[row][c], w.left + c * w.cellWidth, w.top + row * w.cellHeight);
+}
+
+void drawHint() {
+    if (!w.hintRow) return;
+    SDL_Rect line{0, w.top + kScreenRows * w.cellHeight, w.width, w.cellHeight};
+    SDL_FillRect(w.surface, &line, mapped(0));
+    const int n = std::min(static_cast<int>(w.hint.size()), kScreenCols);
+    for (int c = 0; c < n; ++c)
+        drawCellAt(kHintCell | static_cast<unsigned char>(w.hint[static_cast<std::size_t>(c)]),
+                   w.left + c * w.cellWidth, line.y);
+}
+
+// Font size, cells and place for the window's size now; every cell is
+// drawn again.
 void layOut() {
-    int width = 0, height = 0;
-    SDL_GetRendererOutputSize(w.renderer, &width, &height);
-    const int size = fittingFontSize(width, height);
-    w.outputWidth = width;
-    w.outputHeight = height;
-    if (size != w.fontSize || w.atlas == nullptr) {
-        destroyTextures();
+    const int size = fittingFontSize(w.width, w.height);
+    if (size != w.fontSize || w.cellWidth == 0) {
         w.fontSize = size;
         const CellSize cell = cellSizeAt(size);
         w.cellWidth = cell.width;
         w.cellHeight = cell.height;
-        w.atlas = makeAtlas();
-        w.canvas = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                     kScreenCols * w.cellWidth, kScreenRows * w.cellHeight);
     }
+    forgetCells();  // the surface's format or the cells' size may be new
+    // The picture and the hint line under it stand together in the middle.
+    w.hintRow = !w.hint.empty() && (kScreenRows + 1) * w.cellHeight <= w.height;
+    const int width = kScreenCols * w.cellWidth, height = (kScreenRows + (w.hintRow ? 1 : 0)) * w.cellHeight;
+    w.left = (w.width - width) / 2;
+    w.top = (w.height - height) / 2;
     w.dirty = true;
 }
 
-SDL_Rect canvasPlace() {
-    const int width = kScreenCols * w.cellWidth, height = kScreenRows * w.cellHeight;
-    return {(w.outputWidth - width) / 2, (w.outputHeight - height) / 2, width, height};
-}
-
-void setDrawColour(std::uint32_t rgb) {
-    SDL_SetRenderDrawColor(w.renderer, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
-                           static_cast<Uint8>(rgb), 255);
-}
-
-void drawCell(int row, int col, Cell c) {
-    const SDL_Rect place{col * w.cellWidth, row * w.cellHeight, w.cellWidth, w.cellHeight};
-    setDrawColour(backgroundOf(c));
-    SDL_RenderFillRect(w.renderer, &place);
-    const int ch = static_cast<unsigned char>(cellChar(c));
-    if (ch < kFirstGlyph || ch > kLastGlyph || w.atlas == nullptr) return;
-    const std::uint32_t rgb = foregroundOf(c);
-    SDL_SetTextureColorMod(w.atlas, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
-                           static_cast<Uint8>(rgb));
-    const SDL_Rect glyph{(ch - kFirstGlyph) * w.cellWidth, 0, w.cellWidth, w.cellHeight};
-    SDL_RenderCopy(w.renderer, w.atlas, &glyph, &place);
-}
-
-// The canvas brought up to the picture: every cell when dirty, else the
-// cells that changed. False when nothing changed.
-bool updateCanvas() {
-    if (!w.dirty && std::memcmp(&w.drawn, &shown, sizeof shown) == 0) return false;
-    SDL_SetRenderTarget(w.renderer, w.canvas);
-    for (int r = 0; r < kScreenRows; ++r)
-        for (int c = 0; c < kScreenCols; ++c)
-            if (w.dirty || w.drawn.cells[r][c] != shown.cells[r][c]) drawCell(r, c, shown.cells[r][c]);
-    SDL_SetRenderTarget(w.renderer, nullptr);
-    w.drawn = shown;
+// The window's surface for its size now; a new size lays the picture out
+// again. False when there is none to draw on.
+bool surfaceReady() {
+    if (w.window == nullptr) return false;
+    int width = 0, height = 0;
+    SDL_GetWindowSizeInPixels(w.window, &width, &height);
+    if (w.surface == nullptr || width != w.surface->w || height != w.surface->h || w.dirty) {
+        w.surface = SDL_GetWindowSurface(w.window);
+        if (w.surface == nullptr) return false;
+        if (w.surface->w != w.width || w.surface->h != w.height || w.cellWidth == 0) {
+            w.width = w.surface->w;
+            w.height = w.surface->h;
+            layOut();
+        }
+        w.dirty = true;
+    }
     return true;
 }
 
-// The canvas on the window's back buffer, black around it.
-void composeFrame() {
-    setDrawColour(0);
-    SDL_RenderClear(w.renderer);
-    const SDL_Rect place = canvasPlace();
-    SDL_RenderCopy(w.renderer, w.canvas, nullptr, &place);
+// Every cell drawn again, black around the picture, and all of it sent.
+void redrawAll() {
+    SDL_FillRect(w.surface, nullptr, mapped(0));
+    if (SDL_MUSTLOCK(w.surface)) SDL_LockSurface(w.surface);
+    for (int r = 0; r < kScreenRows; ++r) drawRun(r, 0, kScreenCols);
+    drawHint();
+    if (SDL_MUSTLOCK(w.surface)) SDL_UnlockSurface(w.surface);
+    SDL_UpdateWindowSurface(w.window);
+    w.dirty = w.exposed = false;
 }
 
-// The player's font, from the descriptor it was opened on before anything
-// was shown (a copy of it, read from its start); the default one by name.
-TTF_Font* loadFont(int size) {
-    if (settings.fontFile.empty()) return TTF_OpenFont(w.fontFile.c_str(), size);
-    if (settings.fontFd < 0) {  // named, but not opened yet
-        const FontFile named = openFontFile(settings.fontFile);
-        if (named.fd < 0) {
-            SDL_SetError("%s", named.problem.c_str());
-            return nullptr;
-        }
-        settings.fontFd = named.fd;
-    }
-    const int copy = fcntl(settings.fontFd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0 || lseek(copy, 0, SEEK_SET) != 0) {
-        SDL_SetError("%s", std::strerror(errno));
-        if (copy >= 0) close(copy);
-        return nullptr;
-    }
-    std::FILE* file = fdopen(copy, "rb");
-    if (file == nullptr) {
-        SDL_SetError("%s", std::strerror(errno));
-        close(copy);
-        return nullptr;
-    }
-    SDL_RWops* source = SDL_RWFromFP(file, SDL_TRUE);
-    if (source == nullptr) {
-        std::fclose(file);
-        return nullptr;
-    }
-    return TTF_OpenFontRW(source, 1, size);  // closes the source, whether it opens or not
+// TENLANES_SCREENSHOT=FILE writes the first picture shown to FILE as a
+// PNG: how the README's picture of the window is made (tools/screenshot.sh).
+void writeScreenshotOnce() {
+    if (w.screenshot.empty()) return;
+    const std::string path = std::move(w.screenshot);
+    w.screenshot.clear();
+    if (!writePng(readBack(), path)) std::fprintf(stderr, "tenlanes: cannot write the screenshot '%s'\n", path.c_str());
 }
 
 // Full screen is SDL's (the window manager's, or the display's own mode on
@@ -285,20 +289,31 @@ void setFullscreen(bool on) {
     throw RunEnded(EndReason::NoTerminal);
 }
 
-// TENLANES_SCREENSHOT=FILE writes the first picture shown to FILE as a
-// PNG: how the README's picture of the window is made (tools/screenshot.sh).
-void writeScreenshotOnce() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    const char* path = std::getenv("TENLANES_SCREENSHOT");
-    if (path == nullptr || *path == '\0') return;
-    if (!writePng(readBack(), path)) std::fprintf(stderr, "tenlanes: cannot write the screenshot '%s'\n", path);
+// The player's font, from the descriptor it was opened on before anything
+// was shown (a copy of it, read from its start); the default one by name.
+TTF_Font* loadFont(const OpenSettings& settings, int size) {
+    if (settings.fontFd < 0) return TTF_OpenFont(w.fontFile.c_str(), size);
+    const int copy = fcntl(settings.fontFd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0 || lseek(copy, 0, SEEK_SET) != 0) {
+        SDL_SetError("%s", std::strerror(errno));
+        if (copy >= 0) close(copy);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(copy, "rb");
+    if (file == nullptr) {
+        SDL_SetError("%s", std::strerror(errno));
+        close(copy);
+        return nullptr;
+    }
+    SDL_RWops* source = SDL_RWFromFP(file, SDL_TRUE);
+    if (source == nullptr) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return TTF_OpenFontRW(source, 1, size);  // closes the source, whether it opens or not
 }
 
 }  // namespace
-
-void configure(Settings s) { settings = std::move(s); }
 
 const char* videoDriverToTry() {
     for (const char* says : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -314,17 +329,14 @@ bool drawsOnADisplay(const std::string& driver, bool byName) {
     return byName && named != nullptr && driver == named;
 }
 
-void openWindow() {
-    // SIGINT and SIGTERM stay the program's own (see window.h).
+void openWindow(const OpenSettings& settings) {
+    // SIGINT and SIGTERM stay the program's own (see window_backend.h).
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
     if (const char* driver = videoDriverToTry()) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
-    // A picture that changes in a few cells a tick needs no GPU: SDL's own
-    // software renderer straight into the window (X11 shared memory), not
-    // through an OpenGL texture, which would load Mesa and LLVM (seconds to
-    // start, a hundred megabytes, and more CPU under a software OpenGL).
-    // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the environment
-    // still choose otherwise.
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // The window's surface is SDL's framebuffer, made without OpenGL (which
+    // would load Mesa and LLVM: seconds to start, a hundred megabytes, and
+    // more CPU under a software OpenGL). SDL_FRAMEBUFFER_ACCELERATION in the
+    // environment still chooses otherwise.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) cannotOpen("cannot open a window");
     if (!drawsOnADisplay(SDL_GetCurrentVideoDriver(), true)) {
@@ -342,7 +354,7 @@ void openWindow() {
         closeWindow();
         throw RunEnded(EndReason::NoTerminal);
     }
-    w.font = loadFont(kOpeningFontSize);
+    w.font = loadFont(settings, kOpeningFontSize);
     // The name the player gave is not repeated: it may hold anything.
     if (w.font == nullptr)
         cannotOpen(settings.fontFile.empty() ? ("cannot read the font '" + w.fontFile + "'").c_str()
@@ -354,27 +366,24 @@ void openWindow() {
     const bool fullByHand = settings.fullscreen && fullscreenByHand();
     if (settings.fullscreen) flags |= fullByHand ? SDL_WINDOW_HIDDEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
     w.window = SDL_CreateWindow("Ten Lanes", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                kScreenCols * opening.width, kScreenRows * opening.height, flags);
+                                kScreenCols * opening.width, kOpeningRows * opening.height, flags);
     if (w.window == nullptr) cannotOpen("cannot open a window");
     SDL_SetWindowMinimumSize(w.window, kScreenCols * smallest.width, kScreenRows * smallest.height);
-    w.windowed = {0, 0, kScreenCols * opening.width, kScreenRows * opening.height};
+    w.windowed = {0, 0, kScreenCols * opening.width, kOpeningRows * opening.height};
     SDL_GetWindowPosition(w.window, &w.windowed.x, &w.windowed.y);
     if (fullByHand) {
         setFullscreen(true);
         SDL_ShowWindow(w.window);
     }
-    w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_TARGETTEXTURE);
-    if (w.renderer == nullptr) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
-    if (w.renderer == nullptr) cannotOpen("cannot draw in the window");
-    blankCells(picture);
-    blankCells(shown);
-    layOut();
-    if (w.canvas == nullptr || w.atlas == nullptr) cannotOpen("cannot make the window's picture");
+    blankCells(w.shown);
+    w.dirty = true;
+    if (!surfaceReady()) cannotOpen("cannot draw in the window");
+    const char* screenshot = std::getenv("TENLANES_SCREENSHOT");
+    w.screenshot = screenshot != nullptr ? screenshot : "";
 }
 
 void closeWindow() {
-    destroyTextures();
-    if (w.renderer != nullptr) SDL_DestroyRenderer(w.renderer);
+    forgetCells();
     if (w.window != nullptr) SDL_DestroyWindow(w.window);
     if (w.font != nullptr) TTF_CloseFont(w.font);
     w = Window{};
@@ -387,36 +396,77 @@ bool windowOpen() { return w.window != nullptr; }
 
 void markDirty() { w.dirty = true; }
 
-void show() {
-    if (w.renderer == nullptr) return;
-    int width = 0, height = 0;
-    SDL_GetRendererOutputSize(w.renderer, &width, &height);
-    if (width != w.outputWidth || height != w.outputHeight) layOut();
-    const bool wasDirty = w.dirty;
-    if (!updateCanvas() && !wasDirty) return;
-    w.dirty = false;
-    composeFrame();
-    SDL_RenderPresent(w.renderer);
+void coloursChanged() {
+    forgetCells();
+    w.dirty = true;
 }
 
-void setOverlay(std::function<void()> draw) { overlay = std::move(draw); }
+// A driver whose connection cannot be waited on is looked at this often.
+constexpr int kLookStepMs = 5;
 
-void showPicture() {
-    shown = picture;
-    if (overlay) {
-        drawIntoOverlay(overlay);
-        for (int r = 0; r < kScreenRows; ++r)
-            for (int c = 0; c < kScreenCols; ++c)
-                if (overlayCells.cells[r][c] != 0) shown.cells[r][c] = overlayCells.cells[r][c];
+const DisplayConnection& connection() {
+    if (!w.connectionKnown && w.window != nullptr) {
+        w.connection = displayConnection(w.window);
+        w.connectionKnown = true;
     }
-    show();
-    writeScreenshotOnce();
+    return w.connection;
 }
 
-void showAlone(const std::function<void()>& draw) {
-    drawIntoOverlay(draw);
-    shown = overlayCells;
-    show();
+void waitForDisplay(int ms) {
+    if (ms <= 0) return;
+    const int fd = connection().fd;
+    if (fd < 0) {
+        SDL_Delay(static_cast<Uint32>(std::min(ms, kLookStepMs)));
+        return;
+    }
+    pollfd fds[] = {{fd, POLLIN, 0}, {guard::wakeFd(), POLLIN, 0}};
+    poll(fds, fds[1].fd >= 0 ? 2 : 1, ms);
+}
+
+bool displayMayHaveSent() { return w.window == nullptr || displaySentSomething(connection()); }
+void markExposed() { w.exposed = true; }
+
+void redrawIfNeeded() {
+    if (!w.dirty && !w.exposed) return;
+    if (!surfaceReady()) return;
+    if (w.dirty) {
+        redrawAll();
+        return;
+    }
+    SDL_UpdateWindowSurface(w.window);
+    w.exposed = false;
+}
+
+void showFrame(const Frame& frame) {
+    if (frame.hintChanged && frame.hint != w.hint) {
+        // A hint that comes or goes moves the picture by half a row.
+        if (w.hint.empty() != frame.hint.empty()) w.width = 0;
+        w.hint = std::string(frame.hint);
+        w.dirty = true;
+    }
+    if (!surfaceReady()) return;
+    if (w.dirty || frame.everyCell || frame.changes == nullptr) {
+        w.shown = frame.cells;
+        redrawAll();
+    } else {
+        SDL_Rect places[kScreenRows + 1];
+        int n = 0;
+        if (SDL_MUSTLOCK(w.surface)) SDL_LockSurface(w.surface);
+        for (int r = 0; r < kScreenRows; ++r) {
+            const RowChange change = frame.changes[r];
+            if (change.first >= change.end) continue;
+            std::copy(&frame.cells.cells[r][change.first], &frame.cells.cells[r][change.end], &w.shown.cells[r][change.first]);
+            drawRun(r, change.first, change.end);
+            places[n++] = rowPlace(r, change.first, change.end);
+        }
+        if (frame.hintChanged && w.hintRow) {
+            drawHint();
+            places[n++] = {0, w.top + kScreenRows * w.cellHeight, w.width, w.cellHeight};
+        }
+        if (SDL_MUSTLOCK(w.surface)) SDL_UnlockSurface(w.surface);
+        if (n > 0) SDL_UpdateWindowSurfaceRects(w.window, places, n);
+    }
+    writeScreenshotOnce();
 }
 
 void toggleFullscreen() {
@@ -426,25 +476,25 @@ void toggleFullscreen() {
 
 Readback readBack() {
     Readback shot;
-    if (w.renderer == nullptr) return shot;
-    show();
-    composeFrame();
-    shot.width = w.outputWidth;
-    shot.height = w.outputHeight;
-    const SDL_Rect place = canvasPlace();
-    shot.left = place.x;
-    shot.top = place.y;
+    if (!surfaceReady()) return shot;
+    redrawIfNeeded();
+    shot.width = w.width;
+    shot.height = w.height;
+    shot.left = w.left;
+    shot.top = w.top;
     shot.cellWidth = w.cellWidth;
     shot.cellHeight = w.cellHeight;
     shot.pixels.resize(static_cast<std::size_t>(shot.width) * static_cast<std::size_t>(shot.height));
-    if (SDL_RenderReadPixels(w.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot.pixels.data(),
-                             shot.width * 4) != 0)
-        return Readback{};
+    if (SDL_MUSTLOCK(w.surface)) SDL_LockSurface(w.surface);
+    const int converted = SDL_ConvertPixels(w.width, w.height, w.surface->format->format, w.surface->pixels,
+                                            w.surface->pitch, SDL_PIXELFORMAT_ARGB8888, shot.pixels.data(), w.width * 4);
+    if (SDL_MUSTLOCK(w.surface)) SDL_UnlockSurface(w.surface);
+    if (converted != 0) return Readback{};
     for (std::uint32_t& p : shot.pixels) p &= 0xffffff;
     return shot;
 }
 
-std::uint32_t cellShown(int row, int col) { return shown.cells[row][col]; }
+std::uint32_t cellShown(int row, int col) { return w.shown.cells[row][col]; }
 
 std::string fontFileInUse() { return w.fontFile; }
 int fontSizeInUse() { return w.fontSize; }

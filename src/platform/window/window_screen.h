@@ -1,45 +1,52 @@
 // The window and its picture, inside the window backend: opened and closed,
-// laid out for its size, and shown when something changed.
+// laid out for its size, and shown a frame at a time.
 #pragma once
 
-#include <functional>
+#include "platform/backend.h"
 
-#include "platform/screen_cells.h"
+struct SDL_Window;
 
 namespace platform::window {
 
-// The game's picture, as drawn; the window shows it as it was at the last
-// showPicture, as a curses screen shows what the last refresh sent.
-extern ScreenCells picture;
-
-// Opens the window and loads the font; throws session::RunEnded
-// (NoTerminal) when it cannot.
-void openWindow();
+// Opens the window and loads the font; throws RunEnded (NoTerminal) when it
+// cannot, having said why on standard error.
+void openWindow(const OpenSettings& settings);
 void closeWindow();
 bool windowOpen();
 
-// The window changed (size, exposure, a lost render target): the next show
-// draws every cell again.
+// The cells of `frame` that changed, drawn and sent to the display.
+void showFrame(const Frame& frame);
+// The window changed size, or its surface was lost: every cell is drawn
+// again at the next redrawIfNeeded.
 void markDirty();
-// One of the program's screens over the picture (pause panel, help,
-// notices): `draw` draws it through the seam into a layer of its own, again
-// whenever the picture is shown; none when empty.
-void setOverlay(std::function<void()> draw);
-// One of the program's screens alone, on a blank window.
-void showAlone(const std::function<void()>& draw);
-// Where the seam's drawing calls write: the picture, or while a program's
-// screen is drawn, its layer.
-extern ScreenCells* drawTarget;
-
-// Shows the picture as it is now (refresh), with the overlay over it.
-void showPicture();
-// Shows again what was last shown, if the window changed (a resize, an
-// exposure, full screen).
-void show();
+// The window was uncovered: what it shows is sent to the display again.
+void markExposed();
+// Draws what the window changes asked for since the last frame.
+void redrawIfNeeded();
 void toggleFullscreen();
 
 // Whether the X server's window manager takes a window full screen when
 // SDL asks it to; true when that cannot be told.
 bool windowManagerTakesFullscreen();
+
+// The colour pairs changed: every cell is drawn again in its new colours.
+void coloursChanged();
+
+// Waits up to `ms` milliseconds for the display to send something, or for an
+// ending signal; for a driver whose connection cannot be waited on (not X11),
+// a short step at most.
+void waitForDisplay(int ms);
+// Whether the display may have sent something SDL has not taken yet: false
+// only where that can be told without taking it (X11).
+bool displayMayHaveSent();
+
+// The X server's connection of a window, to wait on: none (fd -1) on
+// another driver.
+struct DisplayConnection {
+    int fd = -1;
+    void* display = nullptr;  // Xlib's Display
+};
+DisplayConnection displayConnection(SDL_Window* window);
+bool displaySentSomething(const DisplayConnection& connection);
 
 }  // namespace platform::window

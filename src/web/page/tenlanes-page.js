@@ -50,10 +50,25 @@
 
   // A cell: the character in bits 0..7, the colour pair in bits 8..15, bold
   // in bit 16. A row's codes are those of tenlanes-sim --frames: '0' + pair,
-  // or 'a' + pair in bold.
+  // or 'a' + pair in bold. A row is a span for each run of one colour; when
+  // its colours stand as they were, only the text of the spans whose text
+  // changed is set, so that a countdown costs the browser one text node.
+  const rowRuns = rowElements.map(() => []);  // per row: {start, end, text, node} of each span, as drawn
   function drawRow(r, text, codes) {
+    const runs = rowRuns[r];
+    if (codes === shownCodes[r] && runs.length > 0) {
+      for (const run of runs) {
+        const piece = text.slice(run.start, run.end);
+        if (piece !== run.text) {
+          run.node.data = piece;
+          run.text = piece;
+        }
+      }
+      return;
+    }
     const row = rowElements[r];
     row.textContent = '';
+    runs.length = 0;
     let start = 0;
     for (let c = 1; c <= COLS; ++c) {
       if (c < COLS && codes[c] === codes[start]) continue;
@@ -61,8 +76,11 @@
       const code = codes.charCodeAt(start);
       const bold = code >= 97;
       span.className = `p${code - (bold ? 97 : 48)}${bold ? ' b' : ''}`;
-      span.textContent = text.slice(start, c);
+      const piece = text.slice(start, c);
+      const node = document.createTextNode(piece);
+      span.appendChild(node);
       row.appendChild(span);
+      runs.push({start, end: c, text: piece, node});
       start = c;
     }
   }
@@ -72,8 +90,12 @@
   let firstPicture = null;
   const recentPictures = [];  // the last RECENT_KEPT pictures' rows, oldest first
   const RECENT_KEPT = 64;
-  function present(cells) {
+  // The rows the program says changed (a bit each in `rows`) are built again
+  // from its cells, and those whose text or colours differ are drawn; the
+  // others stand as they are.
+  function present(cells, rows) {
     for (let r = 0; r < ROWS; ++r) {
+      if ((rows & (1 << r)) === 0) continue;
       let text = '';
       let codes = '';
       for (let c = 0; c < COLS; ++c) {
@@ -449,7 +471,10 @@
   });
 
   // Each press of a pad's button gives one key; holding it does not repeat.
+  // The pads are looked at every frame of the browser's, but only once one
+  // has shown itself: without one, the page does nothing between ticks.
   const pressed = new Map();  // pad index -> the buttons down at the last look
+  let lookingAtPads = false;
   function lookAtPads() {
     const pads = navigator.getGamepads ? navigator.getGamepads() : [];
     for (const pad of pads) {
@@ -463,8 +488,17 @@
     }
     requestAnimationFrame(lookAtPads);
   }
-  addEventListener('gamepadconnected', () => { statusElement.textContent = 'A pad is connected.'; });
-  requestAnimationFrame(lookAtPads);
+  function startLookingAtPads() {
+    if (lookingAtPads) return;
+    lookingAtPads = true;
+    requestAnimationFrame(lookAtPads);
+  }
+  addEventListener('gamepadconnected', () => {
+    statusElement.textContent = 'A pad is connected.';
+    startLookingAtPads();
+  });
+  // A pad the browser already knows of when the page opens.
+  if (navigator.getGamepads && Array.from(navigator.getGamepads()).some((pad) => pad)) startLookingAtPads();
 
   document.addEventListener('visibilitychange', () => {
     if (document.hidden) {

@@ -1,8 +1,9 @@
 // Signal handlers that keep the terminal usable whatever ends the process.
 // Everything a handler touches is prepared before it can run, and it calls
 // only async-signal-safe functions: write, tcsetattr, signal, raise, _exit.
-#include "signal_guard.h"
+#include "platform/signal_guard.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,8 +12,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-
-#include "platform/ncurses/session.h"
 
 namespace platform {
 namespace {
@@ -67,8 +66,12 @@ volatile std::sig_atomic_t haveModes = 0;
 char restoreBytes[512];
 volatile std::sig_atomic_t restoreLength = 0;
 
-std::atomic<session::CrashHook> crashHook{nullptr};
-static_assert(std::atomic<session::CrashHook>::is_always_lock_free);
+std::atomic<guard::CrashHook> crashHook{nullptr};
+static_assert(std::atomic<guard::CrashHook>::is_always_lock_free);
+
+// The pipe an ending signal writes a byte into, so that a wait in poll(2)
+// wakes for it even when it comes just before the wait begins.
+int wakePipe[2] = {-1, -1};
 
 struct Saved {
     int signal;
@@ -100,7 +103,7 @@ void restoreTerminalNow() {
 }
 
 void callCrashHook(int sig) {
-    if (session::CrashHook hook = crashHook.load(std::memory_order_relaxed)) hook(sig);
+    if (guard::CrashHook hook = crashHook.load(std::memory_order_relaxed)) hook(sig);
 }
 
 void onEndingSignal(int sig) {
@@ -113,6 +116,10 @@ void onEndingSignal(int sig) {
         _exit(128 + sig);
     }
     pending = sig;
+    if (wakePipe[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = write(wakePipe[1], &byte, 1);  // full: it wakes already
+    }
     errno = savedErrno;
 }
 
@@ -143,7 +150,7 @@ void take(int sig, void (*handler)(int), int flags) {
     action.sa_handler = handler;
     action.sa_mask = guardedSet();
     // Reads and writes inside curses carry on after a handler; the game's own
-    // waits wake on their own every 50 ms.
+    // waits wake on their own, or for the wake pipe.
     action.sa_flags = SA_RESTART | flags;
     if (sigaction(sig, &action, nullptr) == 0) saved[savedCount++] = Saved{sig, old};
 }
@@ -168,6 +175,10 @@ void install(int fd, const termios& modes) {
     haveModes = 1;
     pending = 0;
     terminalWentAway = false;
+    if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
+    char stale[64];
+    while (wakePipe[0] >= 0 && read(wakePipe[0], stale, sizeof stale) > 0) {
+    }
     useAlternateStack();
     for (int s = 1; s < NSIG; ++s) {
         if (kindOf(s) == Kind::Ending) take(s, onEndingSignal, 0);
@@ -202,15 +213,13 @@ void remove() {
 
 int pendingSignal() { return pending; }
 
+int wakeFd() { return wakePipe[0]; }
+
 void noteTerminalGone() { terminalWentAway = true; }
-
-}  // namespace guard
-
-namespace session {
 
 void setCrashHook(CrashHook hook) { crashHook.store(hook, std::memory_order_relaxed); }
 
 bool isCrashSignal(int signal) { return kindOf(signal) == Kind::Crash; }
 
-}  // namespace session
+}  // namespace guard
 }  // namespace platform

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/window/window.h"
+#include "app/font_file.h"
 
-namespace platform::window {
+namespace app {
 
 FontFile openFontFile(const std::string& path) {
     FontFile font;
@@ -49,4 +49,4 @@ FontFile openFontFile(const std::string& path) {
     return font;
 }
 
-}  // namespace platform::window
+}  // namespace app

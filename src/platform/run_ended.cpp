@@ -1,8 +1,15 @@
-#include "platform/ncurses/session.h"
+#include "platform/run_ended.h"
 
 #include <csignal>
+#include <exception>
+#include <utility>
 
-namespace platform::session {
+namespace platform {
+namespace {
+
+RunEnding programsEnding;
+
+}  // namespace
 
 const char* RunEnded::what() const noexcept {
     switch (reason) {
@@ -26,4 +33,15 @@ int RunEnded::exitStatus() const {
     return 1;
 }
 
-}  // namespace platform::session
+void endRun(EndReason why, int signal) {
+    const RunEnded end(why, signal);
+    if (programsEnding) {
+        programsEnding(end);
+        std::terminate();  // the program's ending never returns
+    }
+    throw end;
+}
+
+void setRunEnding(RunEnding ending) { programsEnding = std::move(ending); }
+
+}  // namespace platform

@@ -1,0 +1,141 @@
+#include "platform/canvas.h"
+
+#include <cstring>
+#include <utility>
+
+#include "platform/front_ends.h"
+
+namespace platform::canvas {
+
+ScreenCells picture;
+
+namespace {
+
+ProgramScreens screens;
+bool hintChanged = true;
+std::function<void()> overlay;
+// What a program's screen draws; a cell left 0 shows the picture under it.
+ScreenCells layer;
+// The picture with the layer over it.
+ScreenCells composed;
+// What the front end shows, for one that takes the changes.
+ScreenCells shown;
+bool nothingShown = true;
+// Whether the front end shows the hint line now: a screen of the program's
+// alone has none.
+bool hintShown = false;
+RowChange changes[kScreenRows];
+// The next show of the picture alone may be kWholePicture: the front end
+// takes whole frames, and nothing changed around the picture since the last.
+bool wholePictureAgain = false;
+constinit const Frame kWholePicture = [] {
+    Frame frame(picture);
+    frame.hintChanged = false;
+    return frame;
+}();
+
+// Draws a program's screen into the layer. The seam's drawing calls write
+// into the picture, which stands aside meanwhile: the game's own drawing,
+// which is most of what is drawn, never pays for a screen it seldom has.
+void drawLayer(const std::function<void()>& draw) {
+    static ScreenCells kept;
+    kept = picture;
+    blankCells(picture);
+    if (draw) draw();
+    layer = picture;
+    picture = kept;
+}
+
+const ScreenCells& withOverlay() {
+    drawLayer(overlay);
+    composed = picture;
+    for (int r = 0; r < kScreenRows; ++r)
+        for (int c = 0; c < kScreenCols; ++c)
+            if (layer.cells[r][c] != 0) composed.cells[r][c] = layer.cells[r][c];
+    return composed;
+}
+
+// Where `now` differs from what was shown, row by row.
+void findChanges(const ScreenCells& now) {
+    for (int r = 0; r < kScreenRows; ++r) {
+        const Cell* row = now.cells[r];
+        const Cell* was = shown.cells[r];
+        RowChange& change = changes[r];
+        change = {};
+        if (std::memcmp(row, was, sizeof now.cells[r]) == 0) continue;
+        int first = 0, end = kScreenCols;
+        while (row[first] == was[first]) ++first;
+        while (row[end - 1] == was[end - 1]) --end;
+        change = {first, end};
+    }
+}
+
+void present(const ScreenCells& cells, bool everyCell, bool withHint = true) {
+    const Backend& backend = frontEnd();
+    if (backend.show == nullptr) return;
+    Frame frame{cells};
+    if (withHint) frame.hint = screens.hint;
+    frame.hintChanged = hintChanged || everyCell || nothingShown || withHint != hintShown;
+    hintShown = withHint;
+    if (backend.takesChanges) {
+        if (!everyCell && !nothingShown) {
+            findChanges(cells);
+            frame.everyCell = false;
+            frame.changes = changes;
+        }
+        shown = cells;
+    }
+    nothingShown = false;
+    hintChanged = false;
+    wholePictureAgain = !backend.takesChanges && withHint && &cells == &picture;
+    backend.show(frame);
+}
+
+}  // namespace
+
+const ProgramScreens& programScreens() { return screens; }
+
+void setHint(std::string hint) {
+    if (hint == screens.hint) return;
+    screens.hint = std::move(hint);
+    hintChanged = true;
+    wholePictureAgain = false;
+}
+
+void setOverlay(std::function<void()> draw) { overlay = std::move(draw); }
+
+void show() {
+    // A front end that takes whole frames, with nothing over the picture
+    // and the hint as it was (the headless one, every tick of a
+    // simulation), is shown the picture itself, as the last time.
+    if (wholePictureAgain && !overlay) {
+        frontEnd().show(kWholePicture);
+        return;
+    }
+    present(overlay ? withOverlay() : picture, false);
+}
+
+void repaint() { present(overlay ? withOverlay() : picture, true); }
+
+void showAlone(const std::function<void()>& draw, bool everyCell) {
+    drawLayer(draw);
+    present(layer, everyCell, false);
+}
+
+void opened() {
+    nothingShown = true;
+    hintChanged = true;
+    wholePictureAgain = false;
+}
+
+}  // namespace platform::canvas
+
+namespace platform {
+
+void setProgramScreens(ProgramScreens s) {
+    canvas::screens = std::move(s);
+    canvas::hintChanged = true;
+    canvas::wholePictureAgain = false;
+}
+
+}  // namespace platform
