@@ -32,14 +32,18 @@ finish() {
     echo "all checks passed"
 }
 
-# Runs a command as an unprivileged user when the test runs as root.
+# Runs a command as an unprivileged user when the test runs as root. A
+# program started in the background goes behind the prefix itself, not the
+# function, so that $! is the program (setpriv becomes it), not a subshell
+# that a kill would leave it running behind.
 if [ "$(id -u)" -eq 0 ]; then
-    as_user() { setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=-all "$@"; }
+    user_prefix=(setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=-all)
     make_ours() { chown -R nobody:nogroup "$@"; }
 else
-    as_user() { "$@"; }
+    user_prefix=()
     make_ours() { :; }
 fi
+as_user() { "${user_prefix[@]}" "$@"; }
 
 # nobody may not reach the build tree (a checkout under /root, say): the
 # server it runs is a copy in the test's own folder.
@@ -75,7 +79,7 @@ launch_server() {
     local name=$1
     shift
     private_folder "$work/$name"
-    as_user "$server" --listen 127.0.0.1:0 "$@" >"$work/$name/out" 2>"$work/$name/err" &
+    "${user_prefix[@]}" "$server" --listen 127.0.0.1:0 "$@" >"$work/$name/out" 2>"$work/$name/err" &
     pids+=($!)
 }
 await_server() {
