@@ -1,5 +1,6 @@
 #include "key_files/key_script.h"
 
+#include <algorithm>
 #include <span>
 
 #include "cli/message_text.h"
@@ -38,18 +39,19 @@ std::optional<std::uint64_t> parseDigest(std::string_view text) {
     return value;
 }
 
-// Reads one line into `script`. Empty when the line is good; otherwise the
+// Reads one line: checked against `sofar`, which it then includes, and kept
+// in `script` when there is one. Empty when the line is good; otherwise the
 // reason it is bad.
 class LineReader {
 public:
-    explicit LineReader(KeyScript& script) : script_(script) {}
+    LineReader(LinesSoFar& sofar, KeyScript* script) : sofar_(sofar), script_(script) {}
 
     std::string read(std::string_view line) {
         if (line.size() > kMaxScriptLine) return "longer than " + std::to_string(kMaxScriptLine) + " characters";
         std::size_t pos = 0;
         std::string_view first = nextField(line, pos);
         if (first.empty() || first[0] == '#') return {};
-        if (script_.end) return "nothing may follow the end line: " + quoteExcerpt(line);
+        if (sofar_.ended) return "nothing may follow the end line: " + quoteExcerpt(line);
         if (first[0] >= '0' && first[0] <= '9') return keyEvent(line, first, pos);
         std::vector<std::string_view> rest;
         for (std::string_view f = nextField(line, pos); !f.empty(); f = nextField(line, pos)) rest.push_back(f);
@@ -70,16 +72,18 @@ private:
             return "READ is not a whole number from 1 to 999999999: " + quoteExcerpt(readText);
         auto code = parseWholeNumber(codeText, kMaxScriptCode);
         if (!code) return "CODE is not a whole number from 0 to 2147483647: " + quoteExcerpt(codeText);
-        script_.events.push_back({static_cast<long>(*read), static_cast<int>(*code)});
+        if (script_) script_->events.push_back({static_cast<long>(*read), static_cast<int>(*code)});
+        sofar_.lastKeyRead = std::max(sofar_.lastKeyRead, static_cast<long>(*read));
         return {};
     }
 
     std::string seed(std::string_view line, const std::vector<std::string_view>& fields) {
         if (fields.size() != 1) return "expected seed N: " + quoteExcerpt(line);
-        if (script_.seed) return "a second seed line: " + quoteExcerpt(line);
+        if (sofar_.seed) return "a second seed line: " + quoteExcerpt(line);
         auto value = parseWholeNumber(fields[0], 4294967295u);
         if (!value) return "the seed is not a whole number from 0 to 4294967295: " + quoteExcerpt(fields[0]);
-        script_.seed = static_cast<std::uint32_t>(*value);
+        sofar_.seed = static_cast<std::uint32_t>(*value);
+        if (script_) script_->seed = sofar_.seed;
         return {};
     }
 
@@ -91,9 +95,10 @@ private:
         auto digest = parseDigest(fields[1]);
         if (!digest) return "DIGEST is not 16 hex digits 0-9 a-f: " + quoteExcerpt(fields[1]);
         const auto at = static_cast<std::int64_t>(*tick);
-        if (!script_.checks.empty() && at <= script_.checks.back().tick)
-            return "check ticks must increase: " + quoteExcerpt(line);
-        script_.checks.push_back({at, *digest});
+        // Ticks start at 1, so the 0 before the first check line holds none back.
+        if (at <= sofar_.lastCheck) return "check ticks must increase: " + quoteExcerpt(line);
+        sofar_.lastCheck = at;
+        if (script_) script_->checks.push_back({at, *digest});
         return {};
     }
 
@@ -102,22 +107,25 @@ private:
         if (!read) return "expected end READ HOW: " + quoteExcerpt(line);
         std::optional<Ending> how = parseHow(std::span(fields).subspan(1));
         if (!how) return "HOW is not " + howChoices() + ": " + quoteExcerpt(line);
-        for (const auto& e : script_.events)
-            if (e.read > static_cast<long>(*read))
-                return "a key comes after the end, at read " + std::to_string(e.read) + ": " +
-                       quoteExcerpt(line);
-        script_.end = End{static_cast<long>(*read), std::move(*how)};
+        // The highest read, which lines read one at a time know too.
+        if (sofar_.lastKeyRead > static_cast<long>(*read))
+            return "a key comes after the end, at read " + std::to_string(sofar_.lastKeyRead) + ": " +
+                   quoteExcerpt(line);
+        sofar_.ended = true;
+        if (script_) script_->end = End{static_cast<long>(*read), std::move(*how)};
         return {};
     }
 
-    KeyScript& script_;
+    LinesSoFar& sofar_;
+    KeyScript* script_;
 };
 
 }  // namespace
 
 KeyScript parseKeyScript(std::string_view text) {
     KeyScript script;
-    LineReader reader(script);
+    LinesSoFar sofar;
+    LineReader reader(sofar, &script);
     long number = 0;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -137,6 +145,13 @@ KeyScript parseKeyScript(std::string_view text) {
         start = next;
     }
     return script;
+}
+
+std::string readNextLine(LinesSoFar& sofar, std::string_view line) {
+    LinesSoFar next = sofar;
+    std::string reason = LineReader(next, nullptr).read(line);
+    if (reason.empty()) sofar = next;
+    return reason;
 }
 
 std::string badLineMessage(std::string_view file, const KeyScript& script) {

@@ -58,6 +58,22 @@ struct KeyScript {
 
 KeyScript parseKeyScript(std::string_view text);
 
+// What the lines read so far allow of the next one: all that checking one
+// more line takes, for lines that come one at a time (a game shared while it
+// is played). A line is good after others exactly when parseKeyScript takes
+// them together.
+struct LinesSoFar {
+    std::optional<std::uint32_t> seed;
+    std::int64_t lastCheck = 0;  // the last check line's tick; 0 before the first
+    long lastKeyRead = 0;        // the highest read of a key line; 0 before the first
+    bool ended = false;          // the end line has been read
+};
+
+// Reads `line` (without its line end) after `sofar`: empty when it may come
+// there, and `sofar` then includes it; otherwise the reason it is bad, as
+// parseKeyScript says it, and `sofar` is as it was.
+std::string readNextLine(LinesSoFar& sofar, std::string_view line);
+
 // Why a script with a bad line is refused, as every program says it:
 // "FILE":LINE: bad line: REASON, with `file` quoted as a message shows it.
 std::string badLineMessage(std::string_view file, const KeyScript& script);

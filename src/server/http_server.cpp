@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "cli/whole_number.h"
+#include "server/live_relay.h"
 #include "server/service.h"
 #include "server/verifier.h"
 
@@ -29,8 +31,13 @@ using asio::use_awaitable;
 
 // The request line and the headers together.
 constexpr std::uint32_t kMaxHeaderBytes = 8 * 1024;
-// Anything but an upload has no use for a body.
-constexpr std::uint64_t kMaxOtherBody = 16 * 1024;
+// A spectator's stream: what one write takes at most, the comment that
+// keeps a quiet stream (and the proxies on its way) open, and the kernel's
+// buffer for it, kept small so that a spectator that reads too slowly shows
+// as one soon.
+constexpr std::size_t kStreamWriteBytes = 64 * 1024;
+constexpr auto kKeepAliveEvery = std::chrono::seconds(15);
+constexpr int kStreamSendBuffer = 128 * 1024;
 
 constexpr const char* kContentSecurityPolicy =
     "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; "
@@ -42,6 +49,8 @@ struct Shared {
     const ServerSettings& settings;
     asio::thread_pool& work;
     asio::thread_pool& replays;
+    LiveRelay& relay;
+    asio::io_context& network;
     std::atomic<int> replaysTaken{0};  // running and waiting
 };
 
@@ -139,29 +148,183 @@ std::string clientAddress(const http::request_parser<http::string_body>& parser,
 class ReadDeadline {
 public:
     ReadDeadline(beast::tcp_stream& stream, int seconds)
-        : timer_(stream.get_executor()), expired_(std::make_shared<bool>(false)) {
+        : timer_(stream.get_executor()), state_(std::make_shared<State>()) {
         timer_.expires_after(std::chrono::seconds(seconds));
-        timer_.async_wait([&stream, expired = expired_](const beast::error_code& ec) {
-            if (ec) return;  // cancelled: the request came in time (and `stream` may be gone)
-            *expired = true;
+        timer_.async_wait([&stream, state = state_](const beast::error_code& ec) {
+            // Cancelled: the request came in time (and `stream` may be gone).
+            if (ec || state->stopped) return;
+            state->expired = true;
             beast::error_code ignored;
             stream.socket().cancel(ignored);
         });
     }
-    ~ReadDeadline() { timer_.cancel(); }
-    bool expired() const { return *expired_; }
+    ~ReadDeadline() { stop(); }
+    bool expired() const { return state_->expired; }
+    // The request is read: what follows (a stream) has no deadline of it.
+    void stop() {
+        state_->stopped = true;
+        timer_.cancel();
+    }
 
 private:
+    struct State {
+        bool expired = false, stopped = false;
+    };
     asio::steady_timer timer_;
-    std::shared_ptr<bool> expired_;
+    std::shared_ptr<State> state_;
 };
 
 void logError(const char* what, const std::exception& e) {
     std::fprintf(stderr, "tenlanes-server: %s: %s\n", what, e.what());
 }
 
+// Replays a live game whose end line is held and stores it: the answer to
+// its end, or nothing when the replays are all taken (the player sends its
+// end again later, or the sweep replays it).
+awaitable<std::optional<Response>> endLiveGame(Shared& shared, std::string id, std::string recording) {
+    ReplaySlot slot(shared.replaysTaken, shared.settings.verifiers + shared.settings.queuedReplays);
+    if (!slot.held()) co_return std::nullopt;
+    const Verdict verdict = co_await offload<Verdict>(shared.replays, [&] { return verifyInChild(recording); });
+    LiveAnswer ended = co_await offload<LiveAnswer>(shared.work, [&] {
+        LiveAnswer a = shared.service.live().finish(id, recording, verdict);
+        if (a.news) shared.relay.advance(*a.news);
+        return a;
+    });
+    co_return std::move(ended.response);
+}
+
+// The same for a game whose end nobody waits for.
+void endLiveGameLater(Shared& shared, std::string id, std::string recording) {
+    asio::co_spawn(
+        asio::make_strand(shared.network),
+        [&shared, id = std::move(id), recording = std::move(recording)]() -> awaitable<void> {
+            try {
+                co_await endLiveGame(shared, id, recording);
+            } catch (const std::exception& e) {
+                logError(("live game " + id).c_str(), e);
+            }
+        },
+        asio::detached);
+}
+
+// What wakes a spectator's stream: the relay's news, from any thread, comes
+// to the connection's strand through it.
+struct StreamWaker {
+    explicit StreamWaker(const asio::any_io_executor& executor) : timer(executor) {}
+    asio::steady_timer timer;
+    beast::tcp_stream* stream = nullptr;  // none once the stream is done
+    bool dropped = false;
+
+    void wake(bool drop) {
+        if (drop) {
+            dropped = true;
+            // Even in the middle of a write that the spectator does not read.
+            beast::error_code ignored;
+            if (stream) stream->socket().close(ignored);
+        }
+        timer.cancel();
+    }
+};
+
+// GET /api/live/ID: the game's lines as Server-Sent Events, from after line
+// `after`, as they come, until its end.
+awaitable<void> streamLiveGame(beast::tcp_stream& stream, Shared& shared, const std::string& id,
+                               std::int64_t after, unsigned version) {
+    const ServerSettings& settings = shared.settings;
+    auto waker = std::make_shared<StreamWaker>(stream.get_executor());
+    LiveRelay::Wake wake = [weak = std::weak_ptr<StreamWaker>(waker)](bool drop) {
+        if (auto w = weak.lock()) asio::post(w->timer.get_executor(), [w, drop] { w->wake(drop); });
+    };
+    std::pair<LiveRelay::Joined, std::shared_ptr<LiveRelay::Spectator>> joining;
+    bool failed = false;
+    try {
+        joining = co_await offload<std::pair<LiveRelay::Joined, std::shared_ptr<LiveRelay::Spectator>>>(
+            shared.work, [&] { return shared.relay.join(id, after, wake); });
+    } catch (const std::exception& e) {
+        logError(("live game " + id).c_str(), e);
+        failed = true;
+    }
+    if (failed) {
+        co_await send(stream, errorResponse(500, "the server failed to answer; try again later"), version, false,
+                      false, settings);
+        co_return;
+    }
+    const auto& [joined, spectator] = joining;
+    if (joined == LiveRelay::Joined::NoSuchGame) {
+        co_await send(stream, errorResponse(404, "no such live game"), version, false, false, settings);
+        co_return;
+    }
+    if (joined == LiveRelay::Joined::Full) {
+        co_await send(stream, retryLater(503, "the server has as many spectators as it will; try again soon", 10),
+                      version, false, false, settings);
+        co_return;
+    }
+    waker->stream = &stream;
+    struct Leave {
+        Shared& shared;
+        const std::shared_ptr<LiveRelay::Spectator>& spectator;
+        StreamWaker& waker;
+        ~Leave() {
+            waker.stream = nullptr;
+            shared.relay.leave(spectator);
+        }
+    } leave{shared, spectator, *waker};
+
+    beast::error_code ec;
+    stream.socket().set_option(asio::socket_base::send_buffer_size(kStreamSendBuffer), ec);
+    stream.socket().set_option(tcp::no_delay(true), ec);
+    Response head;
+    head.contentType = "text/event-stream; charset=utf-8";
+    head.headers.emplace_back("Cache-Control", "no-cache");
+    // A proxy that holds answers back until they are whole would hold this
+    // one for ever.
+    head.headers.emplace_back("X-Accel-Buffering", "no");
+    http::response<http::empty_body> res{http::status::ok, version};
+    setCommonFields(res, head);
+    // The stream ends when the connection does.
+    res.keep_alive(false);
+    http::response_serializer<http::empty_body> serializer{res};
+    stream.expires_after(std::chrono::seconds(settings.timeoutSeconds));
+    co_await http::async_write_header(stream, serializer, asio::redirect_error(use_awaitable, ec));
+    stream.expires_never();
+    if (ec) co_return;
+
+    std::string out;
+    auto lastWrite = LiveRelay::Clock::now();
+    for (;;) {
+        out.clear();
+        const auto now = LiveRelay::Clock::now();
+        const LiveRelay::Next next = shared.relay.take(*spectator, out, kStreamWriteBytes, now);
+        if (out.empty() && !next.close && now - lastWrite >= kKeepAliveEvery) out = ": keep-alive\n\n";
+        if (!out.empty()) {
+            stream.expires_after(std::chrono::seconds(settings.timeoutSeconds));
+            co_await asio::async_write(stream, asio::buffer(out), asio::redirect_error(use_awaitable, ec));
+            stream.expires_never();
+            if (ec) break;
+            lastWrite = LiveRelay::Clock::now();
+            // A spectator that came late keeps no copy of the game's start.
+            if (out.capacity() > 2 * kStreamWriteBytes) out.shrink_to_fit();
+            if (!next.close) continue;
+        }
+        if (next.close || waker->dropped) break;
+        auto at = lastWrite + kKeepAliveEvery;
+        if (next.askAt) at = std::min(at, *next.askAt);
+        waker->timer.expires_at(at);
+        co_await waker->timer.async_wait(asio::redirect_error(use_awaitable, ec));
+        if (waker->dropped) break;
+    }
+}
+
+// The size the headers give, or what a body may be (which the read checks).
+std::string tooLargeMessage(std::size_t limit) {
+    if (limit == kMaxRecordingBytes) return "the recording is larger than 8 MiB";
+    if (limit == kMaxLiveBody) return "a live game's POST holds at most 1 MiB of lines";
+    return "the request's body is too large";
+}
+
 awaitable<void> session(tcp::socket socket, Shared& shared) {
     const ServerSettings& settings = shared.settings;
+    LiveGames& live = shared.service.live();
     beast::error_code ec;
     const auto endpoint = socket.remote_endpoint(ec);
     const std::string peer = ec ? std::string("unknown") : endpoint.address().to_string();
@@ -199,16 +362,20 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
             request.authorization = std::string(it->value());
         if (auto it = head.find(http::field::if_none_match); it != head.end())
             request.ifNoneMatch = std::string(it->value());
+        if (auto it = head.find("Last-Event-ID"); it != head.end()) request.lastEventId = std::string(it->value());
         request.address = clientAddress(parser, peer, settings.trustForwarded);
         const unsigned version = head.version();
         const bool isHead = head.method() == http::verb::head;
 
+        // Those whose bodies are large are let in, or not, before their
+        // bodies are read; a refused one's body is not read, and the
+        // connection ends with the answer.
         std::optional<Upload> upload;
+        std::optional<LiveStarter> starter;
         std::optional<ReplaySlot> slot;
         if (Service::isUpload(request.method, request.target)) {
             auto admitted = shared.service.admit(request);
             if (auto* refused = std::get_if<Response>(&admitted)) {
-                // The body is not read: the connection ends with the answer.
                 co_await send(stream, std::move(*refused), version, false, false, settings);
                 break;
             }
@@ -219,38 +386,54 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
                               version, false, false, settings);
                 break;
             }
-            if (parser.content_length() && *parser.content_length() > kMaxRecordingBytes) {
-                co_await send(stream, errorResponse(413, "the recording is larger than 8 MiB"), version, false, false,
-                              settings);
+        } else if (LiveGames::isStart(request.method, request.target)) {
+            auto admitted = live.admitStart(request);
+            if (auto* refused = std::get_if<Response>(&admitted)) {
+                co_await send(stream, std::move(*refused), version, false, false, settings);
                 break;
             }
-            if (auto it = head.find(http::field::expect); it != head.end() && beast::iequals(it->value(), "100-continue")) {
+            starter = std::get<LiveStarter>(std::move(admitted));
+        }
+        const std::size_t bodyLimit = Service::bodyLimit(request.method, request.target);
+        if (parser.content_length() && *parser.content_length() > bodyLimit) {
+            co_await send(stream, errorResponse(413, tooLargeMessage(bodyLimit)), version, false, false, settings);
+            break;
+        }
+        parser.body_limit(bodyLimit);
+        if (upload || starter || LiveGames::isAppend(request.method, request.target))
+            if (auto it = head.find(http::field::expect);
+                it != head.end() && beast::iequals(it->value(), "100-continue")) {
                 http::response<http::empty_body> go{http::status::continue_, version};
                 co_await http::async_write(stream, go, asio::redirect_error(use_awaitable, ec));
                 if (ec) break;
             }
-        } else {
-            if (parser.content_length() && *parser.content_length() > kMaxOtherBody) {
-                co_await send(stream, errorResponse(413, "the request's body is too large"), version, false, false,
-                              settings);
-                break;
-            }
-            parser.body_limit(kMaxOtherBody);
-        }
         co_await http::async_read(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
         if (ec == http::error::body_limit) {
-            co_await send(stream,
-                          upload ? errorResponse(413, "the recording is larger than 8 MiB")
-                                 : errorResponse(413, "the request's body is too large"),
-                          version, false, false, settings);
+            co_await send(stream, errorResponse(413, tooLargeMessage(bodyLimit)), version, false, false, settings);
             break;
         }
         if (deadline.expired())
             co_await send(stream, errorResponse(408, "the request took too long to arrive"), version, false, false,
                           settings);
         if (ec) break;
+        deadline.stop();
         const bool keepAlive = parser.get().keep_alive();
         request.body = std::move(parser.get().body());
+
+        if (const auto id = LiveGames::watched(request.method, request.target)) {
+            std::int64_t after = 0;
+            if (!request.lastEventId.empty()) {
+                const auto n = cli::parseWholeNumber(request.lastEventId, 9007199254740991u);
+                if (!n) {
+                    co_await send(stream, errorResponse(400, "Last-Event-ID is not a line number"), version, false,
+                                  false, settings);
+                    break;
+                }
+                after = static_cast<std::int64_t>(*n);
+            }
+            co_await streamLiveGame(stream, shared, *id, after, version);
+            break;
+        }
 
         Response response;
         try {
@@ -260,6 +443,25 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
                 slot.reset();
                 response = co_await offload<Response>(
                     shared.work, [&] { return shared.service.store(*upload, request.body, verdict); });
+            } else if (starter) {
+                LiveAnswer started =
+                    co_await offload<LiveAnswer>(shared.work, [&] { return live.start(*starter, request.body); });
+                // Ended as soon as it started: nobody waits for its replay.
+                if (started.replay) endLiveGameLater(shared, started.id, std::move(*started.replay));
+                response = std::move(started.response);
+            } else if (LiveGames::isAppend(request.method, request.target)) {
+                LiveAnswer added = co_await offload<LiveAnswer>(shared.work, [&] {
+                    LiveAnswer a = live.append(request);
+                    if (a.news) shared.relay.advance(*a.news);
+                    return a;
+                });
+                response = std::move(added.response);
+                if (added.replay) {
+                    auto ended = co_await endLiveGame(shared, added.id, std::move(*added.replay));
+                    // The lines are held: the end sent again later is answered.
+                    response = ended ? std::move(*ended)
+                                     : retryLater(503, "the server is busy replaying games; send the end again soon", 5);
+                }
             } else {
                 response = co_await offload<Response>(shared.work, [&] { return shared.service.answer(request); });
             }
@@ -272,6 +474,28 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
         if (buffer.size() == 0 && buffer.capacity() > 64 * 1024) buffer.shrink_to_fit();
     }
     stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+}
+
+// Every little while: live games abandoned, ends replayed again, old ones
+// forgotten.
+awaitable<void> sweepLiveGames(Shared& shared) {
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    for (;;) {
+        try {
+            LiveGames::Sweep sweep = co_await offload<LiveGames::Sweep>(shared.work, [&] {
+                LiveGames::Sweep s = shared.service.live().sweep();
+                for (const LiveNews& news : s.abandoned) shared.relay.advance(news);
+                return s;
+            });
+            for (auto& [id, recording] : sweep.replays) endLiveGameLater(shared, id, std::move(recording));
+        } catch (const std::exception& e) {
+            logError("the live games' sweep", e);
+        }
+        timer.expires_after(std::chrono::seconds(shared.service.live().sweepSeconds()));
+        beast::error_code ec;
+        co_await timer.async_wait(asio::redirect_error(use_awaitable, ec));
+        if (ec) co_return;
+    }
 }
 
 awaitable<void> listen(asio::io_context& network, tcp::acceptor& acceptor, Shared& shared) {
@@ -295,10 +519,14 @@ awaitable<void> listen(asio::io_context& network, tcp::acceptor& acceptor, Share
 }  // namespace
 
 int serve(Service& service, const ServerSettings& settings) {
-    asio::io_context network(settings.networkThreads);
     asio::thread_pool work(static_cast<std::size_t>(settings.workThreads));
     asio::thread_pool replays(static_cast<std::size_t>(settings.verifiers));
-    Shared shared{service, settings, work, replays};
+    // Before the network, which its spectators' connections leave as they go.
+    LiveRelay relay([&service](const std::string& id, std::int64_t after) { return service.live().since(id, after); },
+                    [&work](std::function<void()> call) { asio::post(work, std::move(call)); },
+                    RelayLimits{settings.watchedGames, settings.spectators});
+    asio::io_context network(settings.networkThreads);
+    Shared shared{service, settings, work, replays, relay, network};
 
     tcp::acceptor acceptor(network);
     try {
@@ -320,11 +548,16 @@ int serve(Service& service, const ServerSettings& settings) {
     asio::signal_set signals(network, SIGINT, SIGTERM);
     signals.async_wait([&](const beast::error_code&, int) { network.stop(); });
     asio::co_spawn(network, listen(network, acceptor, shared), asio::detached);
+    asio::co_spawn(asio::make_strand(network), sweepLiveGames(shared), asio::detached);
+    // Other processes' news of live games, where there are others.
+    std::unique_ptr<LiveListener> listener = service.live().listen(
+        [&relay](const std::string& payload) { relay.heard(payload); }, [&relay] { relay.resync(); });
 
     std::vector<std::thread> threads;
     for (int i = 1; i < settings.networkThreads; ++i) threads.emplace_back([&] { network.run(); });
     network.run();
     for (auto& t : threads) t.join();
+    listener.reset();
     work.join();
     replays.join();
     return 0;

@@ -2,6 +2,8 @@
 // open connection costs a coroutine, not a thread. Requests are read within
 // bounds (headers, body) and time-outs; the service's work (the store, the
 // replays) runs on thread pools of its own, never on the network's threads.
+// A live game's spectator holds its connection open as a stream of
+// Server-Sent Events, fed by the relay (live_relay.h).
 // Beast's headers are included by http_server.cpp alone: they take long to
 // compile.
 #pragma once
@@ -22,6 +24,8 @@ struct ServerSettings {
     int workThreads = 4;     // the store's calls
     int networkThreads = 1;
     bool trustForwarded = false;
+    int spectators = 10000;  // live games' spectators at once
+    int watchedGames = 200;  // live games held in memory for them at once
 };
 
 // Serves until SIGINT or SIGTERM. The first line on standard output says

@@ -13,6 +13,7 @@ struct Request {
     std::string target;  // path and query, as sent
     std::string authorization;
     std::string ifNoneMatch;
+    std::string lastEventId;  // a stream's spectator coming back
     std::string address;  // the client's, as the rate limit counts it
     std::string body;
 };
@@ -24,6 +25,8 @@ struct Response {
     std::vector<std::pair<std::string, std::string>> headers;  // beyond the type and the security ones
 };
 
+// A JSON answer: the body and a line end, revalidated before it is used again.
+Response jsonResponse(int status, std::string body);
 // {"status":N,"error":"..."} and a line end, as every error is answered.
 Response errorResponse(int status, std::string_view message);
 // The same with a Retry-After of `seconds`.

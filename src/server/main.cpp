@@ -89,6 +89,9 @@ int runServer(int argc, char** argv) {
     settings.workThreads = 4;
     settings.networkThreads = processors;
     settings.trustForwarded = options.trustForwarded;
+    settings.spectators = options.spectators;
+    // Ended games are watched too, for a while.
+    settings.watchedGames = 2 * options.liveGames;
 
     std::unique_ptr<server::Store> store;
     std::unique_ptr<server::SiteFiles> site;
@@ -105,7 +108,13 @@ int runServer(int argc, char** argv) {
     } catch (const std::exception& e) {
         return fail(e.what());
     }
-    server::Service service(*store, std::move(site), options.uploadsPerMinute);
+    server::LiveSettings liveSettings;
+    liveSettings.startsPerMinute = options.uploadsPerMinute;
+    liveSettings.postsPerMinute = options.livePostsPerMinute;
+    liveSettings.maxGames = options.liveGames;
+    liveSettings.abandonSeconds = options.abandonSeconds;
+    server::LiveGames live(*store, liveSettings);
+    server::Service service(*store, std::move(site), options.uploadsPerMinute, live);
     return server::serve(service, settings);
 }
 

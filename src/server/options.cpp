@@ -6,7 +6,22 @@
 namespace server {
 namespace {
 
-enum Id { kListen = 256, kSite, kDatabase, kTimeout, kUploads, kVerifiers, kTrustForwarded, kHelp, kVersion, kVerifyChild };
+enum Id {
+    kListen = 256,
+    kSite,
+    kDatabase,
+    kTimeout,
+    kUploads,
+    kVerifiers,
+    kTrustForwarded,
+    kLiveGames,
+    kSpectators,
+    kLivePosts,
+    kAbandon,
+    kHelp,
+    kVersion,
+    kVerifyChild
+};
 
 constexpr cli::OptionRule kOptionRules[] = {
     {"listen", cli::Value::Required, kListen},
@@ -16,6 +31,10 @@ constexpr cli::OptionRule kOptionRules[] = {
     {"uploads-per-minute", cli::Value::Required, kUploads},
     {"verifiers", cli::Value::Required, kVerifiers},
     {"trust-forwarded", cli::Value::None, kTrustForwarded},
+    {"live-games", cli::Value::Required, kLiveGames},
+    {"spectators", cli::Value::Required, kSpectators},
+    {"live-posts-per-minute", cli::Value::Required, kLivePosts},
+    {"abandon-after", cli::Value::Required, kAbandon},
     {"help", cli::Value::None, kHelp, 'h'},
     {"version", cli::Value::None, kVersion},
     {"verify-child", cli::Value::None, kVerifyChild},
@@ -33,6 +52,18 @@ bool parseListen(const std::string& text, Options& options) {
     if (host.find_first_of("[] ") != std::string::npos) return false;
     options.listenHost = host;
     options.listenPort = static_cast<std::uint16_t>(*port);
+    return true;
+}
+
+// A whole number from 1 to `most` into `field`; false with the reason.
+bool positive(const char* name, const std::string& value, std::uint64_t most, int& field, std::string& error) {
+    const auto n = cli::wholeNumberValue(name, value, most, error);
+    if (!n) return false;
+    if (*n == 0) {
+        error = std::string("--") + name + " takes 1 to " + std::to_string(most);
+        return false;
+    }
+    field = static_cast<int>(*n);
     return true;
 }
 
@@ -76,6 +107,21 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
                 options.uploadsPerMinute = static_cast<int>(*n);
                 break;
             }
+            case kLiveGames:
+                if (!positive("live-games", given.value, 100000, options.liveGames, result.error)) return result;
+                break;
+            case kSpectators:
+                if (!positive("spectators", given.value, 1000000, options.spectators, result.error)) return result;
+                break;
+            case kAbandon:
+                if (!positive("abandon-after", given.value, 86400, options.abandonSeconds, result.error)) return result;
+                break;
+            case kLivePosts: {
+                auto n = cli::wholeNumberValue("live-posts-per-minute", given.value, 1000000, result.error);
+                if (!n) return result;
+                options.livePostsPerMinute = static_cast<int>(*n);
+                break;
+            }
             case kVerifiers: {
                 auto n = cli::wholeNumberValue("verifiers", given.value, 256, result.error);
                 if (!n) return result;
@@ -102,6 +148,15 @@ std::string usageText() {
            "  --verifiers N             replays at once; default one per processor\n"
            "  --trust-forwarded         behind a proxy: a client's address is the last one\n"
            "                            the proxy adds to X-Forwarded-For\n"
+           "  --live-games N            games shared while they are played, at once;\n"
+           "                            default 100 (they start as uploads do, within\n"
+           "                            --uploads-per-minute)\n"
+           "  --spectators N            their spectators at once; default 10000\n"
+           "  --live-posts-per-minute N\n"
+           "                            POSTs of live games' lines one address may make;\n"
+           "                            default 1200, 0: no limit\n"
+           "  --abandon-after SECONDS   a live game not heard from for this long is\n"
+           "                            abandoned; default 1800\n"
            "  -h, --help                show this help and exit\n"
            "      --version             show the version and exit\n";
 }

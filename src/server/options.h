@@ -1,7 +1,8 @@
 // The command line of tenlanes-server:
 //   tenlanes-server [--listen ADDR:PORT] [--site DIR] [--database FILE|postgresql://...]
 //                   [--timeout SECONDS] [--uploads-per-minute N] [--verifiers N]
-//                   [--trust-forwarded]
+//                   [--trust-forwarded] [--live-games N] [--spectators N]
+//                   [--live-posts-per-minute N] [--abandon-after SECONDS]
 //   tenlanes-server --help | --version
 #pragma once
 
@@ -21,6 +22,10 @@ struct Options {
     int uploadsPerMinute = 20;            // from one address
     int verifiers = 0;                    // replays at once; 0: one per processor
     bool trustForwarded = false;          // the address is the proxy's last X-Forwarded-For entry
+    int liveGames = 100;                  // live games at once
+    int spectators = 10000;               // their spectators at once
+    int livePostsPerMinute = 1200;        // live games' POSTs from one address
+    int abandonSeconds = 1800;            // a live game not heard from for this long is abandoned
     bool help = false;
     bool version = false;
     // The server's own replay child: a recording in, one verdict line out.

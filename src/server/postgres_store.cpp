@@ -4,9 +4,13 @@
 // processes (a name's one owner, a game's one entry) by its unique keys.
 #include <pqxx/pqxx>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -23,13 +27,31 @@ const char* const kMigrations[] = {
     " game_hash TEXT NOT NULL UNIQUE, recording BYTEA NOT NULL);"
     "CREATE INDEX games_by_rank ON games (waves DESC, submitted, id);"
     "CREATE INDEX games_by_seed ON games (seed, waves DESC, submitted, id);",
+    // 2: games shared while they are played, and their lines.
+    "CREATE TABLE live_games (id TEXT PRIMARY KEY, name TEXT NOT NULL, token_hash TEXT NOT NULL,"
+    " seed BIGINT NOT NULL, started TEXT NOT NULL, started_at BIGINT NOT NULL, heard_at BIGINT NOT NULL,"
+    " lines BIGINT NOT NULL, bytes BIGINT NOT NULL, reads BIGINT NOT NULL, last_check BIGINT NOT NULL,"
+    " last_key_read BIGINT NOT NULL, state TEXT NOT NULL, ended_at BIGINT NOT NULL, stored_game BIGINT NOT NULL,"
+    " refusal TEXT NOT NULL, answer TEXT NOT NULL);"
+    "CREATE INDEX live_games_by_state ON live_games (state, started_at);"
+    "CREATE INDEX live_games_by_end ON live_games (ended_at);"
+    "CREATE TABLE live_lines (game TEXT NOT NULL REFERENCES live_games(id) ON DELETE CASCADE,"
+    " number BIGINT NOT NULL, line TEXT NOT NULL, PRIMARY KEY (game, number));",
 };
 
 // Any number: the lock every server takes while it looks at the schema.
 constexpr long long kMigrationLock = 0x54656e4c616e6573LL;  // "TenLanes"
+// And the one a live game's start takes, so that the games at once stay
+// within their bound whichever processes start them.
+constexpr long long kLiveStartLock = 0x4c69766547616d65LL;  // "LiveGame"
+// Where a process says that a live game has news.
+constexpr const char* kLiveChannel = "tenlanes_live";
 
 #define GAME_COLUMNS "id, name, waves, seed, day, submitted"
 #define RANK_ORDER " ORDER BY waves DESC, submitted, id LIMIT $2 OFFSET $3"
+#define LIVE_COLUMNS                                                                                          \
+    "id, name, token_hash, seed, started, started_at, heard_at, lines, bytes, reads, last_check, last_key_read," \
+    " state, ended_at, stored_game, refusal, answer"
 
 void prepareStatements(pqxx::connection& c) {
     c.prepare("claim", "INSERT INTO players (name, token_hash) VALUES ($1, $2) ON CONFLICT (name) DO NOTHING");
@@ -48,7 +70,128 @@ void prepareStatements(pqxx::connection& c) {
     c.prepare("game", "SELECT " GAME_COLUMNS " FROM games WHERE id = $1");
     c.prepare("recording", "SELECT recording FROM games WHERE id = $1");
     c.prepare("count", "SELECT count(*) FROM games");
+    c.prepare("live_unfinished", "SELECT count(*) FROM live_games WHERE state IN ('playing', 'ending')");
+    c.prepare("live_insert", "INSERT INTO live_games (" LIVE_COLUMNS ") VALUES"
+                             " ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17)");
+    c.prepare("live_update",
+              "UPDATE live_games SET heard_at = $2, lines = $3, bytes = $4, reads = $5, last_check = $6,"
+              " last_key_read = $7, state = $8, ended_at = $9, stored_game = $10, refusal = $11, answer = $12"
+              " WHERE id = $1");
+    c.prepare("live_get", "SELECT " LIVE_COLUMNS " FROM live_games WHERE id = $1");
+    c.prepare("live_lock", "SELECT " LIVE_COLUMNS " FROM live_games WHERE id = $1 FOR UPDATE");
+    // The lines as one array, numbered after $2: one statement however many.
+    c.prepare("line_insert",
+              "INSERT INTO live_lines (game, number, line)"
+              " SELECT $1, $2 + n, l FROM unnest($3::text[]) WITH ORDINALITY AS t(l, n)");
+    c.prepare("live_lines",
+              "SELECT line FROM live_lines WHERE game = $1 AND number > $2 AND number <= $3 ORDER BY number");
+    c.prepare("live_playing", "SELECT " LIVE_COLUMNS " FROM live_games WHERE state = 'playing'"
+                              " ORDER BY started_at DESC, id LIMIT $1");
+    c.prepare("live_quiet", "SELECT id FROM live_games WHERE state IN ('playing', 'ending') AND heard_at < $1");
+    c.prepare("live_forget", "DELETE FROM live_games WHERE ended_at > 0 AND ended_at < $1");
+    c.prepare("live_notify", "SELECT pg_notify($1, $2)");
 }
+
+LiveRow liveRow(const pqxx::row& r) {
+    LiveRow l;
+    l.id = r[0].as<std::string>();
+    l.name = r[1].as<std::string>();
+    l.tokenHash = r[2].as<std::string>();
+    l.seed = static_cast<std::uint32_t>(r[3].as<std::int64_t>());
+    l.started = r[4].as<std::string>();
+    l.startedAt = r[5].as<std::int64_t>();
+    l.heardAt = r[6].as<std::int64_t>();
+    l.lines = r[7].as<std::int64_t>();
+    l.bytes = r[8].as<std::int64_t>();
+    l.reads = r[9].as<std::int64_t>();
+    l.lastCheck = r[10].as<std::int64_t>();
+    l.lastKeyRead = r[11].as<std::int64_t>();
+    const auto state = liveStateNamed(r[12].as<std::string>());
+    if (!state) throw std::runtime_error("database: a live game in no known state");
+    l.state = *state;
+    l.endedAt = r[13].as<std::int64_t>();
+    l.storedGame = r[14].as<std::int64_t>();
+    l.refusal = r[15].as<std::string>();
+    l.answer = r[16].as<std::string>();
+    return l;
+}
+
+// The lines as a PostgreSQL array's text, bound as a parameter: every
+// element quoted, its quotes and backslashes escaped.
+std::string textArray(const std::vector<std::string>& lines) {
+    std::string out = "{";
+    for (const std::string& line : lines) {
+        if (out.size() > 1) out += ',';
+        out += '"';
+        for (char c : line) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+    out += '}';
+    return out;
+}
+
+bool isOver(LiveState state) {
+    return state == LiveState::Stored || state == LiveState::Refused || state == LiveState::Abandoned;
+}
+
+// The news other processes hear: "ID LINES READS", and " end" once over.
+std::string livePayload(const LiveRow& row) {
+    return row.id + " " + std::to_string(row.lines) + " " + std::to_string(row.reads) + (isOver(row.state) ? " end" : "");
+}
+
+class Receiver final : public pqxx::notification_receiver {
+public:
+    Receiver(pqxx::connection_base& c, const std::function<void(const std::string&)>& heard)
+        : pqxx::notification_receiver(c, kLiveChannel), heard_(heard) {}
+    void operator()(const std::string& payload, int) override { heard_(payload); }
+
+private:
+    const std::function<void(const std::string&)>& heard_;
+};
+
+// LISTEN on a connection of its own, from a thread of its own, opened again
+// whenever it is lost.
+class PostgresListener final : public LiveListener {
+public:
+    PostgresListener(std::string url, std::function<void(const std::string&)> heard, std::function<void()> resync)
+        : url_(std::move(url)), heard_(std::move(heard)), resync_(std::move(resync)) {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~PostgresListener() override {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    void run() {
+        while (!stop_) {
+            try {
+                pqxx::connection c(url_);
+                Receiver receiver(c, heard_);
+                // Whatever was said while nobody here listened is fetched.
+                resync_();
+                while (!stop_) {
+                    // A quarter of a second: the longest a shutdown waits for it.
+                    c.await_notification(0, 250000);
+                    if (!c.is_open()) throw pqxx::broken_connection("the connection was closed");
+                }
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "tenlanes-server: the live games' news: %s; listening again in a second\n",
+                             std::string(e.what()).substr(0, std::string(e.what()).find('\n')).c_str());
+                for (int i = 0; i < 4 && !stop_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            }
+        }
+    }
+
+    std::string url_;
+    std::function<void(const std::string&)> heard_;
+    std::function<void()> resync_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 GameRow gameRow(const pqxx::row& r) {
     GameRow g;
@@ -162,6 +305,97 @@ public:
             pqxx::read_transaction w(c);
             return w.exec_prepared("count")[0][0].as<std::int64_t>();
         });
+    }
+
+    LiveStart startLive(const LiveRow& row, const std::vector<std::string>& lines, int maxUnfinished) override {
+        return withConnection([&](pqxx::connection& c) {
+            pqxx::work w(c);
+            w.exec_params("SELECT pg_advisory_xact_lock($1)", kLiveStartLock);
+            pqxx::result owner = w.exec_prepared("owner", row.name);
+            if (!owner.empty() && owner[0][0].as<std::string>() != row.tokenHash) return LiveStart::NameTaken;
+            if (w.exec_prepared("live_unfinished")[0][0].as<std::int64_t>() >= maxUnfinished) return LiveStart::Full;
+            w.exec_prepared("live_insert", row.id, row.name, row.tokenHash, static_cast<std::int64_t>(row.seed),
+                            row.started, row.startedAt, row.heardAt, row.lines, row.bytes, row.reads, row.lastCheck,
+                            row.lastKeyRead, liveStateName(row.state), row.endedAt, row.storedGame, row.refusal,
+                            row.answer);
+            if (!lines.empty()) w.exec_prepared("line_insert", row.id, std::int64_t{0}, textArray(lines));
+            w.commit();
+            return LiveStart::Started;
+        });
+    }
+
+    bool updateLive(const std::string& id, const LiveUpdate& update) override {
+        return withConnection([&](pqxx::connection& c) {
+            pqxx::work w(c);
+            pqxx::result r = w.exec_prepared("live_lock", id);
+            if (r.empty()) return false;
+            const LiveRow before = liveRow(r[0]);
+            LiveRow row = before;
+            std::vector<std::string> added;
+            if (!update(row, added)) return true;
+            if (row.lines != before.lines + static_cast<std::int64_t>(added.size()))
+                throw std::logic_error("a live game's lines and its count differ");
+            if (!added.empty()) w.exec_prepared("line_insert", id, before.lines, textArray(added));
+            w.exec_prepared("live_update", id, row.heardAt, row.lines,
+                            row.bytes, row.reads, row.lastCheck, row.lastKeyRead, liveStateName(row.state),
+                            row.endedAt, row.storedGame, row.refusal, row.answer);
+            // Said on commit, to every process listening.
+            if (!added.empty() || row.reads != before.reads || (isOver(row.state) && !isOver(before.state)))
+                w.exec_prepared("live_notify", kLiveChannel, livePayload(row));
+            w.commit();
+            return true;
+        });
+    }
+
+    std::optional<LiveRow> liveGame(const std::string& id) override {
+        return withConnection([&](pqxx::connection& c) -> std::optional<LiveRow> {
+            pqxx::read_transaction w(c);
+            pqxx::result r = w.exec_prepared("live_get", id);
+            if (r.empty()) return std::nullopt;
+            return liveRow(r[0]);
+        });
+    }
+
+    std::vector<std::string> liveLines(const std::string& id, std::int64_t after, std::int64_t through) override {
+        return withConnection([&](pqxx::connection& c) {
+            pqxx::read_transaction w(c);
+            std::vector<std::string> lines;
+            for (const auto& row : w.exec_prepared("live_lines", id, after, through))
+                lines.push_back(row[0].as<std::string>());
+            return lines;
+        });
+    }
+
+    std::vector<LiveRow> playingLive(int limit) override {
+        return withConnection([&](pqxx::connection& c) {
+            pqxx::read_transaction w(c);
+            std::vector<LiveRow> rows;
+            for (const auto& row : w.exec_prepared("live_playing", limit)) rows.push_back(liveRow(row));
+            return rows;
+        });
+    }
+
+    std::vector<std::string> quietLive(std::int64_t heardBefore) override {
+        return withConnection([&](pqxx::connection& c) {
+            pqxx::read_transaction w(c);
+            std::vector<std::string> ids;
+            for (const auto& row : w.exec_prepared("live_quiet", heardBefore)) ids.push_back(row[0].as<std::string>());
+            return ids;
+        });
+    }
+
+    void forgetLive(std::int64_t endedBefore) override {
+        withConnection([&](pqxx::connection& c) {
+            pqxx::work w(c);
+            w.exec_prepared("live_forget", endedBefore);
+            w.commit();
+            return 0;
+        });
+    }
+
+    std::unique_ptr<LiveListener> listenLive(std::function<void(const std::string&)> heard,
+                                             std::function<void()> resync) override {
+        return std::make_unique<PostgresListener>(url_, std::move(heard), std::move(resync));
     }
 
 private:

@@ -4,29 +4,15 @@
 
 #include "cli/daily_seed.h"
 #include "cli/whole_number.h"
+#include "server/game_entry.h"
 #include "server/sha256.h"
 #include "server/text.h"
+#include "server/verifier.h"
 
 namespace server {
 namespace {
 
 constexpr std::uint64_t kMaxPage = 1000000;
-
-std::string gameJson(const GameRow& g) {
-    return "{\"game\":" + std::to_string(g.id) + ",\"name\":" + jsonString(g.name) +
-           ",\"waves\":" + std::to_string(g.waves) + ",\"seed\":" + std::to_string(g.seed) +
-           ",\"day\":" + jsonString(g.day) + ",\"submitted\":" + jsonString(g.submitted) + "}";
-}
-
-Response json(int status, std::string body) {
-    Response r;
-    r.status = status;
-    r.contentType = "application/json";
-    r.body = std::move(body);
-    r.body += '\n';
-    r.headers.emplace_back("Cache-Control", "no-cache");
-    return r;
-}
 
 Response html(std::string body) {
     Response r;
@@ -51,15 +37,6 @@ std::optional<std::int64_t> idAfter(std::string_view path, std::string_view pref
     if (!id || *id == 0) return std::nullopt;
     rest = end == std::string_view::npos ? std::string_view() : path.substr(end);
     return static_cast<std::int64_t>(*id);
-}
-
-std::string utcTimestamp(std::time_t when) {
-    std::tm tm{};
-    gmtime_r(&when, &tm);
-    char text[80];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return text;
 }
 
 // A table's query from ?seed=N|?day=YYYY-MM-DD and &page=K, or why it is bad.
@@ -107,6 +84,16 @@ constexpr const char* kPageHead =
 
 }  // namespace
 
+Response jsonResponse(int status, std::string body) {
+    Response r;
+    r.status = status;
+    r.contentType = "application/json";
+    r.body = std::move(body);
+    r.body += '\n';
+    r.headers.emplace_back("Cache-Control", "no-cache");
+    return r;
+}
+
 Response errorResponse(int status, std::string_view message) {
     Response r;
     r.status = status;
@@ -122,11 +109,18 @@ Response retryLater(int status, std::string_view message, int seconds) {
     return r;
 }
 
-Service::Service(Store& store, std::unique_ptr<SiteFiles> site, int uploadsPerMinute)
-    : store_(store), site_(std::move(site)), uploads_(uploadsPerMinute) {}
+Service::Service(Store& store, std::unique_ptr<SiteFiles> site, int uploadsPerMinute, LiveGames& live)
+    : store_(store), site_(std::move(site)), uploads_(uploadsPerMinute), live_(live) {}
 
 bool Service::isUpload(const std::string& method, const std::string& target) {
     return method == "POST" && splitTarget(target).first == "/api/games";
+}
+
+std::size_t Service::bodyLimit(const std::string& method, const std::string& target) {
+    if (isUpload(method, target)) return kMaxRecordingBytes;
+    if (LiveGames::isStart(method, target) || LiveGames::isAppend(method, target)) return kMaxLiveBody;
+    // Anything else has no use for a body.
+    return 16 * 1024;
 }
 
 std::variant<Upload, Response> Service::admit(const Request& request) {
@@ -144,25 +138,9 @@ std::variant<Upload, Response> Service::admit(const Request& request) {
 }
 
 Response Service::store(const Upload& upload, const std::string& recording, const Verdict& verdict) {
-    if (!verdict.accepted) return errorResponse(422, verdict.reason);
-    NewGame g;
-    g.name = upload.name;
-    g.tokenHash = upload.tokenHash;
-    g.gameHash = verdict.gameHash;
-    g.recording = recording;
-    g.waves = verdict.waves;
-    g.seed = verdict.seed;
-    const std::time_t now = this->now();
-    g.submitted = utcTimestamp(now);
-    g.day = g.submitted.substr(0, 10);
-    const AddResult added = store_.addGame(g);
-    if (added.kind == AddResult::Kind::NameTaken)
-        return errorResponse(403, "the name " + upload.name + " belongs to another player");
-    std::string body = gameJson(added.game);
-    body.pop_back();
-    body += ",\"place\":" + std::to_string(added.place) + ",\"url\":" +
-            jsonString("/games/" + std::to_string(added.game.id)) + "}";
-    return json(added.kind == AddResult::Kind::Added ? 201 : 200, std::move(body));
+    const GameEntry entry = enterGame(store_, upload.name, upload.tokenHash, recording, verdict, now());
+    if (!entry.stored()) return errorResponse(entry.status, entry.reason);
+    return jsonResponse(entry.status, entry.json);
 }
 
 Response Service::answer(const Request& request) {
@@ -170,6 +148,13 @@ Response Service::answer(const Request& request) {
     if (path == "/api/games" && request.method != "POST") {
         Response r = errorResponse(405, "POST a recording to /api/games");
         r.headers.emplace_back("Allow", "POST");
+        return r;
+    }
+    if (path == "/api/live" && request.method == "GET") return live_.list();
+    if (path == "/api/live" || path.starts_with("/api/live/")) {
+        Response r = errorResponse(405, path == "/api/live" ? "GET the games being played, or POST a game's start"
+                                                            : "GET a live game's lines, or POST its next ones");
+        r.headers.emplace_back("Allow", "GET, POST");
         return r;
     }
     if (request.method != "GET" && request.method != "HEAD") {
@@ -185,7 +170,7 @@ Response Service::answer(const Request& request) {
         if (rest.empty()) {
             const auto g = store_.game(*id);
             if (!g) return errorResponse(404, "no such game");
-            return json(200, gameJson(*g));
+            return jsonResponse(200, gameJson(*g));
         }
         if (rest == "/recording") {
             auto text = store_.recording(*id);
@@ -204,12 +189,21 @@ Response Service::answer(const Request& request) {
             if (auto page = site_->serve("/index.html", request.ifNoneMatch)) return std::move(*page);
         return errorResponse(404, "this server has no page to watch games with");
     }
+    if (const auto id = LiveGames::pageOf(path)) {
+        if (!live_.exists(*id)) return errorResponse(404, "no such live game");
+        if (site_)
+            if (auto page = site_->serve("/index.html", request.ifNoneMatch)) return std::move(*page);
+        return errorResponse(404, "this server has no page to watch games with");
+    }
     if (site_ && path.find('%') == std::string::npos) {
         if (auto file = site_->serve(path, request.ifNoneMatch)) return std::move(*file);
-        // The page at /games/ID names its script, style and program beside
-        // it, as it does at the site's top: they are the same files.
-        if (path.starts_with("/games/") && path.find('/', 7) == std::string::npos)
-            if (auto file = site_->serve(path.substr(6), request.ifNoneMatch)) return std::move(*file);
+        // The page at /games/ID or /live/ID names its script, style and
+        // program beside it, as it does at the site's top: they are the
+        // same files.
+        for (const std::string_view folder : {"/games/", "/live/"})
+            if (path.starts_with(folder) && path.find('/', folder.size()) == std::string::npos)
+                if (auto file = site_->serve(path.substr(folder.size() - 1), request.ifNoneMatch))
+                    return std::move(*file);
     }
     if (path == "/") {
         return html(std::string(kPageHead) +
@@ -229,7 +223,7 @@ Response Service::apiScores(const std::string& query) {
         body += gameJson(g);
     }
     body += ']';
-    return json(200, std::move(body));
+    return jsonResponse(200, std::move(body));
 }
 
 Response Service::htmlScores(const std::string& query) {
@@ -285,7 +279,7 @@ Response Service::daily(const std::string& query) {
         if (!given) return errorResponse(400, "the day is not a date YYYY-MM-DD");
         date = *given;
     }
-    return json(200, "{\"day\":" + jsonString(cli::dateText(date)) + ",\"seed\":" +
+    return jsonResponse(200, "{\"day\":" + jsonString(cli::dateText(date)) + ",\"seed\":" +
                          std::to_string(cli::dailySeed(date)) + "}");
 }
 

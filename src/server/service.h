@@ -8,6 +8,8 @@
 //   GET  /api/daily[?day=YYYY-MM-DD]
 //   GET  /scores[?seed=N|?day=...][&page=K]  the same tables as a page
 //   GET  /games/ID                   the page's index.html, which plays it
+//   GET  /api/live, /live/ID         the games being played (live_games.h);
+//                                    the page, which watches one
 //   GET  /FILE                       the page's files (--site)
 #pragma once
 
@@ -19,6 +21,7 @@
 #include <variant>
 
 #include "server/http_types.h"
+#include "server/live_games.h"
 #include "server/rate_limit.h"
 #include "server/site_files.h"
 #include "server/store.h"
@@ -36,10 +39,14 @@ struct Upload {
 
 class Service {
 public:
-    Service(Store& store, std::unique_ptr<SiteFiles> site, int uploadsPerMinute);
+    Service(Store& store, std::unique_ptr<SiteFiles> site, int uploadsPerMinute, LiveGames& live);
 
     // Whether the request is an upload (its body may be large).
     static bool isUpload(const std::string& method, const std::string& target);
+    // The largest body the request may have.
+    static std::size_t bodyLimit(const std::string& method, const std::string& target);
+
+    LiveGames& live() { return live_; }
 
     // An upload's name, token and address checked before its body is
     // replayed: the upload, or the answer that refuses it.
@@ -61,6 +68,7 @@ private:
     Store& store_;
     std::unique_ptr<SiteFiles> site_;
     RateLimit uploads_;
+    LiveGames& live_;
 };
 
 }  // namespace server

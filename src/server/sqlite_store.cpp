@@ -5,6 +5,7 @@
 
 #include <mutex>
 #include <stdexcept>
+#include <type_traits>
 
 #include "server/store.h"
 
@@ -20,6 +21,16 @@ const char* const kMigrations[] = {
     " game_hash TEXT NOT NULL UNIQUE, recording BLOB NOT NULL);"
     "CREATE INDEX games_by_rank ON games (waves DESC, submitted, id);"
     "CREATE INDEX games_by_seed ON games (seed, waves DESC, submitted, id);",
+    // 2: games shared while they are played, and their lines.
+    "CREATE TABLE live_games (id TEXT PRIMARY KEY, name TEXT NOT NULL, token_hash TEXT NOT NULL,"
+    " seed INTEGER NOT NULL, started TEXT NOT NULL, started_at INTEGER NOT NULL, heard_at INTEGER NOT NULL,"
+    " lines INTEGER NOT NULL, bytes INTEGER NOT NULL, reads INTEGER NOT NULL, last_check INTEGER NOT NULL,"
+    " last_key_read INTEGER NOT NULL, state TEXT NOT NULL, ended_at INTEGER NOT NULL, stored_game INTEGER NOT NULL,"
+    " refusal TEXT NOT NULL, answer TEXT NOT NULL);"
+    "CREATE INDEX live_games_by_state ON live_games (state, started_at);"
+    "CREATE INDEX live_games_by_end ON live_games (ended_at);"
+    "CREATE TABLE live_lines (game TEXT NOT NULL REFERENCES live_games(id) ON DELETE CASCADE,"
+    " number INTEGER NOT NULL, line TEXT NOT NULL, PRIMARY KEY (game, number)) WITHOUT ROWID;",
 };
 
 class Statement {
@@ -80,6 +91,29 @@ public:
         g.submitted = text(5);
         return g;
     }
+    LiveRow liveRow() {
+        LiveRow r;
+        r.id = text(0);
+        r.name = text(1);
+        r.tokenHash = text(2);
+        r.seed = static_cast<std::uint32_t>(integer(3));
+        r.started = text(4);
+        r.startedAt = integer(5);
+        r.heardAt = integer(6);
+        r.lines = integer(7);
+        r.bytes = integer(8);
+        r.reads = integer(9);
+        r.lastCheck = integer(10);
+        r.lastKeyRead = integer(11);
+        const auto state = liveStateNamed(text(12));
+        if (!state) throw std::runtime_error("database: a live game in no known state");
+        r.state = *state;
+        r.endedAt = integer(13);
+        r.storedGame = integer(14);
+        r.refusal = text(15);
+        r.answer = text(16);
+        return r;
+    }
 
 private:
     void check(int rc) {
@@ -91,6 +125,9 @@ private:
 
 #define GAME_COLUMNS "id, name, waves, seed, day, submitted"
 #define RANK_ORDER " ORDER BY waves DESC, submitted, id LIMIT ?2 OFFSET ?3"
+#define LIVE_COLUMNS                                                                                          \
+    "id, name, token_hash, seed, started, started_at, heard_at, lines, bytes, reads, last_check, last_key_read," \
+    " state, ended_at, stored_game, refusal, answer"
 
 class SqliteStore final : public Store {
 public:
@@ -175,6 +212,95 @@ public:
         return use.integer(0);
     }
 
+    LiveStart startLive(const LiveRow& row, const std::vector<std::string>& lines, int maxUnfinished) override {
+        std::lock_guard lock(mutex_);
+        return inTransaction([&] {
+            {
+                Use use(db_, s().owner);
+                use.bind(1, row.name);
+                if (use.step() && use.text(0) != row.tokenHash) return std::pair(false, LiveStart::NameTaken);
+            }
+            {
+                Use use(db_, s().liveUnfinished);
+                use.step();
+                if (use.integer(0) >= maxUnfinished) return std::pair(false, LiveStart::Full);
+            }
+            {
+                Use use(db_, s().liveInsert);
+                bindLive(use, row);
+                use.bind(1, row.id).bind(2, row.name).bind(3, row.tokenHash).bind(4, row.seed);
+                use.bind(5, row.started).bind(6, row.startedAt);
+                use.step();
+            }
+            insertLines(row.id, 0, lines);
+            return std::pair(true, LiveStart::Started);
+        });
+    }
+
+    bool updateLive(const std::string& id, const LiveUpdate& update) override {
+        std::lock_guard lock(mutex_);
+        return inTransaction([&] {
+            std::optional<LiveRow> before = liveRow(id);
+            if (!before) return std::pair(false, false);
+            LiveRow row = *before;
+            std::vector<std::string> added;
+            if (!update(row, added)) return std::pair(false, true);
+            if (row.lines != before->lines + static_cast<std::int64_t>(added.size()))
+                throw std::logic_error("a live game's lines and its count differ");
+            insertLines(id, before->lines, added);
+            Use use(db_, s().liveUpdate);
+            bindLive(use, row);
+            use.bind(1, id);
+            use.step();
+            return std::pair(true, true);
+        });
+    }
+
+    std::optional<LiveRow> liveGame(const std::string& id) override {
+        std::lock_guard lock(mutex_);
+        return liveRow(id);
+    }
+
+    std::vector<std::string> liveLines(const std::string& id, std::int64_t after, std::int64_t through) override {
+        std::lock_guard lock(mutex_);
+        std::vector<std::string> lines;
+        Use use(db_, s().liveLines);
+        use.bind(1, id).bind(2, after).bind(3, through);
+        while (use.step()) lines.push_back(use.text(0));
+        return lines;
+    }
+
+    std::vector<LiveRow> playingLive(int limit) override {
+        std::lock_guard lock(mutex_);
+        std::vector<LiveRow> rows;
+        Use use(db_, s().livePlaying);
+        use.bind(1, limit);
+        while (use.step()) rows.push_back(use.liveRow());
+        return rows;
+    }
+
+    std::vector<std::string> quietLive(std::int64_t heardBefore) override {
+        std::lock_guard lock(mutex_);
+        std::vector<std::string> ids;
+        Use use(db_, s().liveQuiet);
+        use.bind(1, heardBefore);
+        while (use.step()) ids.push_back(use.text(0));
+        return ids;
+    }
+
+    void forgetLive(std::int64_t endedBefore) override {
+        std::lock_guard lock(mutex_);
+        Use use(db_, s().liveForget);
+        use.bind(1, endedBefore);
+        use.step();
+    }
+
+    // One process alone on the file: there is nobody else to hear.
+    std::unique_ptr<LiveListener> listenLive(std::function<void(const std::string&)>,
+                                             std::function<void()>) override {
+        return nullptr;
+    }
+
 private:
     struct Statements {
         explicit Statements(sqlite3* db)
@@ -193,9 +319,62 @@ private:
                                 RANK_ORDER),
               game(db, "SELECT " GAME_COLUMNS " FROM games WHERE id = ?1"),
               recording(db, "SELECT recording FROM games WHERE id = ?1"),
-              count(db, "SELECT count(*) FROM games") {}
+              count(db, "SELECT count(*) FROM games"),
+              liveUnfinished(db, "SELECT count(*) FROM live_games WHERE state IN ('playing', 'ending')"),
+              liveInsert(db, "INSERT INTO live_games (" LIVE_COLUMNS ") VALUES"
+                             " (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)"),
+              liveUpdate(db,
+                         "UPDATE live_games SET heard_at = ?7, lines = ?8, bytes = ?9, reads = ?10, last_check = ?11,"
+                         " last_key_read = ?12, state = ?13, ended_at = ?14, stored_game = ?15, refusal = ?16,"
+                         " answer = ?17 WHERE id = ?1"),
+              liveGet(db, "SELECT " LIVE_COLUMNS " FROM live_games WHERE id = ?1"),
+              lineInsert(db, "INSERT INTO live_lines (game, number, line) VALUES (?1, ?2, ?3)"),
+              liveLines(db, "SELECT line FROM live_lines WHERE game = ?1 AND number > ?2 AND number <= ?3"
+                            " ORDER BY number"),
+              livePlaying(db, "SELECT " LIVE_COLUMNS " FROM live_games WHERE state = 'playing'"
+                              " ORDER BY started_at DESC, id LIMIT ?1"),
+              liveQuiet(db, "SELECT id FROM live_games WHERE state IN ('playing', 'ending') AND heard_at < ?1"),
+              liveForget(db, "DELETE FROM live_games WHERE ended_at > 0 AND ended_at < ?1") {}
         Statement claim, owner, insert, byHash, place, all, bySeed, bySeedAndDays, game, recording, count;
+        Statement liveUnfinished, liveInsert, liveUpdate, liveGet, lineInsert, liveLines, livePlaying, liveQuiet,
+            liveForget;
     };
+
+    // `work` returns whether to commit, and what to give back.
+    template <class Work>
+    typename std::invoke_result_t<Work>::second_type inTransaction(Work work) {
+        exec("BEGIN IMMEDIATE");
+        try {
+            auto [commit, result] = work();
+            exec(commit ? "COMMIT" : "ROLLBACK");
+            return result;
+        } catch (...) {
+            exec("ROLLBACK");
+            throw;
+        }
+    }
+
+    std::optional<LiveRow> liveRow(const std::string& id) {
+        Use use(db_, s().liveGet);
+        use.bind(1, id);
+        if (!use.step()) return std::nullopt;
+        return use.liveRow();
+    }
+
+    // The fields a row's change may move, at ?7 to ?17.
+    static void bindLive(Use& use, const LiveRow& row) {
+        use.bind(7, row.heardAt).bind(8, row.lines).bind(9, row.bytes).bind(10, row.reads);
+        use.bind(11, row.lastCheck).bind(12, row.lastKeyRead).bind(13, std::string(liveStateName(row.state)));
+        use.bind(14, row.endedAt).bind(15, row.storedGame).bind(16, row.refusal).bind(17, row.answer);
+    }
+
+    void insertLines(const std::string& id, std::int64_t after, const std::vector<std::string>& lines) {
+        for (const std::string& line : lines) {
+            Use use(db_, s().lineInsert);
+            use.bind(1, id).bind(2, ++after).bind(3, line);
+            use.step();
+        }
+    }
 
     Statements& s() { return *statements_; }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,51 @@ struct TableQuery {
     int limit = 50;
 };
 
+// A game shared while it is played: its recording's lines as they come,
+// numbered from 1, and how it ended.
+enum class LiveState {
+    Playing,
+    Ending,     // its end line is held; its replay has not answered yet
+    Stored,     // replayed and put in the table of games
+    Refused,    // replayed and refused
+    Abandoned,  // its player went quiet before its end
+};
+
+struct LiveRow {
+    std::string id;  // 16 lowercase hex digits
+    std::string name;
+    std::string tokenHash;
+    std::uint32_t seed = 0;
+    std::string started;             // "YYYY-MM-DDTHH:MM:SSZ"
+    std::int64_t startedAt = 0;      // seconds since 1970, as the rest
+    std::int64_t heardAt = 0;        // the player's last request
+    std::int64_t lines = 0;          // held
+    std::int64_t bytes = 0;          // of the lines held, a line end each
+    std::int64_t reads = 0;          // the player's reads so far
+    // What the recording's reader needs of the lines held to check the next.
+    std::int64_t lastCheck = 0;
+    std::int64_t lastKeyRead = 0;
+    LiveState state = LiveState::Playing;
+    std::int64_t endedAt = 0;        // Stored, Refused, Abandoned
+    std::int64_t storedGame = 0;     // Stored: its id in the table of games
+    std::string refusal;             // Refused: the replay's reason
+    std::string answer;              // the answer to the player's end, sent again as it was
+};
+
+enum class LiveStart { Started, NameTaken, Full };
+
+// Changes a live game within one transaction: it sees the row as it stands,
+// no other change between, and may move its fields on and add lines after
+// those held (row.lines counts them in). False leaves the game as it was.
+using LiveUpdate = std::function<bool(LiveRow& row, std::vector<std::string>& added)>;
+
+// Hears other processes' news of live games ("ID LINES READS", with " end"
+// once a game is over) until it is destroyed.
+class LiveListener {
+public:
+    virtual ~LiveListener() = default;
+};
+
 class Store {
 public:
     virtual ~Store() = default;
@@ -59,7 +105,33 @@ public:
     virtual std::optional<GameRow> game(std::int64_t id) = 0;
     virtual std::optional<std::string> recording(std::int64_t id) = 0;
     virtual std::int64_t gameCount() = 0;
+
+    // A new live game with its first lines, unless its name belongs to
+    // another token or `maxUnfinished` games are still playing or ending.
+    virtual LiveStart startLive(const LiveRow& row, const std::vector<std::string>& lines, int maxUnfinished) = 0;
+    // False when there is no such game. Lines numbers are each game's key:
+    // no line is ever held twice, nor a number skipped.
+    virtual bool updateLive(const std::string& id, const LiveUpdate& update) = 0;
+    virtual std::optional<LiveRow> liveGame(const std::string& id) = 0;
+    // The lines numbered after `after`, up to `through`.
+    virtual std::vector<std::string> liveLines(const std::string& id, std::int64_t after, std::int64_t through) = 0;
+    // The games playing, newest first.
+    virtual std::vector<LiveRow> playingLive(int limit) = 0;
+    // The games playing or ending that no request has been heard for since `heardBefore`.
+    virtual std::vector<std::string> quietLive(std::int64_t heardBefore) = 0;
+    // Games that ended before `endedBefore` are forgotten, lines and all.
+    virtual void forgetLive(std::int64_t endedBefore) = 0;
+    // With several processes on one store: `heard` gets the others' news
+    // of live games, from a thread of the listener's own; `resync` is called
+    // whenever news may have been missed (the first time at once). Nothing
+    // for a store that only one process uses.
+    virtual std::unique_ptr<LiveListener> listenLive(std::function<void(const std::string&)> heard,
+                                                     std::function<void()> resync) = 0;
 };
+
+// A live game's state as the stores write it.
+const char* liveStateName(LiveState state);
+std::optional<LiveState> liveStateNamed(std::string_view name);
 
 // Throws std::runtime_error with one line when the store cannot be opened.
 std::unique_ptr<Store> openSqliteStore(const std::string& path);

@@ -60,6 +60,17 @@ std::string nameProblem(std::string_view name) {
     return {};
 }
 
+std::string lineTextProblem(std::string_view line) {
+    for (std::size_t i = 0; i < line.size();) {
+        std::size_t length = 0;
+        const auto cp = decodeUtf8(line, i, length);
+        if (!cp) return "it is not UTF-8";
+        if ((*cp < 0x20 && *cp != '\t') || *cp == 0x7f) return "it has a control character";
+        i += length;
+    }
+    return {};
+}
+
 std::string jsonString(std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out = "\"";

@@ -15,6 +15,11 @@ inline constexpr int kMaxNameCharacters = 24;
 // well-formed UTF-8, none of them a control character, no space at either end.
 std::string nameProblem(std::string_view name);
 
+// Why `line` (without its line end) cannot pass unchanged as the text of a
+// stream's event: empty when it is well-formed UTF-8 with no control
+// character but the tab. A lone CR would end the event's line early.
+std::string lineTextProblem(std::string_view line);
+
 // `text` as a JSON string, quotes included; <, > and & escaped too, so that
 // it is harmless inside a page.
 std::string jsonString(std::string_view text);

@@ -155,4 +155,52 @@ TEST(KeyScript, ReasonNamesTheField) {
     EXPECT_EQ(key_files::parseKeyScript(std::string(5000, '#')).error, "longer than 4096 characters");
 }
 
+// Lines read one at a time are taken or refused exactly as the whole text
+// is, with the same reason, and a refused line leaves what was read as it was.
+TEST(KeyScript, LinesOneAtATimeAsTheWholeText) {
+    const std::string texts[] = {
+        "# header\nseed 7\n5 6\ncheck 1000 0123456789abcdef\n9 13\nend 12 quit\n",
+        "seed 1\nseed 2\n",
+        "5 6\n3 2\nend 4 quit\n",
+        "9 1\n5 6\n12 1\nend 8 hangup\n",
+        "5 6\nend 5 quit\n# fine after the end\n\n",
+        "end 5 quit\n4 13\n",
+        "end 5 quit\nend 5 quit\n",
+        "check 2000 0123456789abcdef\ncheck 2000 0123456789abcdef\n",
+        "check 2000 0123456789abcdef\ncheck 2001 0123456789abcdef\nseed x\n",
+        "1 2\n" + std::string(4097, '#') + "\n",
+        "seed 4294967295\n1 2147483648\n",
+        "seeds 1\n",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        const key_files::KeyScript whole = key_files::parseKeyScript(text);
+        key_files::LinesSoFar sofar;
+        long number = 0, badLine = 0;
+        std::string reason;
+        for (std::size_t start = 0; start < text.size() && badLine == 0;) {
+            const std::size_t end = text.find('\n', start);
+            const std::string_view line = std::string_view(text).substr(start, end - start);
+            ++number;
+            const key_files::LinesSoFar before = sofar;
+            reason = key_files::readNextLine(sofar, line);
+            if (!reason.empty()) {
+                badLine = number;
+                EXPECT_EQ(sofar.seed, before.seed);
+                EXPECT_EQ(sofar.lastCheck, before.lastCheck);
+                EXPECT_EQ(sofar.lastKeyRead, before.lastKeyRead);
+                EXPECT_EQ(sofar.ended, before.ended);
+            }
+            start = end + 1;
+        }
+        EXPECT_EQ(badLine, whole.badLine);
+        EXPECT_EQ(reason, whole.error);
+        if (whole.badLine == 0) {
+            EXPECT_EQ(sofar.seed, whole.seed);
+            EXPECT_EQ(sofar.ended, whole.end.has_value());
+            EXPECT_EQ(sofar.lastCheck, whole.checks.empty() ? 0 : whole.checks.back().tick);
+        }
+    }
+}
+
 }  // namespace

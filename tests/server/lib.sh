@@ -32,14 +32,18 @@ finish() {
     echo "all checks passed"
 }
 
-# Runs a command as an unprivileged user when the test runs as root.
+# Runs a command as an unprivileged user when the test runs as root. A
+# program started in the background goes behind the prefix itself, not the
+# function, so that $! is the program (setpriv becomes it), not a subshell
+# that a kill would leave it running behind.
 if [ "$(id -u)" -eq 0 ]; then
-    as_user() { setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=-all "$@"; }
+    user_prefix=(setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=-all)
     make_ours() { chown -R nobody:nogroup "$@"; }
 else
-    as_user() { "$@"; }
+    user_prefix=()
     make_ours() { :; }
 fi
+as_user() { "${user_prefix[@]}" "$@"; }
 
 # nobody may not reach the build tree (a checkout under /root, say): the
 # server it runs is a copy in the test's own folder.
@@ -75,7 +79,7 @@ launch_server() {
     local name=$1
     shift
     private_folder "$work/$name"
-    as_user "$server" --listen 127.0.0.1:0 "$@" >"$work/$name/out" 2>"$work/$name/err" &
+    "${user_prefix[@]}" "$server" --listen 127.0.0.1:0 "$@" >"$work/$name/out" 2>"$work/$name/err" &
     pids+=($!)
 }
 await_server() {
@@ -138,3 +142,47 @@ games_in_table() {
 
 # A JSON member's value from a flat object: json_field TEXT NAME.
 json_field() { sed -n "s/.*\"$2\":\\(\"[^\"]*\"\\|[0-9]*\\).*/\\1/p" <<<"$1" | tr -d '"'; }
+
+# Every error is one JSON line with its own status, and says why (a part of
+# the reason, when given): expect_error CASE STATUS [REASON].
+expect_error() {
+    [ "$status" = "$2" ] || { fail "$1" "status $status, not $2: $body"; return 1; }
+    [[ $body =~ ^\{\"status\":$2,\"error\":\".+\"\}$ && $body != *$'\n'* ]] ||
+        { fail "$1" "not one JSON error line: $body"; return 1; }
+    [ -z "${3:-}" ] || [[ $body == *"$3"* ]] || fail "$1" "not the reason \"$3\": $body"
+}
+
+# live_post BASE PATH TOKEN FILE: POSTs a live game's lines; the status in
+# $status, the answer in $body.
+live_post() {
+    local auth=()
+    [ -n "$3" ] && auth=(-H "Authorization: Bearer $3")
+    body=$(curl -sS -m 120 -o - -w '\n%{http_code}' "${auth[@]}" --data-binary @"$4" "$1$2")
+    status=${body##*$'\n'}
+    body=${body%$'\n'*}
+    body=${body%$'\n'}
+}
+
+# watch BASE GAME NAME [LAST-EVENT-ID]: a spectator of the live game, its
+# stream in $work/NAME.sse, its curl in ${watcher[NAME]}.
+declare -A watcher
+watch() {
+    local resume=()
+    [ -n "${4:-}" ] && resume=(-H "Last-Event-ID: $4")
+    curl -sS -N -m 300 -o "$work/$3.sse" "${resume[@]}" "$1api/live/$2" &
+    watcher[$3]=$!
+    pids+=($!)
+}
+# wait_for_event NAME PATTERN: waits for a line of the spectator's stream.
+wait_for_event() { wait_for_line "$work/$1.sse" "$2"; }
+# wait_for_exit NAME: waits up to 60 s for the server to end the stream.
+wait_for_exit() {
+    local i
+    for ((i = 0; i < 600; i++)); do
+        kill -0 "${watcher[$1]}" 2>/dev/null || { wait "${watcher[$1]}" 2>/dev/null; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+# sse_lines NAME: the recording's lines the spectator got, in order.
+sse_lines() { awk '/^id: /{getline; sub(/^data: /, ""); print}' "$work/$1.sse"; }

@@ -26,12 +26,6 @@ ln -s /etc/passwd "$work/site/passwd.txt"
 start_server main --database "$database" --site "$work/site" --uploads-per-minute 0
 base=${url[main]}
 
-# Every error is one JSON line with its own status.
-expect_error() {  # CASE STATUS
-    [ "$status" = "$2" ] || { fail "$1" "status $status, not $2: $body"; return 1; }
-    [[ $body =~ ^\{\"status\":$2,\"error\":\".+\"\}$ && $body != *$'\n'* ]] || fail "$1" "not one JSON error line: $body"
-}
-
 # Every game the table holds, fetched and replayed by tenlanes-sim: the
 # waves it shows are the ones the simulator counts.
 check_replays() {

@@ -62,4 +62,22 @@ TEST(ServerText, TokensAre32LowercaseHexDigitsAfterBearer) {
         EXPECT_FALSE(server::bearerToken(bad)) << bad;
 }
 
+TEST(ServerText, ALiveGamesLinePassesUnchangedAsAnEventsText) {
+    const std::pair<std::string_view, bool> cases[] = {
+        {"", true},
+        {"# Ten Lanes 1.0.0 recording, started 2026-12-16 04:37:53 UTC", true},
+        {"5\t6", true},
+        {"# Zoë", true},
+        {"# a\rb", false},        // a CR ends an event's line
+        {"# a\nb", false},
+        {std::string_view("# a\0b", 5), false},
+        {"# \x1b[31m", false},
+        {"# \x7f", false},
+        {"# \xff", false},        // not UTF-8
+        {"# \xc3", false},        // cut short
+        {"# \xed\xa0\x80", false},  // a surrogate
+    };
+    for (const auto& [line, good] : cases) EXPECT_EQ(server::lineTextProblem(line).empty(), good) << testing::PrintToString(std::string(line));
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Two tenlanes-server processes on one PostgreSQL database, as behind a
 # proxy: a game sent to both at once is one entry, a name claimed through
-# one is refused through the other, and both show the same tables.
+# one is refused through the other, and both show the same tables; a game
+# shared through one is watched through the other, with the same lines,
+# its player's requests going to either.
 #   two_servers_test.sh TENLANES_SERVER RECORDINGS
 server=$1
 recordings=$2
@@ -47,4 +49,45 @@ for path in api/scores api/scores?seed=9 "api/scores?day=$(date -u +%F)" scores 
     [ -n "$a" ] && [ "$a" = "$b" ] || fail "$path" "the servers differ: $a / $b"
 done
 [ "$(games_in_table "${url[one]}")" = 5 ] || fail "count" "$(games_in_table "${url[one]}") games"
+
+echo "== a live game shared through one, watched through both =="
+walls=$recordings/walls.keys
+head -3 "$walls" >"$work/start"
+sed -n 4,50p "$walls" >"$work/lines-4-50"
+sed -n 51,100p "$walls" >"$work/lines-51-100"
+sed -n "101,\$p" "$walls" >"$work/lines-rest"
+live_post "${url[one]}" "api/live?name=eve" "$token_a" "$work/start"
+[ "$status" = 201 ] || fail "start" "$status $body"
+game=$(json_field "$body" game)
+watch "${url[two]}" "$game" far
+watch "${url[one]}" "$game" near
+live_post "${url[one]}" "api/live/$game?from=4&reads=90" "$token_a" "$work/lines-4-50"
+[ "$body" = '{"confirmed":50}' ] || fail "lines through one" "$body"
+wait_for_event far '^data: 90$' || fail "far" "the reads did not come through the other server"
+[ "$(sse_lines far)" = "$(sed -n 1,50p "$walls")" ] || fail "far" "not the lines sent through the other server"
+get "${url[two]}" api/live
+[ "$(json_field "$body" lines)" = 50 ] || fail "list through two" "$body"
+# The same lines through both at once: each is held once.
+clients=()
+for s in one two; do
+    curl -sS -o "$work/both.$s" -H "Authorization: Bearer $token_a" --data-binary @"$work/lines-51-100" \
+        "${url[$s]}api/live/$game?from=51&reads=3000" &
+    clients+=($!)
+done
+wait "${clients[@]}"
+for s in one two; do
+    [ "$(cat "$work/both.$s")" = '{"confirmed":100}' ] || fail "lines through both" "$s: $(cat "$work/both.$s")"
+done
+watch "${url[two]}" "$game" late
+live_post "${url[two]}" "api/live/$game?from=101" "$token_a" "$work/lines-rest"
+[[ $body == '{"confirmed":'"$(wc -l <"$walls")"',"ended":true,"game":{'* ]] || fail "end through two" "$body"
+stored=$(sed 's/.*"game":{"game":\([0-9]*\),.*/\1/' <<<"$body")
+for spectator in far near late; do
+    wait_for_exit "$spectator" || fail "$spectator" "the stream did not close"
+    sse_lines "$spectator" >"$work/$spectator.lines"
+    cmp -s "$work/$spectator.lines" "$walls" || fail "$spectator" "not the recording's bytes"
+    [ "$(tail -1 "$work/$spectator.sse")" = "" ] && [ "$(tail -2 "$work/$spectator.sse" | head -1)" = "data: {\"game\":$stored,\"url\":\"/games/$stored\"}" ] ||
+        fail "$spectator" "no end: $(tail -3 "$work/$spectator.sse")"
+done
+grep -c '^id: ' "$work/far.sse" | grep -qx "$(wc -l <"$walls")" || fail "far" "a line sent twice or missed"
 finish

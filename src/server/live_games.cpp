@@ -1,0 +1,443 @@
+#include "server/live_games.h"
+
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "cli/whole_number.h"
+#include "key_files/key_script.h"
+#include "server/game_entry.h"
+#include "server/sha256.h"
+#include "server/text.h"
+#include "server/verifier.h"
+
+namespace server {
+namespace {
+
+constexpr std::string_view kApiPrefix = "/api/live/";
+constexpr std::string_view kPagePrefix = "/live/";
+// The largest number JSON carries exactly, for reads and line numbers.
+constexpr std::uint64_t kMaxCount = 9007199254740991u;
+
+std::pair<std::string_view, std::string_view> splitTarget(std::string_view target) {
+    const auto q = target.find('?');
+    if (q == std::string_view::npos) return {target, {}};
+    return {target.substr(0, q), target.substr(q + 1)};
+}
+
+bool isLiveId(std::string_view id) {
+    return id.size() == 16 &&
+           std::all_of(id.begin(), id.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// 64 random bits, so that the ids several processes make never meet.
+std::string newLiveId() {
+    unsigned char bytes[8];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes for a live game's id");
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id;
+    for (unsigned char b : bytes) {
+        id += kHex[b >> 4];
+        id += kHex[b & 15];
+    }
+    return id;
+}
+
+bool isOver(LiveState state) {
+    return state == LiveState::Stored || state == LiveState::Refused || state == LiveState::Abandoned;
+}
+
+// The end event's data for a game that is over.
+std::string endEvent(const LiveRow& row) {
+    switch (row.state) {
+        case LiveState::Stored: {
+            const std::string id = std::to_string(row.storedGame);
+            return "{\"game\":" + id + ",\"url\":" + jsonString("/games/" + id) + "}";
+        }
+        case LiveState::Refused: return "{\"refused\":" + jsonString(row.refusal) + "}";
+        case LiveState::Abandoned: return "{\"abandoned\":true}";
+        default: return {};
+    }
+}
+
+Response abandonedGone() { return errorResponse(404, "the game was abandoned: its player went quiet"); }
+
+// A body's lines, each ending in a line end (a CR before it is part of it),
+// numbered from `first`: the lines without their line ends, or the answer
+// that refuses them.
+std::variant<std::vector<std::string>, Response> bodyLines(std::string_view body, std::int64_t first) {
+    std::vector<std::string> lines;
+    std::int64_t number = first;
+    while (!body.empty()) {
+        const auto end = body.find('\n');
+        if (end == std::string_view::npos)
+            return errorResponse(422, "line " + std::to_string(number) + " has no line end");
+        std::string_view line = body.substr(0, end);
+        body.remove_prefix(end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.size() > kMaxLiveLine)
+            return errorResponse(413, "line " + std::to_string(number) + " is longer than " +
+                                          std::to_string(kMaxLiveLine) + " bytes");
+        if (const std::string problem = lineTextProblem(line); !problem.empty())
+            return errorResponse(422, "line " + std::to_string(number) + ": " + problem);
+        lines.emplace_back(line);
+        ++number;
+    }
+    return lines;
+}
+
+// Reads `lines` (numbered from `first`) on from `sofar` as the next lines of
+// a recording; the reason the first bad one is bad, or nothing.
+std::optional<std::string> readOn(key_files::LinesSoFar& sofar, const std::vector<std::string>& lines,
+                                  std::size_t from, std::int64_t first) {
+    for (std::size_t i = from; i < lines.size(); ++i) {
+        const std::string number = std::to_string(first + static_cast<std::int64_t>(i));
+        if (sofar.ended) return "line " + number + ": the end line is the last line of a game played live";
+        if (std::string reason = key_files::readNextLine(sofar, lines[i]); !reason.empty())
+            return "line " + number + ": bad line: " + reason;
+    }
+    return std::nullopt;
+}
+
+std::int64_t bytesOf(const std::vector<std::string>& lines, std::size_t from) {
+    std::int64_t bytes = 0;
+    for (std::size_t i = from; i < lines.size(); ++i) bytes += static_cast<std::int64_t>(lines[i].size()) + 1;
+    return bytes;
+}
+
+Response tooLarge() {
+    return errorResponse(413, "a live game holds at most " + std::to_string(kMaxRecordingBytes >> 20) +
+                                  " MiB of lines");
+}
+
+}  // namespace
+
+LiveGames::LiveGames(Store& store, const LiveSettings& settings)
+    : store_(store), settings_(settings), starts_(settings.startsPerMinute), posts_(settings.postsPerMinute) {}
+
+bool LiveGames::isStart(const std::string& method, const std::string& target) {
+    return method == "POST" && splitTarget(target).first == "/api/live";
+}
+
+bool LiveGames::isAppend(const std::string& method, const std::string& target) {
+    return method == "POST" && splitTarget(target).first.starts_with(kApiPrefix);
+}
+
+std::optional<std::string> LiveGames::watched(const std::string& method, const std::string& target) {
+    const auto path = splitTarget(target).first;
+    if (method != "GET" || !path.starts_with(kApiPrefix)) return std::nullopt;
+    return std::string(path.substr(kApiPrefix.size()));
+}
+
+std::optional<std::string> LiveGames::pageOf(const std::string& path) {
+    if (!path.starts_with(kPagePrefix) || !isLiveId(std::string_view(path).substr(kPagePrefix.size())))
+        return std::nullopt;
+    return path.substr(kPagePrefix.size());
+}
+
+std::variant<LiveStarter, Response> LiveGames::admitStart(const Request& request) {
+    const auto params = parseQuery(splitTarget(request.target).second);
+    if (!params) return errorResponse(400, "the query cannot be decoded");
+    const auto name = params->find("name");
+    if (name == params->end()) return errorResponse(400, "no name: add ?name=NAME");
+    if (const std::string problem = nameProblem(name->second); !problem.empty()) return errorResponse(400, problem);
+    const auto token = bearerToken(request.authorization);
+    if (!token) return errorResponse(400, "no player token: send Authorization: Bearer and 32 lowercase hex digits");
+    int retryAfter = 0;
+    if (!starts_.allow(request.address, retryAfter))
+        return retryLater(429, "too many live games started from your address; try again later", retryAfter);
+    return LiveStarter{name->second, sha256Hex(*token)};
+}
+
+LiveAnswer LiveGames::start(const LiveStarter& starter, const std::string& body) {
+    LiveAnswer answer;
+    auto split = bodyLines(body, 1);
+    if (auto* refused = std::get_if<Response>(&split)) {
+        answer.response = std::move(*refused);
+        return answer;
+    }
+    const auto& lines = std::get<std::vector<std::string>>(split);
+    key_files::LinesSoFar sofar;
+    if (auto bad = readOn(sofar, lines, 0, 1)) {
+        answer.response = errorResponse(422, *bad);
+        return answer;
+    }
+    if (!sofar.seed) {
+        answer.response = errorResponse(422, "the lines are not the start of a recording: they have no seed line");
+        return answer;
+    }
+    const std::time_t now = this->now();
+    LiveRow row;
+    row.id = newLiveId();
+    row.name = starter.name;
+    row.tokenHash = starter.tokenHash;
+    row.seed = *sofar.seed;
+    row.started = utcTimestamp(now);
+    row.startedAt = row.heardAt = now;
+    row.lines = static_cast<std::int64_t>(lines.size());
+    row.bytes = bytesOf(lines, 0);
+    row.lastCheck = sofar.lastCheck;
+    row.lastKeyRead = sofar.lastKeyRead;
+    row.state = sofar.ended ? LiveState::Ending : LiveState::Playing;
+    switch (store_.startLive(row, lines, settings_.maxGames)) {
+        case LiveStart::NameTaken:
+            answer.response = errorResponse(403, "the name " + starter.name + " belongs to another player");
+            return answer;
+        case LiveStart::Full:
+            answer.response = retryLater(503, "the server holds as many live games as it will; try again later", 60);
+            return answer;
+        case LiveStart::Started: break;
+    }
+    answer.id = row.id;
+    answer.response = jsonResponse(201, "{\"game\":" + jsonString(row.id) + ",\"url\":" +
+                                            jsonString(std::string(kPagePrefix) + row.id) +
+                                            ",\"confirmed\":" + std::to_string(row.lines) + "}");
+    if (sofar.ended) {
+        std::string recording;
+        for (const std::string& line : lines) recording += line + '\n';
+        answer.replay = std::move(recording);
+    }
+    return answer;
+}
+
+LiveAnswer LiveGames::append(const Request& request) {
+    LiveAnswer answer;
+    const auto [path, query] = splitTarget(request.target);
+    const std::string id(path.substr(kApiPrefix.size()));
+    answer.id = id;
+    const auto params = parseQuery(query);
+    if (!params) {
+        answer.response = errorResponse(400, "the query cannot be decoded");
+        return answer;
+    }
+    const auto fromText = params->find("from");
+    const auto from = fromText == params->end() ? std::nullopt : cli::parseWholeNumber(fromText->second, kMaxCount);
+    if (!from || *from == 0) {
+        answer.response = errorResponse(400, "no first line: add ?from=K, the number of the body's first line");
+        return answer;
+    }
+    std::optional<std::int64_t> reads;
+    if (const auto r = params->find("reads"); r != params->end()) {
+        const auto n = cli::parseWholeNumber(r->second, kMaxCount);
+        if (!n) {
+            answer.response = errorResponse(400, "the reads are not a whole number");
+            return answer;
+        }
+        reads = static_cast<std::int64_t>(*n);
+    }
+    const auto token = bearerToken(request.authorization);
+    if (!token) {
+        answer.response =
+            errorResponse(400, "no player token: send Authorization: Bearer and 32 lowercase hex digits");
+        return answer;
+    }
+    if (!isLiveId(id)) {
+        answer.response = errorResponse(404, "no such live game");
+        return answer;
+    }
+    const auto first = static_cast<std::int64_t>(*from);
+    auto split = bodyLines(request.body, first);
+    if (auto* refused = std::get_if<Response>(&split)) {
+        answer.response = std::move(*refused);
+        return answer;
+    }
+    const auto& lines = std::get<std::vector<std::string>>(split);
+    int retryAfter = 0;
+    if (!posts_.allow(request.address, retryAfter)) {
+        answer.response = retryLater(429, "too many lines sent from your address; try again later", retryAfter);
+        return answer;
+    }
+
+    const std::string tokenHash = sha256Hex(*token);
+    const std::time_t now = this->now();
+    const bool found = store_.updateLive(id, [&](LiveRow& row, std::vector<std::string>& added) {
+        answer = LiveAnswer{};
+        answer.id = id;
+        if (row.tokenHash != tokenHash) {
+            answer.response = errorResponse(403, "this live game is another player's");
+            return false;
+        }
+        if (row.state == LiveState::Abandoned) {
+            answer.response = abandonedGone();
+            return false;
+        }
+        if (isOver(row.state)) {
+            answer.response = jsonResponse(200, row.answer);
+            return false;
+        }
+        row.heardAt = now;
+        const std::string confirmed = std::to_string(row.lines);
+        if (row.state == LiveState::Ending) {
+            // The end is held; its answer waits for the replay, here again.
+            answer.replay = std::string();
+            answer.response = jsonResponse(200, "{\"confirmed\":" + confirmed + "}");
+            return true;
+        }
+        if (first > row.lines + 1) {
+            answer.response = errorResponse(409, "");
+            answer.response.body = "{\"status\":409,\"error\":" +
+                                   jsonString("the lines before line " + std::to_string(first) +
+                                              " have not come: send from line " + std::to_string(row.lines + 1)) +
+                                   ",\"confirmed\":" + confirmed + "}\n";
+            return true;
+        }
+        // Lines already held are passed by: the player may not have seen
+        // the answer that confirmed them.
+        const auto skip = static_cast<std::size_t>(std::min<std::int64_t>(
+            row.lines + 1 - first, static_cast<std::int64_t>(lines.size())));
+        key_files::LinesSoFar sofar;
+        sofar.seed = row.seed;
+        sofar.lastCheck = row.lastCheck;
+        sofar.lastKeyRead = row.lastKeyRead;
+        if (auto bad = readOn(sofar, lines, skip, first)) {
+            answer.response = errorResponse(422, *bad);
+            return false;
+        }
+        const std::int64_t bytes = row.bytes + bytesOf(lines, skip);
+        if (bytes > static_cast<std::int64_t>(kMaxRecordingBytes)) {
+            answer.response = tooLarge();
+            return false;
+        }
+        const std::int64_t before = row.lines;
+        const std::int64_t readsBefore = row.reads;
+        added.assign(lines.begin() + static_cast<std::ptrdiff_t>(skip), lines.end());
+        row.lines += static_cast<std::int64_t>(added.size());
+        row.bytes = bytes;
+        row.lastCheck = sofar.lastCheck;
+        row.lastKeyRead = sofar.lastKeyRead;
+        // Reads only go forward: a request that arrives late says less.
+        if (reads && *reads > row.reads) row.reads = *reads;
+        if (sofar.ended) {
+            row.state = LiveState::Ending;
+            answer.replay = std::string();
+        }
+        answer.response = jsonResponse(200, "{\"confirmed\":" + std::to_string(row.lines) + "}");
+        if (!added.empty() || row.reads != readsBefore)
+            answer.news = LiveNews{id, before + 1, added, row.lines, row.reads, {}};
+        return true;
+    });
+    if (!found) {
+        answer = LiveAnswer{};
+        answer.id = id;
+        answer.response = errorResponse(404, "no such live game");
+    }
+    if (answer.replay) {
+        const auto row = store_.liveGame(id);
+        answer.replay = row ? wholeRecording(id, row->lines) : std::string();
+    }
+    return answer;
+}
+
+LiveAnswer LiveGames::finish(const std::string& id, const std::string& recording, const Verdict& verdict) {
+    LiveAnswer answer;
+    answer.id = id;
+    const auto row = store_.liveGame(id);
+    if (!row) {
+        answer.response = errorResponse(404, "no such live game");
+        return answer;
+    }
+    if (row->state != LiveState::Ending) {
+        answer.response = row->state == LiveState::Abandoned ? abandonedGone() : jsonResponse(200, row->answer);
+        return answer;
+    }
+    const std::time_t now = this->now();
+    const GameEntry entry = enterGame(store_, row->name, row->tokenHash, recording, verdict, now);
+    std::string said = "{\"confirmed\":" + std::to_string(row->lines) + ",\"ended\":true,";
+    said += entry.stored() ? "\"game\":" + entry.json : "\"refused\":" + jsonString(entry.reason);
+    said += "}";
+    LiveRow over;
+    store_.updateLive(id, [&](LiveRow& r, std::vector<std::string>&) {
+        // Two replays of one end (a player's end sent again, or another
+        // process's): the first answer stays the answer.
+        const bool first = r.state == LiveState::Ending;
+        if (first) {
+            r.state = entry.stored() ? LiveState::Stored : LiveState::Refused;
+            r.storedGame = entry.id;
+            r.refusal = entry.reason;
+            r.answer = said;
+            r.endedAt = now;
+        }
+        over = r;
+        return first;
+    });
+    answer.response = over.state == LiveState::Abandoned ? abandonedGone() : jsonResponse(200, over.answer);
+    if (isOver(over.state)) answer.news = LiveNews{id, over.lines + 1, {}, over.lines, over.reads, endEvent(over)};
+    return answer;
+}
+
+Response LiveGames::list() {
+    std::string body = "[";
+    for (const LiveRow& r : store_.playingLive(kMaxLiveListed)) {
+        if (body.size() > 1) body += ',';
+        body += "{\"game\":" + jsonString(r.id) + ",\"name\":" + jsonString(r.name) +
+                ",\"seed\":" + std::to_string(r.seed) + ",\"lines\":" + std::to_string(r.lines) +
+                ",\"reads\":" + std::to_string(r.reads) + ",\"started\":" + jsonString(r.started) +
+                ",\"url\":" + jsonString(std::string(kPagePrefix) + r.id) + "}";
+    }
+    body += ']';
+    return jsonResponse(200, std::move(body));
+}
+
+bool LiveGames::exists(const std::string& id) { return isLiveId(id) && store_.liveGame(id).has_value(); }
+
+std::optional<LiveNews> LiveGames::since(const std::string& id, std::int64_t after) {
+    if (!isLiveId(id)) return std::nullopt;
+    const auto row = store_.liveGame(id);
+    if (!row) return std::nullopt;
+    LiveNews news;
+    news.id = id;
+    news.from = after + 1;
+    // The row was read first: these lines are all it counts, or fewer when
+    // it has been forgotten since.
+    news.lines = store_.liveLines(id, after, row->lines);
+    news.total = after + static_cast<std::int64_t>(news.lines.size());
+    news.reads = row->reads;
+    if (news.total == row->lines) news.end = endEvent(*row);
+    return news;
+}
+
+LiveGames::Sweep LiveGames::sweep() {
+    Sweep sweep;
+    const std::time_t now = this->now();
+    const std::int64_t abandonBefore = now - settings_.abandonSeconds;
+    const std::int64_t replayBefore = now - kReplayAgainSeconds;
+    for (const std::string& id : store_.quietLive(std::max(abandonBefore, replayBefore))) {
+        bool replay = false;
+        store_.updateLive(id, [&](LiveRow& row, std::vector<std::string>&) {
+            if (row.state == LiveState::Playing && row.heardAt < abandonBefore) {
+                row.state = LiveState::Abandoned;
+                row.endedAt = now;
+                sweep.abandoned.push_back(LiveNews{id, row.lines + 1, {}, row.lines, row.reads, endEvent(row)});
+                return true;
+            }
+            if (row.state == LiveState::Ending && row.heardAt < replayBefore) {
+                // Not again before the same time has passed.
+                row.heardAt = now;
+                replay = true;
+                return true;
+            }
+            return false;
+        });
+        if (replay)
+            if (const auto row = store_.liveGame(id))
+                sweep.replays.emplace_back(id, wholeRecording(id, row->lines));
+    }
+    store_.forgetLive(now - settings_.keepSeconds);
+    return sweep;
+}
+
+std::unique_ptr<LiveListener> LiveGames::listen(std::function<void(const std::string&)> heard,
+                                                std::function<void()> resync) {
+    return store_.listenLive(std::move(heard), std::move(resync));
+}
+
+int LiveGames::sweepSeconds() const { return std::clamp(settings_.abandonSeconds / 4, 1, 30); }
+
+std::string LiveGames::wholeRecording(const std::string& id, std::int64_t lines) {
+    std::string recording;
+    for (const std::string& line : store_.liveLines(id, 0, lines)) recording += line + '\n';
+    return recording;
+}
+
+}  // namespace server

@@ -1,0 +1,126 @@
+// Games shared while they are played:
+//
+//   POST /api/live?name=NAME          the recording's first lines; Authorization: Bearer TOKEN
+//   POST /api/live/ID?from=K[&reads=R] lines K, K+1, ... (or none: the reads alone)
+//   GET  /api/live                    the games being played, as JSON
+//
+// Each line is checked as the next of a recording, by the recording's own
+// reader, and held in the store before it is confirmed; the end line makes
+// the game a recording like an upload, replayed and put in the table. Like
+// the service, it knows no network: its calls block on the store, and the
+// connection code makes them from threads that may.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "server/http_types.h"
+#include "server/rate_limit.h"
+#include "server/store.h"
+#include "server/verify.h"
+
+namespace server {
+
+inline constexpr std::size_t kMaxLiveBody = std::size_t{1} << 20;  // one POST's lines
+inline constexpr std::size_t kMaxLiveLine = 256;                    // a line, its line end not counted
+inline constexpr int kMaxLiveListed = 100;
+// A game whose end line has waited this long for its replay's answer (its
+// server stopped, say) is replayed again.
+inline constexpr int kReplayAgainSeconds = 120;
+
+struct LiveSettings {
+    int startsPerMinute = 20;    // from one address; 0: no limit
+    int postsPerMinute = 1200;   // lines sent, from one address; 0: no limit
+    int maxGames = 100;          // playing (or waiting for their replay) at once
+    int abandonSeconds = 1800;   // a game not heard from for this long is abandoned
+    int keepSeconds = 86400;     // an ended game's lines are kept this long
+};
+
+// What has changed in a live game, for the spectators who watch it.
+struct LiveNews {
+    std::string id;
+    std::int64_t from = 1;           // the number of lines[0]
+    std::vector<std::string> lines;  // new lines, without their line ends
+    std::int64_t total = 0;          // the lines held, these included
+    std::int64_t reads = 0;          // the player's reads once those lines are held
+    std::string end;                 // the end event's data once the game is over
+};
+
+// An answer, and what comes with it.
+struct LiveAnswer {
+    Response response;
+    std::optional<LiveNews> news;
+    // The game's end line is held: its whole recording, to replay (and then
+    // to finish()) before the player is answered.
+    std::optional<std::string> replay;
+    std::string id;
+};
+
+// A start let in by its name, token and address, before its body is read.
+struct LiveStarter {
+    std::string name;
+    std::string tokenHash;
+};
+
+class LiveGames {
+public:
+    LiveGames(Store& store, const LiveSettings& settings);
+
+    static bool isStart(const std::string& method, const std::string& target);
+    static bool isAppend(const std::string& method, const std::string& target);
+    // GET /api/live/ID: the id (or anything else after the prefix, which
+    // no game has).
+    static std::optional<std::string> watched(const std::string& method, const std::string& target);
+    // GET /live/ID: the page that watches it.
+    static std::optional<std::string> pageOf(const std::string& path);
+
+    std::variant<LiveStarter, Response> admitStart(const Request& request);
+    LiveAnswer start(const LiveStarter& starter, const std::string& body);
+    LiveAnswer append(const Request& request);
+    // The end's replay answered: the game stored or refused, and the answer
+    // the player gets for its end from now on.
+    LiveAnswer finish(const std::string& id, const std::string& recording, const Verdict& verdict);
+
+    Response list();
+    bool exists(const std::string& id);
+
+    // The lines after `after`, and the reads and end as they stand with them;
+    // nothing for a game the store does not have.
+    std::optional<LiveNews> since(const std::string& id, std::int64_t after);
+
+    // What a minute's look at the quiet games finds: those abandoned now,
+    // and those whose replay is due again (id and recording).
+    struct Sweep {
+        std::vector<LiveNews> abandoned;
+        std::vector<std::pair<std::string, std::string>> replays;
+    };
+    Sweep sweep();
+
+    // The other processes' news, where there are others (see Store).
+    std::unique_ptr<LiveListener> listen(std::function<void(const std::string&)> heard,
+                                         std::function<void()> resync);
+
+    // How often sweep() is called.
+    int sweepSeconds() const;
+
+    // The clock, for tests; the real one by default.
+    std::function<std::time_t()> now = [] { return std::time(nullptr); };
+
+private:
+    std::string wholeRecording(const std::string& id, std::int64_t lines);
+
+    Store& store_;
+    LiveSettings settings_;
+    RateLimit starts_;
+    RateLimit posts_;
+};
+
+}  // namespace server
