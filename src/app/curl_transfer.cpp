@@ -1,5 +1,9 @@
 #include "app/curl_transfer.h"
 
+#include <pthread.h>
+
+#include <csignal>
+
 #include "cli/message_text.h"
 
 namespace app {
@@ -12,6 +16,16 @@ constexpr int kLongestPollMs = 250;
 void setUpCurl() {
     static const bool done = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     (void)done;
+}
+
+std::thread networkThread(std::function<void()> body) {
+    sigset_t blocked, was;
+    sigfillset(&blocked);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS}) sigdelset(&blocked, fault);
+    pthread_sigmask(SIG_BLOCK, &blocked, &was);
+    std::thread thread(std::move(body));  // with the mask it was started under
+    pthread_sigmask(SIG_SETMASK, &was, nullptr);
+    return thread;
 }
 
 CurlTransfer::CurlTransfer() {

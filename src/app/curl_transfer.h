@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace app {
@@ -49,5 +50,11 @@ private:
 
 // libcurl is set up once for the program, before any thread of ours uses it.
 void setUpCurl();
+
+// A thread for the network, started with the signals that end a run
+// blocked: they reach the game's thread, whose reads and sleeps answer
+// them, and never one that waits on a server. A fault of its own still
+// strikes it.
+std::thread networkThread(std::function<void()> body);
 
 }  // namespace app

@@ -75,7 +75,7 @@ LiveSender::LiveSender(LiveTarget target, std::function<long()> readsSoFar, Live
       settings_(settings),
       curl_(std::make_unique<CurlTransfer>()),
       pause_(settings.firstPause) {
-    thread_ = std::thread([this] { run(); });
+    thread_ = networkThread([this] { run(); });
 }
 
 LiveSender::~LiveSender() {

@@ -72,7 +72,7 @@ LiveStream::LiveStream(LiveGameAddress address, LiveStreamHandler handler, LiveS
       handler_(std::move(handler)),
       settings_(settings),
       curl_(std::make_unique<CurlTransfer>()) {
-    thread_ = std::thread([this] { run(); });
+    thread_ = networkThread([this] { run(); });
 }
 
 LiveStream::~LiveStream() { stop(); }
