@@ -71,6 +71,7 @@ struct LiveSender::Answer {
 
 LiveSender::LiveSender(LiveTarget target, std::function<long()> readsSoFar, LiveSenderSettings settings)
     : target_(std::move(target)),
+      startUrl_(target_.server + "/api/live?name=" + percentEncoded(target_.name)),
       readsSoFar_(std::move(readsSoFar)),
       settings_(settings),
       curl_(std::make_unique<CurlTransfer>()),
@@ -222,7 +223,7 @@ LiveSender::Request LiveSender::nextRequest() {
         r.start = true;
         r.first = 1;
         r.last = seedLine_;
-        r.url = target_.server + "/api/live?name=" + percentEncoded(target_.name);
+        r.url = startUrl_;
     } else {
         r.last = r.first;
         const std::size_t from = r.first == 1 ? 0 : ends_[static_cast<std::size_t>(r.first - 2)];

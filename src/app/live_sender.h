@@ -107,6 +107,7 @@ private:
     bool givingUp() const;
 
     const LiveTarget target_;
+    const std::string startUrl_;
     const std::function<long()> readsSoFar_;
     const LiveSenderSettings settings_;
     std::unique_ptr<CurlTransfer> curl_;  // the sender thread's alone, but wakeUp()
