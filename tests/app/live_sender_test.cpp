@@ -274,7 +274,7 @@ TEST(LiveSender, ARefusalStopsTheSharing) {
 }
 
 // What a finished sender says it left undone, and how to send it.
-TEST(LiveSender, SaysWhatItCouldNotSend) {
+TEST(LiveShare, SaysWhatTheSenderCouldNotSend) {
     app::LiveReport live;
     live.address = "http://h/live/0123456789abcdef";
     live.lines = 40;
