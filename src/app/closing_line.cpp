@@ -37,8 +37,9 @@ std::string shellWord(std::string_view word) {
 
 std::optional<std::string> closingLine(const std::optional<std::string>& summary,
                                        const std::optional<std::string>& goOnWith,
-                                       const std::optional<std::string>& submitWith) {
-    if (!summary) return std::nullopt;
+                                       const std::optional<std::string>& submitWith,
+                                       const std::optional<std::string>& watchAt) {
+    if (!summary) return watchAt ? std::optional("Watch it at " + *watchAt) : std::nullopt;
     std::string line = *summary;
     if (goOnWith) {
         line += " Go on with: ";
@@ -46,6 +47,8 @@ std::optional<std::string> closingLine(const std::optional<std::string>& summary
     }
     // Both fit an 80-column line together: the same words submit the game.
     if (submitWith) line += goOnWith ? " (or --submit)" : " Submit it: " + *submitWith;
+    // After a command, a full stop would read as part of its file's name.
+    if (watchAt) line += (goOnWith || submitWith ? "; watch it at " : " Watch it at ") + *watchAt;
     return line;
 }
 

@@ -42,7 +42,8 @@ void noteEnd(const platform::RunEnded& end, RunOutcome& out) {
 
 }  // namespace
 
-RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeeper& scores) {
+RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeeper& scores,
+                   const std::function<void()>& betweenTicks) {
     RunOutcome out;
     const auto& checks = plan.script.checks;
     const long recordingEnds = mode == Mode::Play ? 0 : recordingsLastRead(plan);
@@ -73,6 +74,7 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeep
                                   std::max(wavesAtTickStart, game.wave)});
         }
         wavesAtTickStart = game.wave;
+        if (betweenTicks) betweenTicks();
     };
     hooks.afterTick = [&](std::int64_t ticks, const TickResult& tick) {
         if (tick.lostGameWaves) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/options.h"
@@ -33,7 +34,9 @@ struct RunOutcome {
 
 // Plays the run to its end. The screen is open on return or not (the caller
 // closes it either way). Games lost while the player plays go to `scores`.
-RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeeper& scores);
+// `betweenTicks`, when set, is called on the game's thread before each tick.
+RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeeper& scores,
+                   const std::function<void()>& betweenTicks = {});
 
 // How the recording says a run that ended this way ended.
 key_files::Ending howItEnded(const RunOutcome& outcome);

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/curl_transfer.h"
 #include "cli/message_text.h"
 
 namespace app {
@@ -22,12 +23,6 @@ struct CurlFree {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
     void operator()(char* s) const { curl_free(s); }
 };
-
-// libcurl is set up once for the program, before any thread could start.
-void setUpCurl() {
-    static const bool done = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    (void)done;
-}
 
 std::size_t keepReply(char* data, std::size_t size, std::size_t count, void* reply) {
     auto& body = static_cast<HttpReply*>(reply)->body;

@@ -27,6 +27,7 @@
 #include "app/crash_note.h"
 #include "app/front_end.h"
 #include "app/game_run.h"
+#include "app/live_share.h"
 #include "app/options.h"
 #include "app/recorder.h"
 #include "app/run_plan.h"
@@ -73,8 +74,10 @@ int printScores() {
 // Every run is recorded unless it is told not to be, or only watches one.
 // False when the recording the command line names cannot be made.
 bool startRecording(const app::Options& options, const app::RunPlan& plan, app::Recorder& recorder) {
-    if (options.mode == Mode::Replay || options.noRecord) return true;
-    if (options.recordPath) {
+    if (options.mode == Mode::Replay) return true;
+    if (options.noRecord) {
+        // No file: the lines are made for a game shared as it is played.
+    } else if (options.recordPath) {
         if (!recorder.openFile(*options.recordPath)) return false;
     } else if (const auto state = app::stateDir()) {
         if (std::string why = app::makeFolders(*state); !why.empty())
@@ -166,6 +169,12 @@ int playProgram(int argc, char** argv) {
             std::printf("%u\n", static_cast<unsigned>(cli::dailySeed(options.seedDate.value_or(cli::utcDate(now)))));
             return 0;
         case Mode::Submit: return app::submitGame(options);
+        case Mode::Watch:
+            // The stream of a game (app/live_stream.h) has no viewer here yet.
+            std::fprintf(stderr, "tenlanes: --watch: this tenlanes cannot show a game as it is played yet; "
+                                 "its page is %s/live/%s\n",
+                         cli::escapeForMessage(options.watch->server).c_str(), options.watch->game.c_str());
+            return kFailed;
         default: break;
     }
     if (options.daily) options.seed = cli::dailySeed(cli::utcDate(now));
@@ -196,6 +205,13 @@ int playProgram(int argc, char** argv) {
                      goOn.c_str());
         return kBadUsage;
     }
+    // A game shared as it is played: the server, the name and the token are
+    // checked before the screen opens.
+    app::LiveShare share;
+    if (std::string why = share.prepare(options); !why.empty()) {
+        std::fprintf(stderr, "tenlanes: %s\n", why.c_str());
+        return kBadUsage;
+    }
     if (options.recordingPath == "-") keysFromTheTerminal();
     const app::FrontEndChoice shown = app::chooseFrontEnd(options);
     if (!shown.error.empty()) {
@@ -217,13 +233,14 @@ int playProgram(int argc, char** argv) {
     }
 
     app::Recorder recorder;
+    share.start(recorder, [&feed = keyFeed()] { return feed.readsMadeSoFar(); });
     if (!startRecording(options, plan, recorder)) {
         for (const std::string& w : recorder.warnings()) std::fprintf(stderr, "%s\n", w.c_str());
         return kBadUsage;
     }
     app::writeEndLineOnCrash(recorder.fd());
     recorder.whenClosed(recordingClosed);
-    if (recorder.recording()) keyFeed().setKeyObserver([&](long read, int code) { recorder.key(read, code); });
+    if (recorder.makesLines()) keyFeed().setKeyObserver([&](long read, int code) { recorder.key(read, code); });
     platform::setProgramScreens(screens::programScreens(options.mode == Mode::Replay));
     if (options.mode == Mode::Replay) keyFeed().watchRecording(plan.script.events, plan.lastRead);
     if (options.mode == Mode::Resume) keyFeed().catchUpWithRecording(plan.script.events, plan.lastRead);
@@ -231,7 +248,10 @@ int playProgram(int argc, char** argv) {
 
     RunOutcome outcome;
     try {
-        outcome = app::playRun(plan, options.mode, recorder, scores);
+        // Where the game is watched, once the server has said, under the picture.
+        outcome = app::playRun(plan, options.mode, recorder, scores, [&] {
+            if (const auto at = share.newAddress()) platform::setProgramScreens(screens::programScreens(false, *at));
+        });
     } catch (const platform::RunEnded& end) {  // the checked terminal or display cannot be opened,
         platform::closeScreen();                // or the recording cannot be caught up with
         app::writeEndLineOnCrash(-1);
@@ -261,22 +281,29 @@ int playProgram(int argc, char** argv) {
     // went on with does not: its new recording goes.
     const bool caughtUpOnly = options.mode == Mode::Resume && !outcome.playerTookOver;
     const bool recorded = recorder.recording() && !caughtUpOnly;  // until the end line closes the file
-    if (caughtUpOnly && recorder.recording()) {
-        recorder.discard("the resumed game was stopped before it was yours again; nothing new was recorded");
-    } else if (recorded) {
+    if (caughtUpOnly && recorder.makesLines()) {
+        recorder.discard(recorder.recording()
+                             ? "the resumed game was stopped before it was yours again; nothing new was recorded"
+                             : "");
+    } else if (recorder.makesLines()) {
         recorder.end(keyFeed().readsMadeSoFar(), app::howItEnded(outcome), outcome.gameBegan);
     }
     // A resumed run that ends before the player takes over holds nothing
     // the recording's run did not score.
     if (outcome.playerTookOver && outcome.gameBegan) scores.score(outcome.wavesAtEnd);
 
+    const std::optional<std::string> submitWith =
+        recorded ? std::optional(app::submitCommand(program, !options.recordPath, recorder.path())) : std::nullopt;
+    share.finish(submitWith);  // a few seconds at most, for what the server has not confirmed
+
     for (const std::string& w : recorder.warnings()) std::fprintf(stderr, "%s\n", w.c_str());
     for (const std::string& w : scores.warnings()) std::fprintf(stderr, "%s\n", w.c_str());
+    for (const std::string& w : share.warnings()) std::fprintf(stderr, "%s\n", w.c_str());
     if (options.mode != Mode::Replay) {
-        const std::optional<std::string> submitWith =
-            recorded ? std::optional(app::submitCommand(program, !options.recordPath, recorder.path())) : std::nullopt;
+        // A game the server replayed and keeps needs no submitting.
         if (const auto line = app::closingLine(scores.summary(),
-                                               howToGoOn(outcome, options, recorded, recorder.path(), program), submitWith))
+                                               howToGoOn(outcome, options, recorded, recorder.path(), program),
+                                               share.serverKeepsIt() ? std::nullopt : submitWith, share.watchAt()))
             std::printf("%s\n", line->c_str());
     }
     return exitStatus(outcome);

@@ -11,7 +11,7 @@ namespace {
 
 enum Id {
     kSeed = 256, kRecord, kNoRecord, kReplay, kResume, kScores, kHelp, kVersion,
-    kTerminal, kWindow, kFullscreen, kFont, kDaily, kDailySeed, kSubmit, kServer, kName,
+    kTerminal, kWindow, kFullscreen, kFont, kDaily, kDailySeed, kSubmit, kServer, kName, kShare, kWatch,
 };
 
 constexpr cli::OptionRule kOptionRules[] = {
@@ -32,6 +32,8 @@ constexpr cli::OptionRule kOptionRules[] = {
     {"submit", cli::Value::Optional, kSubmit},
     {"server", cli::Value::Required, kServer},
     {"name", cli::Value::Required, kName},
+    {"share", cli::Value::None, kShare},
+    {"watch", cli::Value::Required, kWatch},
 };
 
 // Options that say where a game is shown, not which game.
@@ -102,6 +104,17 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
                 break;
             case kServer: o.server = g.value; break;
             case kName: o.playerName = g.value; break;
+            case kShare: o.share = true; break;
+            case kWatch: {
+                o.mode = Mode::Watch;
+                LiveAddressRead read = liveGameAddress(g.value);
+                if (!read.error.empty()) {
+                    result.error = "--watch: " + read.error;
+                    return result;
+                }
+                o.watch = std::move(read.address);
+                break;
+            }
         }
     }
     // --help and --version answer whatever other options are given, as
@@ -113,17 +126,22 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
 
     // Which options go together: the first that does not go with an earlier
     // one is named.
+    const bool sharing = o.share;
     auto clash = [&](int a, int b) {
         const auto pair = [&](int x, int y) { return (a == x && b == y) || (a == y && b == x); };
         if (a == b) return false;
         if (a == kScores || b == kScores) return true;          // --scores stands alone
         if (a == kDailySeed || b == kDailySeed) return true;    // and so does --daily-seed
-        // --server and --name go only with --submit, and --submit with nothing else.
-        const auto submitting = [](int id) { return id == kSubmit || id == kServer || id == kName; };
+        // --server and --name go with --submit, which goes with nothing else,
+        // or with --share and the game it shares.
+        const auto submitting = [&](int id) {
+            return id == kSubmit || (!sharing && (id == kServer || id == kName));
+        };
         if (submitting(a) != submitting(b)) return true;
         if (submitting(a)) return false;
         if (pair(kTerminal, kWindow) || pair(kTerminal, kFullscreen) || pair(kTerminal, kFont)) return true;
         if (isDisplayOption(a) || isDisplayOption(b)) return false;  // any game can be shown anywhere
+        if (a == kWatch || b == kWatch) return true;            // and so does --watch URL
         if (a == kReplay || b == kReplay) return true;          // --replay FILE stands alone
         if (pair(kResume, kSeed)) return true;                  // the recording has its seed
         if (pair(kDaily, kSeed) || pair(kDaily, kResume)) return true;  // the day has its seed
@@ -136,10 +154,10 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
                 result.error = std::string("--") + nameOf(given[i]) + " cannot be used with --" + nameOf(given[j]);
                 return result;
             }
-    if (o.mode != Mode::Submit)
+    if (o.mode != Mode::Submit && !o.share)
         for (int id : given)
             if (id == kServer || id == kName) {
-                result.error = std::string("--") + nameOf(id) + " goes only with --submit";
+                result.error = std::string("--") + nameOf(id) + " goes only with --submit or --share";
                 return result;
             }
     return result;
@@ -159,7 +177,7 @@ std::string gameKeysParagraph() {
         separator = ", ";
     }
     text += ". Recordings and scores are kept under $XDG_STATE_HOME/tenlanes (~/.local/state/tenlanes by default). "
-            "--submit reads \"server = URL\" and \"name = NAME\" lines from $XDG_CONFIG_HOME/tenlanes/config "
+            "--submit and --share read \"server = URL\" and \"name = NAME\" lines from $XDG_CONFIG_HOME/tenlanes/config "
             "(~/.config/tenlanes/config) when they are not given.";
     std::string out;
     for (const std::string& line : screens::wrapWords(text, 75)) out += line + "\n";
@@ -186,6 +204,8 @@ std::string usageText() {
            "       tenlanes --daily [--record FILE | --no-record]\n"
            "       tenlanes --scores | --daily-seed [YYYY-MM-DD]\n"
            "       tenlanes --submit [FILE] [--server URL] [--name NAME]\n"
+           "       tenlanes --watch URL\n"
+           "  any of the games played with --share [--server URL] [--name NAME]\n"
            "  any of the games with --terminal, or --window [--fullscreen] [--font FILE]\n"
            "Ten Lanes: a tower defence for a terminal of 80 x 25 or more, or a window.\n"
            "\n"
@@ -203,8 +223,12 @@ std::string usageText() {
            "                   print the seed of that day's game (today's, UTC) and exit\n"
            "  --submit [FILE]  send a recording (the newest finished game) to a server's\n"
            "                   table; it prints the game's place and where to watch it\n"
+           "  --share          send the game to a server as it is played, for anyone to\n"
+           "                   watch there; it says where, under the picture and after\n"
            "  --server URL     the server, such as https://tenlanes.example.org\n"
            "  --name NAME      the name to play under there (1 to 24 characters)\n"
+           "  --watch URL      watch a game on a server as it is played, from the address\n"
+           "                   of its page there (http://HOST:PORT/live/ID)\n"
            "  --terminal       play in this terminal (the default when started from one)\n"
            "  --window         play in a window of its own (the default when started\n"
            "                   from a desktop); F11 or Alt+Enter toggle full screen\n"

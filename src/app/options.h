@@ -5,7 +5,9 @@
 //   tenlanes --daily [--record FILE | --no-record]
 //   tenlanes --daily-seed [YYYY-MM-DD]
 //   tenlanes --submit [FILE] [--server URL] [--name NAME]
+//   tenlanes --watch URL
 //   tenlanes --scores | --help | --version
+// and with any of the games played: [--share [--server URL] [--name NAME]]
 // and with any of the games: [--terminal | --window [--fullscreen] [--font FILE]]
 #pragma once
 
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/live_address.h"
 #include "cli/daily_seed.h"
 
 namespace app {
@@ -25,6 +28,7 @@ enum class Mode {
     Scores,   // the score table, printed
     DailySeed,  // the seed of a day's game, printed
     Submit,   // a recording, sent to a server's table
+    Watch,    // a game on a server, watched as it is played
     Help,
     Version,
 };
@@ -47,6 +51,8 @@ struct Options {
     std::optional<std::string> submitPath;    // --submit FILE (none: the newest finished game)
     std::optional<std::string> server;        // --server URL
     std::optional<std::string> playerName;    // --name NAME
+    bool share = false;                       // --share: sent to the server as it is played
+    std::optional<LiveGameAddress> watch;     // --watch URL
 };
 
 struct OptionsResult {

@@ -209,10 +209,15 @@ void Recorder::keep() {
 }
 
 void Recorder::discard(const std::string& why) {
+    share_ = nullptr;
+    dropFile();
+    if (!why.empty()) warnings_.push_back("tenlanes: " + why);
+}
+
+void Recorder::dropFile() {
     if (made_) unlink((beside_.empty() ? path_ : beside_).c_str());
     beside_.clear();
     made_ = false;
-    if (!why.empty()) warnings_.push_back("tenlanes: " + why);
     close();
 }
 
@@ -241,15 +246,16 @@ void Recorder::stopWhenFull() {
 }
 
 void Recorder::key(long read, int code) {
-    if (fd_ >= 0 && !writer_.key(read, code)) stopWhenFull();
+    if (makesLines() && !writer_.key(read, code)) stopWhenFull();
 }
 
 void Recorder::tickDone(std::int64_t tick) {
-    if (fd_ >= 0) writer_.tickDone(tick);
+    if (makesLines()) writer_.tickDone(tick);
 }
 
 void Recorder::end(long read, const key_files::Ending& how, bool gameBegan) {
-    if (fd_ >= 0 && !writer_.end(read, how, gameBegan)) stopWhenFull();
+    if (makesLines() && !writer_.end(read, how, gameBegan)) stopWhenFull();
+    share_ = nullptr;
     if (fd_ >= 0) {
         fsync(fd_);
         close();
@@ -257,6 +263,7 @@ void Recorder::end(long read, const key_files::Ending& how, bool gameBegan) {
 }
 
 void Recorder::write(const std::string& line) {
+    if (share_) share_(line);
     if (fd_ < 0) return;
     std::size_t done = 0;
     while (done < line.size()) {
@@ -275,7 +282,7 @@ void Recorder::stop(const std::string& why) {
     // the run made goes (a full disk leaves no empty recording behind).
     if (!holdsGame_ && made_) {
         warnings_.push_back("tenlanes: this game is not recorded: " + cli::quoteForMessage(path_) + ": " + why);
-        discard({});
+        dropFile();
         path_.clear();
         return;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,10 @@ public:
     void discard(const std::string& why);
     // No recording after all (or no more of it), and why, for the warnings.
     void skip(const std::string& why);
+    // Every line from now on goes to `share` too, file or no file (a game
+    // shared as it is played, tenlanes --share), until the end line, or
+    // until discard() says the run holds nothing worth keeping.
+    void shareTo(std::function<void(const std::string& lines)> share) { share_ = std::move(share); }
 
     // The lines, as the recording writer has them: the header with the
     // time it is written, each key, the check after every tick, the end.
@@ -53,6 +58,8 @@ public:
     void end(long read, const key_files::Ending& how, bool gameBegan);
 
     bool recording() const { return fd_ >= 0; }
+    // Whether the run's lines go anywhere: to the file, or to a share.
+    bool makesLines() const { return fd_ >= 0 || share_ != nullptr; }
     const std::string& path() const { return path_; }
     // The open file, for the crash path's end line; -1 when none.
     int fd() const { return fd_; }
@@ -67,6 +74,7 @@ private:
     void holdOwnFile();
     void write(const std::string& line);
     void stop(const std::string& why);
+    void dropFile();
     void stopWhenFull();
     void close();
 
@@ -77,6 +85,7 @@ private:
     std::string beside_;       // the fresh file written until keep(), if any
     int oldFile_ = -1;         // the file there before, held until keep()
     void (*whenClosed_)(int) = nullptr;
+    std::function<void(const std::string&)> share_;
     std::vector<std::string> warnings_;
     key_files::RecordingWriter writer_;
 };

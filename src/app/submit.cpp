@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/config_file.h"
 #include "app/http_post.h"
 #include "app/kept_file.h"
 #include "app/player_token.h"
 #include "app/recorder.h"
 #include "app/server_answer.h"
+#include "app/server_settings.h"
 #include "app/state_dir.h"
 #include "cli/message_text.h"
 #include "key_files/key_script.h"
@@ -44,22 +44,8 @@ std::optional<std::string> newestFinishedGame(const std::string& folder) {
 
 int submitGame(const Options& options) {
     // The settings file fills in what the command line leaves out.
-    PlayerConfig settings;
-    const std::optional<std::string> settingsPath = configPath();
-    if (settingsPath) {
-        ConfigRead read = readConfig(*settingsPath);
-        if (!read.error.empty()) return refuse(kSubmitBadArguments, read.error);
-        settings = read.config;
-    }
-    const std::string where = settingsPath ? cli::quoteForMessage(*settingsPath) : "the settings file";
-    const std::optional<std::string> server = options.server ? options.server : settings.server;
-    const std::optional<std::string> name = options.playerName ? options.playerName : settings.name;
-    if (!server) return refuse(kSubmitBadArguments, "--submit: no server: give --server URL, or a line server = URL in " + where);
-    if (!name) return refuse(kSubmitBadArguments, "--submit: no name: give --name NAME, or a line name = NAME in " + where);
-    const ServerAddress address = serverAddress(*server);
-    if (!address.error.empty()) return refuse(kSubmitBadArguments, "--server: " + address.error);
-    if (std::string why = nameProblem(*name); !why.empty())
-        return refuse(kSubmitBadArguments, "--name: " + why + ": " + cli::quoteForMessage(*name));
+    const ServerSettings settings = serverSettings(options, "--submit");
+    if (!settings.error.empty()) return refuse(kSubmitBadArguments, settings.error);
 
     const std::optional<std::string> state = stateDir();
     std::string path;
@@ -85,21 +71,21 @@ int submitGame(const Options& options) {
     const std::optional<std::string> token = playerToken(*state, error);
     if (!token) return refuse(kSubmitBadArguments, error);
 
-    const HttpReply reply = postText(address.base + "/api/games?name=" + percentEncoded(*name), *token, *recording);
+    const HttpReply reply = postText(settings.server + "/api/games?name=" + percentEncoded(settings.name), *token, *recording);
     if (!reply.answered)
-        return refuse(kSubmitUnreachable, "cannot reach " + cli::quoteForMessage(address.base) + ": " + reply.error);
+        return refuse(kSubmitUnreachable, "cannot reach " + cli::quoteForMessage(settings.server) + ": " + reply.error);
     const ServerAnswer answer = readServerAnswer(reply.status, reply.body, reply.retryAfter);
     switch (answer.kind) {
         case ServerAnswer::Kind::Accepted:
             std::printf("%s place %ld. Watch it at %s%s\n",
                         answer.alreadyThere ? "The server had this game already:" : "Accepted:", answer.place,
-                        cli::escapeForMessage(address.base).c_str(), answer.gamePath.c_str());
+                        cli::escapeForMessage(settings.server).c_str(), answer.gamePath.c_str());
             return kSubmitAccepted;
         case ServerAnswer::Kind::Refused:
             return refuse(kSubmitRefused, "the server refused " + cli::quoteForMessage(path) + ": " + answer.reason);
         case ServerAnswer::Kind::Unreachable: break;
     }
-    return refuse(kSubmitUnreachable, cli::quoteForMessage(address.base) + ": " + answer.reason);
+    return refuse(kSubmitUnreachable, cli::quoteForMessage(settings.server) + ": " + answer.reason);
 }
 
 }  // namespace app

@@ -4,6 +4,7 @@
 
 #include "platform/key_codes.h"
 #include "platform/program_keys.h"
+#include "platform/terminal.h"
 #include "screens/bindings.h"
 
 namespace screens {
@@ -14,7 +15,7 @@ std::string_view firstWord(std::string_view text) { return text.substr(0, text.f
 
 }  // namespace
 
-std::string hintLine(bool watching) {
+std::string hintLine(bool watching, std::string_view sharedAt) {
     std::string line;
     auto add = [&line](const KeyBinding& b, std::string_view what) {
         if (!line.empty()) line += "  ";
@@ -31,7 +32,10 @@ std::string hintLine(bool watching) {
     add(bindingOf(ProgramKey::Help), "help");
     add(bindingOf(ProgramKey::Pause), "pause");
     add(bindingOf(ProgramKey::None, platform::key::Quit), "quit");
-    return line;
+    if (sharedAt.empty()) return line;
+    const std::string where = "watch it at " + std::string(sharedAt);
+    if (line.size() + 2 + where.size() <= static_cast<std::size_t>(platform::kScreenCols)) return line + "  " + where;
+    return where.size() <= static_cast<std::size_t>(platform::kScreenCols) ? where : line;
 }
 
 }  // namespace screens

@@ -7,7 +7,7 @@
 
 namespace screens {
 
-platform::ProgramScreens programScreens(bool watching) {
+platform::ProgramScreens programScreens(bool watching, std::string_view sharedAt) {
     return {
         .paused = drawPausePanel,
         .helpPages = {drawHelp, drawHelpMore},
@@ -15,7 +15,7 @@ platform::ProgramScreens programScreens(bool watching) {
         .endOfRecording = drawEndOfRecording,
         .catchingUp = drawCatchingUp,
         .tooSmall = drawTooSmall,
-        .hint = hintLine(watching),
+        .hint = hintLine(watching, sharedAt),
     };
 }
 

@@ -1,11 +1,14 @@
 // The program's own screens, handed to the backend that shows them.
 #pragma once
 
+#include <string_view>
+
 #include "platform/program_screens.h"
 
 namespace screens {
 
-// `watching`: a recording is watched, and the hint names the viewer's keys.
-platform::ProgramScreens programScreens(bool watching);
+// `watching`: a recording is watched, and the hint names the viewer's keys;
+// `sharedAt`: where the game is watched as it is played (see hintLine).
+platform::ProgramScreens programScreens(bool watching, std::string_view sharedAt = {});
 
 }  // namespace screens

@@ -2,6 +2,8 @@
 // scores kept in the browser, or a recording opened in the page watched.
 //   tenlanes.js [--seed N]      play (the page passes ?seed=N)
 //   tenlanes.js --watch         watch the recording the player opened
+#include <emscripten.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -123,6 +125,12 @@ void watch(web::WatchedFile file) {
 }
 
 }  // namespace
+
+// The key reads made so far, for the page's script that shares the game as
+// it is played (tenlanes-online.js): the clock its spectators follow.
+extern "C" EMSCRIPTEN_KEEPALIVE double tenlanes_reads_so_far() {
+    return static_cast<double>(keyFeed().readsMadeSoFar());
+}
 
 int main(int argc, char** argv) {
     platform::useFrontEnd(page::kBackend);

@@ -23,6 +23,21 @@ TEST(ClosingLine, AQuitGameSaysHowToGoOn) {
     EXPECT_EQ(app::closingLine(std::nullopt, std::nullopt, "tenlanes --submit"), std::nullopt);
 }
 
+// A game shared as it was played says where it is watched, after whatever
+// else the line says.
+TEST(ClosingLine, ASharedGameSaysWhereItIsWatched) {
+    const std::string summary = "You lasted 7 waves. Your best: 12.";
+    const std::string at = "http://h/games/7";
+    EXPECT_EQ(app::closingLine(summary, std::nullopt, std::nullopt, at),
+              "You lasted 7 waves. Your best: 12. Watch it at http://h/games/7");
+    EXPECT_EQ(app::closingLine(summary, "tenlanes --resume", std::nullopt, at),
+              "You lasted 7 waves. Your best: 12. Go on with: tenlanes --resume; watch it at http://h/games/7");
+    EXPECT_EQ(app::closingLine(summary, std::nullopt, "tenlanes --submit a.keys", at),
+              "You lasted 7 waves. Your best: 12. Submit it: tenlanes --submit a.keys; watch it at http://h/games/7");
+    // Nothing scored, and still watched there.
+    EXPECT_EQ(app::closingLine(std::nullopt, std::nullopt, std::nullopt, at), "Watch it at http://h/games/7");
+}
+
 // A recording elsewhere is named so that the line can be pasted into a
 // shell; a control character in it is shown as an escape, never sent.
 TEST(ClosingLine, TheResumeCommandNamesARecordingOutsideTheFolder) {

@@ -86,8 +86,19 @@ TEST(AppOptions, BadCommandLinesNameTheWord) {
         {{"--submit", "a.keys", "--seed", "1"}, "--seed cannot be used with --submit"},
         {{"--submit", "--window"}, "--window cannot be used with --submit"},
         {{"--server", "http://a", "--seed", "1"}, "--seed cannot be used with --server"},
-        {{"--name", "Ann"}, "--name goes only with --submit"},
+        {{"--name", "Ann"}, "--name goes only with --submit or --share"},
         {{"--submit", "--server"}, "--server: missing value"},
+        {{"--share", "--replay", "a"}, "--replay cannot be used with --share"},
+        {{"--replay", "a", "--share"}, "--share cannot be used with --replay"},
+        {{"--share", "--submit"}, "--submit cannot be used with --share"},
+        {{"--share", "--scores"}, "--scores cannot be used with --share"},
+        {{"--share=yes"}, "--share takes no value"},
+        {{"--watch"}, "--watch: missing value"},
+        {{"--watch", "http://h/games/7"}, "--watch: not the address of a game on a server: \"http://h/games/7\": "
+                                          "expected http://HOST:PORT/live/ID"},
+        {{"--watch", "http://h/live/0123456789abcdef", "--seed", "1"}, "--seed cannot be used with --watch"},
+        {{"--watch", "http://h/live/0123456789abcdef", "--share"}, "--share cannot be used with --watch"},
+        {{"--watch", "http://h/live/0123456789abcdef", "--server", "http://h"}, "--server cannot be used with --watch"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
@@ -128,6 +139,40 @@ TEST(AppOptions, TheDaysGameAndSubmitting) {
         EXPECT_EQ(r.options.server, c.server);
         EXPECT_EQ(r.options.playerName, c.name);
     }
+}
+
+// --share goes with every game that is played, and takes --server and
+// --name as --submit does; --watch takes a game's address on a server.
+TEST(AppOptions, SharingAndWatching) {
+    struct Case {
+        Args args;
+        Mode mode;
+        bool share;
+        std::optional<std::string> server, name;
+    };
+    const auto none = std::nullopt;
+    const Case cases[] = {
+        {{"--share"}, Mode::Play, true, none, none},
+        {{"--share", "--seed", "5", "--no-record"}, Mode::Play, true, none, none},
+        {{"--daily", "--share", "--server", "http://h", "--name", "Ann"}, Mode::Play, true, "http://h", "Ann"},
+        {{"--resume", "old.keys", "--share", "--window"}, Mode::Resume, true, none, none},
+        {{"--name=Ann", "--share", "--record", "a.keys"}, Mode::Play, true, none, "Ann"},
+        {{"--watch", "http://h:8080/live/0123456789abcdef"}, Mode::Watch, false, none, none},
+        {{"--terminal", "--watch=https://h/tl/live/0123456789abcdef"}, Mode::Watch, false, none, none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const app::OptionsResult r = app::parseOptions(c.args);
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.options.mode, c.mode);
+        EXPECT_EQ(r.options.share, c.share);
+        EXPECT_EQ(r.options.server, c.server);
+        EXPECT_EQ(r.options.playerName, c.name);
+        EXPECT_EQ(r.options.watch.has_value(), c.mode == Mode::Watch);
+    }
+    const app::Options watch = app::parseOptions({"--watch", "https://h/tl/live/0123456789abcdef"}).options;
+    EXPECT_EQ(watch.watch->server, "https://h/tl");
+    EXPECT_EQ(watch.watch->game, "0123456789abcdef");
 }
 
 // Where a game is shown goes with every kind of game, and only with games.

@@ -257,6 +257,58 @@ TEST(Recorder, AFullDiskLeavesNoEmptyRecording) {
     EXPECT_EQ(namesIn(f.path), std::vector<std::string>{"recordings"});
 }
 
+// A game shared as it is played gets the file's very lines, with a file or
+// without one (--no-record), and a full disk stops the file, not the
+// sharing; a run with nothing worth keeping sends no end.
+TEST(Recorder, ASharedGameGetsTheSameLines) {
+    Folder f;
+    const auto play = [](app::Recorder& r, std::string& shared, bool discard) {
+        r.shareTo([&shared](const std::string& lines) { shared += lines; });
+        r.header("9.9.9", 5);
+        r.key(3, 6);
+        for (std::int64_t tick = 1; tick <= 1000; ++tick) r.tickDone(tick);
+        if (discard)
+            r.discard({});
+        else
+            r.end(1004, {key_files::RunEnd::Quit, {}}, true);
+        r.key(1005, 7);  // nothing after the end
+    };
+    app::Recorder filed, unfiled, dropped;
+    std::string toServer, unfiledToServer, droppedToServer;
+    ASSERT_TRUE(filed.openFile(f.file("game.keys")));
+    play(filed, toServer, false);
+    EXPECT_EQ(toServer, readFile(f.file("game.keys")));
+    EXPECT_TRUE(toServer.ends_with("\nend 1004 quit\n")) << toServer;
+    play(unfiled, unfiledToServer, false);
+    EXPECT_FALSE(unfiled.recording());
+    EXPECT_EQ(unfiledToServer.substr(unfiledToServer.find('\n', unfiledToServer.find('\n') + 1)),
+              toServer.substr(toServer.find('\n', toServer.find('\n') + 1)))
+        << "the same lines after the time the header gives";
+    play(dropped, droppedToServer, true);
+    EXPECT_EQ(droppedToServer.find("end "), std::string::npos);
+
+    // A disk that takes nothing more stops the file, and the lines go on.
+    app::Recorder full;
+    std::string fullToServer;
+    ASSERT_TRUE(full.openFile(f.file("full.keys")));
+    full.shareTo([&](const std::string& lines) { fullToServer += lines; });
+    full.header("9.9.9", 5);
+    rlimit was;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+    struct sigaction ignore = {}, old = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old);
+    rlimit none = was;
+    none.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+    full.key(3, 6);
+    setrlimit(RLIMIT_FSIZE, &was);
+    sigaction(SIGXFSZ, &old, nullptr);
+    full.key(4, 7);
+    EXPECT_FALSE(full.recording());
+    EXPECT_TRUE(fullToServer.ends_with("seed 5\n3 6\n4 7\n")) << fullToServer;
+}
+
 // What is written reads back: a read beyond the last a recording can hold
 // stops the recording, whole up to there, instead of writing a line that
 // would make the file unreadable.

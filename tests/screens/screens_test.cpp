@@ -100,4 +100,16 @@ TEST(HintLine, NamesHelpPauseAndQuit) {
     EXPECT_EQ(screens::hintLine(true), "Space pause  + faster  - slower  q stop");
 }
 
+// A shared game's address joins the keys where the picture's width has
+// room for both; else it stands alone; one too long for a line is not cut.
+TEST(HintLine, SaysWhereASharedGameIsWatched) {
+    const std::string keys = "? help  p pause  q quit";
+    const std::string fits = "http://127.0.0.1:8080/live/0123456789abcdef";  // 43 characters
+    EXPECT_EQ(screens::hintLine(false, fits), keys + "  watch it at " + fits);
+    EXPECT_EQ((keys + "  watch it at " + fits).size(), 80u);
+    const std::string alone = "https://tenlanes.example.org/live/0123456789abcdef";
+    EXPECT_EQ(screens::hintLine(false, alone), "watch it at " + alone);
+    EXPECT_EQ(screens::hintLine(false, std::string(69, 'h')), keys);
+}
+
 }  // namespace

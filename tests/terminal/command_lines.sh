@@ -72,6 +72,14 @@ cases=(
     "daily-seed-not  | game | --daily-seed --daily     | 2 | err:tenlanes: --daily cannot be used with --daily-seed (see tenlanes --help)"
     "daily-and-seed  | game | --daily --seed 5         | 2 | err:tenlanes: --seed cannot be used with --daily (see tenlanes --help)"
     "daily           | game | --daily                  | 2 | err:tenlanes: standard input is not a terminal: start the game from a terminal, with its input not redirected"
+    # A game shared as it is played: what cannot be shared is refused before
+    # the terminal; a good server and name leave the terminal to refuse.
+    "share-replay    | game | --share --replay a       | 2 | err:tenlanes: --replay cannot be used with --share (see tenlanes --help)"
+    "share-server    | game | --share --server ftp://x --name Ann | 2 | err:tenlanes: --server: not a server's address: \"ftp://x\": expected http:// or https://"
+    "share-name      | game | --share --server http://127.0.0.1:9 --name abcdefghijklmnopqrstuvwxyz | 2 | err:tenlanes: --name: the name is longer than 24 characters: \"abcdefghijklmnopqrstuvwxyz\""
+    "share-good      | game | --share --server http://127.0.0.1:9 --name Ann | 2 | err:tenlanes: standard input is not a terminal: start the game from a terminal, with its input not redirected"
+    "server-alone    | game | --server http://127.0.0.1:9 --seed 5 | 2 | err:tenlanes: --seed cannot be used with --server (see tenlanes --help)"
+    "watch-bad       | game | --watch http://h/games/7  | 2 | err:tenlanes: --watch: not the address of a game on a server: \"http://h/games/7\": expected http://HOST:PORT/live/ID (see tenlanes --help)"
     "sim-help      | sim  | --help                   | 0 | out:Usage: tenlanes-sim [--seed N] [--keys FILE] [--ticks N] [--frames] [--state]"
     "sim-help-short| sim  | -h                       | 0 | out:Usage: tenlanes-sim [--seed N] [--keys FILE] [--ticks N] [--frames] [--state]"
     "sim-version   | sim  | --version                | 0 | out:tenlanes-sim $version"

@@ -1,7 +1,8 @@
 // The page's online side, when a Ten Lanes server serves it: a finished game
-// sent to the server's table with one button, the tables of all games and of
-// the day's game, each game linked to its viewer (/games/ID), where the page
-// fetches the recording and plays it. Served as static files elsewhere, the
+// sent to the server's table with one button, the game in play shared as it
+// is played with another, the tables of all games and of the day's game,
+// each game linked to its viewer (/games/ID), where the page fetches the
+// recording and plays it. Served as static files elsewhere, the
 // page finds no server and shows none of it. The day's game and the seed
 // field work anywhere. Loaded before tenlanes-page.js, so that a game to
 // watch is being fetched before the program starts.
@@ -145,13 +146,20 @@
       submitStatus.append(' ', link);
     }
   }
-  function submit() {
+  // The name in the field, kept for next time; null (and why, through
+  // `tell`) when it is not one a server takes.
+  function chosenName(tell) {
     const name = nameField.value.trim();
     if (name === '' || [...name].length > 24 || /[\u0000-\u001f\u007f-\u009f]/.test(name)) {
-      say('Your name: 1 to 24 characters.');
-      return;
+      tell('Your name: 1 to 24 characters.');
+      return null;
     }
     localStorage.setItem('tenlanes.name', name);
+    return name;
+  }
+  function submit() {
+    const name = chosenName(say);
+    if (name === null) return;
     const game = newestFinishedRecording();
     if (!game) {
       say('No finished game to submit yet: a game ends when you quit it (q).');
@@ -177,6 +185,193 @@
       .catch(() => say('The server cannot be reached.'));
   }
   document.getElementById('submit-game').addEventListener('click', submit);
+
+  // ---- Sharing the game in play ---------------------------------------------
+  //
+  // Asked for, the game in play goes to the server line by line as the page
+  // stores its recording, so that anyone can watch it there as it is played
+  // (/live/ID), as tenlanes --share sends a terminal's game: POST
+  // api/live?name=NAME with the lines up to the seed line starts it, then
+  // POST api/live/ID?from=K&reads=R sends lines K, K+1, ... with the key
+  // reads made so far, a few times a second while they advance. A request
+  // that fails is tried again after a pause that doubles up to 10 seconds,
+  // from the line after the last the server confirmed (a 409 says which that
+  // is). The game never waits for any of it.
+
+  const SHARE_BODY_MAX = 256 * 1024;      // the lines one request carries at most
+  const SHARE_KEPT_MAX = 8 * 1024 * 1024;  // what a server holds of a live game
+  const SHARE_CLOCK_MS = 250;
+  const SHARE_STILL_HERE_MS = 5 * 60 * 1000;
+  const SHARE_FIRST_PAUSE_MS = 500;
+  const SHARE_LONGEST_PAUSE_MS = 10000;
+  const shareStatus = document.getElementById('share-status');
+  const shareButton = document.getElementById('share-game');
+  const live = {
+    name: '', lines: [], partial: '', bytes: 0, seedLine: 0, confirmed: 0, game: null, readsSent: 0,
+    sending: false, timer: null, pause: SHARE_FIRST_PAUSE_MS, retryAt: 0, lastSent: 0, ended: false, stopped: false,
+  };
+  function tellSharing(text, path, linkText) {
+    shareStatus.textContent = text;
+    if (path) {
+      const link = document.createElement('a');
+      link.href = home + path.replace(/^\//, '');
+      link.textContent = linkText || link.href;
+      shareStatus.append(' ', link);
+    }
+  }
+  function stopSharing(why) {
+    live.stopped = true;
+    tellSharing(`Sharing stopped: ${why}. Submit the game once it has ended to put it on the table.`);
+  }
+  // The key reads the game has made. The page runs the game and its script
+  // on one thread, and a read's key line is stored in the same turn as the
+  // read is counted: every read counted here has its line among those given.
+  function readsSoFar() {
+    try {
+      return Number(window.Module._tenlanes_reads_so_far()) || 0;
+    } catch (e) {
+      return 0;
+    }
+  }
+  function shareLines(text) {
+    if (live.stopped) return;
+    const parts = (live.partial + text).split('\n');
+    live.partial = parts.pop();
+    for (const part of parts) {
+      const line = part + '\n';
+      if (live.bytes + line.length > SHARE_KEPT_MAX) {
+        live.lines = [];
+        stopSharing('the game grew past 8 MiB, the most a live game may hold');
+        return;
+      }
+      live.lines.push(line);
+      live.bytes += line.length;
+      if (live.seedLine === 0 && line.startsWith('seed ')) live.seedLine = live.lines.length;
+    }
+    sendShared();
+  }
+  function sendLater(ms) {
+    if (live.timer === null) live.timer = setTimeout(() => { live.timer = null; sendShared(); }, Math.max(0, ms));
+  }
+  function shareHeaders() {
+    return {'Content-Type': 'text/plain; charset=utf-8', Authorization: `Bearer ${playerToken()}`};
+  }
+  function pauseSharing(why, retryAfter) {
+    let wait = live.pause;
+    if (Number.isInteger(retryAfter) && retryAfter > 0) wait = Math.max(wait, Math.min(retryAfter * 1000, 60000));
+    live.retryAt = Date.now() + wait;
+    live.pause = Math.min(live.pause * 2, SHARE_LONGEST_PAUSE_MS);
+    if (!live.game) tellSharing(`${why}: trying again...`);
+  }
+  const count = (n) => (Number.isSafeInteger(n) && n >= 0 ? n : null);
+  function sendShared() {
+    if (live.sending || live.stopped || live.ended) return;
+    const now = Date.now();
+    if (now < live.retryAt) return sendLater(live.retryAt - now);
+    let first = live.confirmed + 1;
+    let last;
+    let url;
+    let reads = 0;
+    if (live.game === null) {
+      if (live.seedLine === 0) return undefined;
+      first = 1;
+      last = live.seedLine;
+      url = `${home}api/live?name=${encodeURIComponent(live.name)}`;
+    } else {
+      reads = readsSoFar();
+      if (first > live.lines.length) {
+        // Only the clock: when the reads have moved, or now and then.
+        const clockDue = reads > live.readsSent && now >= live.lastSent + SHARE_CLOCK_MS;
+        if (!clockDue && now < live.lastSent + SHARE_STILL_HERE_MS) return sendLater(SHARE_CLOCK_MS);
+      }
+      last = first - 1;
+      let size = 0;
+      while (last < live.lines.length && (last < first || size + live.lines[last].length <= SHARE_BODY_MAX))
+        size += live.lines[last++].length;
+      url = `${home}api/live/${live.game}?from=${first}${reads > 0 ? `&reads=${reads}` : ''}`;
+    }
+    const body = live.lines.slice(first - 1, last).join('');
+    live.sending = true;
+    live.lastSent = now;
+    // A short request outlives the page (a new game reloads it).
+    fetch(url, {method: 'POST', headers: shareHeaders(), body, keepalive: body.length < 60000})
+      .then((response) => response.json().catch(() => null).then((answer) => takeAnswer(response, answer, last, reads)))
+      .catch(() => pauseSharing('The server cannot be reached'))
+      .finally(() => {
+        live.sending = false;
+        sendShared();
+      });
+    return undefined;
+  }
+  function takeAnswer(response, answer, last, reads) {
+    const status = response.status;
+    const fields = answer !== null && typeof answer === 'object' && !Array.isArray(answer) ? answer : {};
+    const confirmed = count(fields.confirmed);
+    const said = typeof fields.error === 'string' ? fields.error : `the server answered ${status}`;
+    if (live.game === null && (status === 201 || status === 200)) {
+      if (typeof fields.game !== 'string' || !/^[0-9a-f]{16}$/.test(fields.game) || confirmed === null ||
+          confirmed > last)
+        return pauseSharing('The server\'s answer is not a live game\'s');
+      live.game = fields.game;
+      live.confirmed = confirmed;
+      tellSharing('Shared: anyone can watch this game as it is played at', `live/${live.game}`);
+    } else if (live.game !== null && status === 200) {
+      if (confirmed === null || confirmed > last) return pauseSharing('The server\'s answer is not its own');
+      live.confirmed = confirmed;
+      live.readsSent = Math.max(live.readsSent, reads);
+      if (fields.ended === true) {
+        live.ended = true;
+        const game = fields.game !== null && typeof fields.game === 'object' ? fields.game : {};
+        if (typeof fields.refused === 'string') tellSharing(`The server refused the game: ${fields.refused}`);
+        else if (typeof game.url === 'string' && /^\/games\/\d{1,19}$/.test(game.url))
+          tellSharing(`The game has ended${count(game.place) ? `, place ${game.place}` : ''}:`, game.url, 'Watch it');
+      }
+    } else if (live.game !== null && status === 409) {
+      if (confirmed === null || confirmed > live.lines.length) return pauseSharing('The server\'s answer is not its own');
+      // The server holds fewer lines than were sent from: the rest again.
+      if (confirmed === live.confirmed) return pauseSharing('The server keeps asking for the same line');
+      live.confirmed = confirmed;
+      return undefined;
+    } else if (status === 408 || status === 429 || status >= 500) {
+      return pauseSharing(`Not shared yet: ${said}`, Number(response.headers.get('Retry-After')));
+    } else {
+      return stopSharing(said);
+    }
+    live.pause = SHARE_FIRST_PAUSE_MS;
+    return undefined;
+  }
+  // What the server has not confirmed goes once more as the page goes away.
+  addEventListener('pagehide', () => {
+    if (live.game === null || live.stopped || live.ended || live.confirmed >= live.lines.length) return;
+    const body = live.lines.slice(live.confirmed).join('');
+    if (body.length < 60000)
+      fetch(`${home}api/live/${live.game}?from=${live.confirmed + 1}`,
+            {method: 'POST', headers: shareHeaders(), body, keepalive: true}).catch(() => null);
+  });
+  function share() {
+    const name = chosenName(tellSharing);
+    if (name === null) return;
+    const page = window.Module && window.Module.tenlanesPage;
+    const current = window.tenlanes && window.tenlanes.recording();
+    if (!page || !current || current.text === '') {
+      tellSharing('There is no game in play to share yet.');
+      return;
+    }
+    live.name = name;
+    shareButton.disabled = true;
+    tellSharing('Sharing...');
+    // The lines so far, then each as the page stores it.
+    const store = page.recordLine;
+    page.recordLine = (text) => {
+      store(text);
+      shareLines(text);
+    };
+    shareLines(current.text);
+  }
+  shareButton.addEventListener('click', share);
+  // A recording watched is not a game in play.
+  if (window.tenlanesWatching === true || new URLSearchParams(location.search).has('watch'))
+    document.getElementById('sharing').hidden = true;
 
   // ---- Is there a server? ---------------------------------------------------
 
