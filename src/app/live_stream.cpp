@@ -211,9 +211,17 @@ void LiveStream::event(Connection& c, const StreamEvent& e) {
         }
         const long k = static_cast<long>(*number);
         if (k <= lastLine_) return;  // sent again after a reconnection
-        if (k != lastLine_ + 1) {
-            c.fault = "the server sent line " + std::to_string(k) + " after line " + std::to_string(lastLine_);
+        // An event with no data is never dispatched: lines between are the
+        // recording's blank ones, a byte each of the game's bound.
+        gameBytes_ += static_cast<std::size_t>(k - lastLine_ - 1);
+        if (gameBytes_ > settings_.maxGameBytes) {
+            c.fault = "the game is longer than " + boundText(settings_.maxGameBytes) + ", more than a live game may be";
+            c.lasting = true;
             return;
+        }
+        for (long blank = lastLine_ + 1; blank < k; ++blank) {
+            lastLine_ = blank;
+            if (handler_.line) handler_.line(blank, "");
         }
         if (e.data.find_first_of("\r\n") != std::string::npos) {
             c.fault = "the server sent a line " + std::to_string(k) + " of several lines";

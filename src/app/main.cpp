@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -27,6 +28,7 @@
 #include "app/crash_note.h"
 #include "app/front_end.h"
 #include "app/game_run.h"
+#include "app/live_watch.h"
 #include "app/live_share.h"
 #include "app/options.h"
 #include "app/recorder.h"
@@ -37,6 +39,8 @@
 #include "app/submit.h"
 #include "cli/daily_seed.h"
 #include "cli/message_text.h"
+#include "key_files/recording_writer.h"
+#include "run/run_loop.h"
 #include "platform/key_feed.h"
 #include "platform/program_screens.h"
 #include "platform/run_ended.h"
@@ -151,6 +155,75 @@ int exitStatus(const RunOutcome& outcome) {
     return 1;
 }
 
+// How long --watch waits for the game's first lines before it gives up.
+constexpr std::chrono::seconds kWatchPatience{30};
+
+// tenlanes --watch URL: the game on the server, as it is played.
+int watchProgram(const app::Options& options) {
+    app::LiveWatch watch(*options.watch);
+    const std::optional<std::uint32_t> seed = watch.awaitSeed(kWatchPatience);
+    if (!seed) {
+        std::fprintf(stderr, "tenlanes: cannot watch %s/live/%s: %s\n", cli::escapeForMessage(options.watch->server).c_str(),
+                     options.watch->game.c_str(), cli::escapeForMessage(watch.problem()).c_str());
+        return watch.unknownGame() ? kBadUsage : kFailed;
+    }
+    if (std::string why = app::openNamedFont(options); !why.empty()) {
+        std::fprintf(stderr, "tenlanes: %s\n", why.c_str());
+        return kBadUsage;
+    }
+    const app::FrontEndChoice shown = app::chooseFrontEnd(options);
+    if (!shown.error.empty()) {
+        std::fprintf(stderr, "tenlanes: %s\n", shown.error.c_str());
+        return kBadUsage;
+    }
+    app::useFrontEnd(*shown.frontEnd, options);
+    frontEndChosen = true;
+    platform::setProgramScreens(screens::programScreens(true));
+    keyFeed().watchLive(watch.recording());
+
+    run::Settings settings;
+    settings.seed = *seed;
+    settings.growingChecks = &watch.checks();
+    // A check line is written after its tick: at a tick that has one, the
+    // game waits for it as for the player's next read.
+    settings.hooks.afterTick = [&watch](std::int64_t tick, const TickResult&) {
+        if (tick % key_files::kCheckEvery == 0) keyFeed().awaitLive([&] { return watch.checkCameFor(tick); });
+        watch.takeChecks(tick);
+    };
+    run::Outcome played = run::play(settings);
+    int status = 0;
+    try {
+        if (played.ended == run::Outcome::Ended::InputEnded) std::rethrow_exception(played.input);
+        // A game that ends by the player's quit key keeps its last picture
+        // with the notice, as every other end of a recording does.
+        if (played.ended == run::Outcome::Ended::Quit) keyFeed().showEndOfRecording();
+    } catch (const platform::RunEnded& end) {
+        if (end.reason == platform::EndReason::NoTerminal) {
+            platform::closeScreen();
+            if (shown.frontEnd->name == "terminal") std::fprintf(stderr, "tenlanes: %s\n", end.what());
+            return end.exitStatus();
+        }
+        status = end.exitStatus();
+    }
+    platform::closeScreen();
+    if (played.ended == run::Outcome::Ended::OutOfStep) {
+        std::fprintf(stderr, "tenlanes: %s/live/%s: out of step at tick %lld: %s\n",
+                     cli::escapeForMessage(options.watch->server).c_str(), options.watch->game.c_str(),
+                     static_cast<long long>(played.outOfStepTick), played.outOfStep.c_str());
+        return kOutOfStep;
+    }
+    if (const std::string problem = watch.problem(); !problem.empty())
+        std::fprintf(stderr, "tenlanes: the game stopped coming: %s\n", cli::escapeForMessage(problem).c_str());
+    if (const std::optional<app::LiveEnd> end = watch.end()) {
+        if (!end->gamePath.empty())
+            std::printf("The game is kept at %s%s\n", cli::escapeForMessage(options.watch->server).c_str(),
+                        cli::escapeForMessage(end->gamePath).c_str());
+        else if (!end->refused.empty())
+            std::printf("The server did not keep the game: %s\n", cli::escapeForMessage(end->refused).c_str());
+    }
+    return status;
+}
+
 }  // namespace
 
 int playProgram(int argc, char** argv) {
@@ -169,12 +242,7 @@ int playProgram(int argc, char** argv) {
             std::printf("%u\n", static_cast<unsigned>(cli::dailySeed(options.seedDate.value_or(cli::utcDate(now)))));
             return 0;
         case Mode::Submit: return app::submitGame(options);
-        case Mode::Watch:
-            // The stream of a game (app/live_stream.h) has no viewer here yet.
-            std::fprintf(stderr, "tenlanes: --watch: this tenlanes cannot show a game as it is played yet; "
-                                 "its page is %s/live/%s\n",
-                         cli::escapeForMessage(options.watch->server).c_str(), options.watch->game.c_str());
-            return kFailed;
+        case Mode::Watch: return watchProgram(options);
         default: break;
     }
     if (options.daily) options.seed = cli::dailySeed(cli::utcDate(now));

@@ -284,19 +284,66 @@ void KeyFeed::sleepFor(int ms, const std::function<void()>& eachStep) {
 
 void KeyFeed::sleepWatching(int ms) {
     if (settings().viewerBeforeSleep) answerViewer();
+    // Far behind a game as it is played: no sleep until it has caught up.
+    if (behind()) return;
     sleepFor(scaledMs(ms), [this] { answerViewer(); });
 }
 
+// What the live recording has brought since the last read.
+void KeyFeed::takeNews() {
+    if (live_ == nullptr) return;
+    const LiveRecording::News news = live_->take();
+    recording_.append(news.keys);
+    knownReads_ = std::max(knownReads_, news.reads);
+    if (news.lastRead >= 0) lastRead_ = news.lastRead;
+    if (news.over && !liveOver_) {
+        liveOver_ = true;
+        // A recording broken off ends where the player was last known to be.
+        if (lastRead_ < 0) lastRead_ = knownReads_;
+    }
+}
+
+// The player has not made the next read yet: the picture stands, the
+// viewer's keys are answered, and the news looked at again soon.
+void KeyFeed::waitForPlayer() {
+    if (wasBehind_) {
+        wasBehind_ = false;
+        canvas::repaint();
+    } else {
+        canvas::show();
+    }
+    sleepFor(settings().viewerStepMs, [this] { answerViewer(); });
+    takeNews();
+}
+
+// Far behind: how far it has come, a few times a second.
+void KeyFeed::showLiveCatchUp() {
+    using std::chrono::steady_clock;
+    if (catchUpShown_ && steady_clock::now() - catchUpShownAt_ < std::chrono::milliseconds(250)) return;
+    catchUpShown_ = true;
+    catchUpShownAt_ = steady_clock::now();
+    const long read = recording_.clock(), last = knownReads_;
+    canvas::showAlone([read, last] {
+        if (canvas::programScreens().catchingUp) canvas::programScreens().catchingUp(read, last);
+    });
+    answerViewer();
+}
+
 int KeyFeed::watchRead(bool wait) {
+    takeNews();
+    while (live_ != nullptr && !liveOver_ && knownReads_ < recording_.clock() + 1) waitForPlayer();
     if (lastRead_ >= 0 && recording_.clock() + 1 > lastRead_) showEndOfRecording();
     answerViewer();
     if (!wait) {
         const int key = recording_.readNow();
         return made(recording_.clock(), key);
     }
-    // The message the game drew stands a moment before its recorded key.
-    canvas::show();
+    // The message the game drew stands a moment before its recorded key,
+    // which a game as it is played may not have sent yet.
+    if (!behind()) canvas::show();
     sleepWatching(kMessageMs);
+    while (live_ != nullptr && !liveOver_ && recording_.waitingFor(recording_.clock() + 1) == 0 && recording_.spent())
+        waitForPlayer();
     int key = kNoKey;
     if (!recording_.readWaiting(key) || (lastRead_ >= 0 && recording_.clock() > lastRead_)) showEndOfRecording();
     return made(recording_.clock(), key);
@@ -334,14 +381,41 @@ void KeyFeed::sleepWithPlayer(int ms) {
 }
 
 void KeyFeed::refreshWithPlayer() {
-    if (input_ != Input::CatchingUp && fits()) canvas::show();
+    if (input_ == Input::CatchingUp || !fits()) return;
+    if (behind()) {
+        wasBehind_ = true;
+        showLiveCatchUp();
+        return;
+    }
+    if (wasBehind_) {
+        wasBehind_ = false;
+        canvas::repaint();
+        return;
+    }
+    canvas::show();
 }
 
 void KeyFeed::watchRecording(std::vector<KeyEvent> events, long lastRead) {
     recording_.setScript(std::move(events));
+    live_ = nullptr;
     lastRead_ = lastRead;
     paceShift_ = 0;
     input_ = Input::Watching;
+}
+
+void KeyFeed::watchLive(LiveRecording& live) {
+    watchRecording({}, -1);
+    live_ = &live;
+    knownReads_ = 0;
+    liveOver_ = false;
+    wasBehind_ = false;
+    catchUpShown_ = false;
+    takeNews();
+}
+
+void KeyFeed::awaitLive(const std::function<bool()>& arrived) {
+    takeNews();
+    while (live_ != nullptr && !liveOver_ && knownReads_ <= recording_.clock() && !arrived()) waitForPlayer();
 }
 
 void KeyFeed::catchUpWithRecording(std::vector<KeyEvent> events, long lastRead) {
@@ -376,6 +450,10 @@ void KeyFeed::reset() {
     ranOut_ = false;
     paceShift_ = 0;
     catchUpShown_ = false;
+    live_ = nullptr;
+    knownReads_ = 0;
+    liveOver_ = false;
+    wasBehind_ = false;
 }
 
 KeyFeed theKeyFeed;

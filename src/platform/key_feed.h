@@ -20,8 +20,9 @@
 #include "platform/backend.h"
 #include "platform/canvas.h"
 #include "platform/key_script_queue.h"
-#include "platform/terminal.h"
+#include "platform/live_recording.h"
 #include "platform/script_reads.h"
+#include "platform/terminal.h"
 
 namespace platform {
 
@@ -30,6 +31,10 @@ namespace platform {
 inline constexpr int kMessageMs = 1500;
 // Watching: the pace goes at most this many doublings either way.
 inline constexpr int kMaxPaceShift = 4;
+// Watching a game as it is played: further behind the player than this many
+// reads (a few seconds of play), it catches up at full speed, with neither
+// pictures nor sleeps, and then follows at the player's pace.
+inline constexpr long kLiveBehindReads = 64;
 
 class KeyFeed {
 public:
@@ -73,6 +78,17 @@ public:
     // picture stands with the program's end-of-recording notice until a key
     // (showEndOfRecording).
     void watchRecording(std::vector<KeyEvent> events, long lastRead);
+    // Watching a recording that comes as it is played: the same, but no read
+    // is played before the player has made it, and while it is far behind
+    // (kLiveBehindReads) it catches up at full speed, showing how far it has
+    // come. Its end is the end line's read, or, when the recording breaks
+    // off, the last read the player is known to have made.
+    void watchLive(LiveRecording& live);
+    // Watching a game as it is played: waits as for the player's next read
+    // until `arrived` says what is waited for (a check line) has come, the
+    // player has gone past the read the game stands at, or nothing more can
+    // come.
+    void awaitLive(const std::function<bool()>& arrived);
     // Catching up: the recording's keys at full speed with no picture shown
     // and no sleep, up to its last read (without one, the last key's read);
     // then the player takes over, and sees the picture of that moment.
@@ -136,6 +152,10 @@ private:
     void sleepFor(int ms, const std::function<void()>& eachStep);
     void sleepWatching(int ms);
     int watchRead(bool wait);
+    void takeNews();
+    bool behind() const { return live_ != nullptr && knownReads_ - recording_.clock() > kLiveBehindReads; }
+    void waitForPlayer();
+    void showLiveCatchUp();
 
     Input input_ = Input::Player;
     std::atomic<long> readsMade_{0};
@@ -152,6 +172,11 @@ private:
     int paceShift_ = 0;
     bool catchUpShown_ = false;
     std::chrono::steady_clock::time_point catchUpShownAt_;
+    // Watching a game as it is played.
+    LiveRecording* live_ = nullptr;
+    long knownReads_ = 0;     // the reads the player is known to have made
+    bool liveOver_ = false;   // nothing more will come
+    bool wasBehind_ = false;  // the last pictures were not shown
 };
 
 // The key feed of the front end in use: one for the program, as the

@@ -26,6 +26,9 @@ class KeyScriptQueue {
 public:
     // Events for the same read keep their order; the clock goes back to 0.
     void setScript(std::vector<KeyEvent> events);
+    // Events that come after those set, in the order of their reads (a
+    // recording that comes as it is played).
+    void append(const std::vector<KeyEvent>& events) { script_.insert(script_.end(), events.begin(), events.end()); }
 
     // The number of the last read made (0 before the first).
     long clock() const { return clock_; }

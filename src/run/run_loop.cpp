@@ -9,7 +9,7 @@ namespace run {
 
 Outcome play(const Settings& settings) {
     const Hooks& hooks = settings.hooks;
-    const auto& checks = settings.checks;
+    std::span<const key_files::Check> checks = settings.checks;
     Outcome out;
     try {
         startUp(settings.seed);
@@ -19,6 +19,7 @@ Outcome play(const Settings& settings) {
             const TickResult tick = runTick();
             ++out.ticks;
             if (hooks.afterTick) hooks.afterTick(out.ticks, tick);
+            if (settings.growingChecks != nullptr) checks = *settings.growingChecks;
             if (out.checksMet < checks.size() && checks[out.checksMet].tick == out.ticks &&
                 (!hooks.checksHold || hooks.checksHold())) {
                 const key_files::Check& check = checks[out.checksMet];

@@ -12,6 +12,7 @@
 #include <limits>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "game/main_loop.h"
 #include "key_files/key_script.h"
@@ -33,6 +34,9 @@ struct Settings {
     std::uint32_t seed = 0;
     // The recording's check lines, in increasing tick order.
     std::span<const key_files::Check> checks;
+    // Or, for a recording that comes as it is played, check lines that grow
+    // (on the game's thread, between ticks) as they come.
+    const std::vector<key_files::Check>* growingChecks = nullptr;
     std::int64_t tickLimit = std::numeric_limits<std::int64_t>::max();
     Hooks hooks;
 };

@@ -158,7 +158,8 @@ constexpr char kGame[] = "0123456789abcdef";
 
 // A lost connection is made again from the line after the last handed
 // over (Last-Event-ID); lines sent again are handed over once, and a line
-// out of order makes the connection again from where the lines stood.
+// number that skips one stands for a blank line, whose event (with no data)
+// a stream never dispatches.
 TEST(LiveStream, ReconnectsFromTheLastLine) {
     int n = 0;
     fake_http::Server server([&](const fake_http::Request&) {
@@ -178,16 +179,16 @@ TEST(LiveStream, ReconnectsFromTheLastLine) {
     std::vector<std::string> handed;
     for (const std::string& c : calls)
         if (c.rfind("again: ", 0) != 0) handed.push_back(c);
-    EXPECT_EQ(handed, (std::vector<std::string>{"line 1 # head", "line 2 seed 5", "reads 4", "line 3 5 32",
-                                                "line 4 end 9 quit", "reads 9", "end /games/7"}));
+    EXPECT_EQ(handed, (std::vector<std::string>{"line 1 # head", "line 2 seed 5", "reads 4", "line 3 5 32", "line 4 ",
+                                                "line 5 9 32", "reads 9", "end /games/7"}));
     const std::vector<fake_http::Request> requests = server.requests();
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(requests[0].target, std::string("/api/live/") + kGame);
     EXPECT_EQ(requests[0].header("accept"), "text/event-stream");
     EXPECT_EQ(requests[0].header("last-event-id"), "");
     EXPECT_EQ(requests[1].header("last-event-id"), "2");
-    EXPECT_EQ(requests[2].header("last-event-id"), "3");
-    EXPECT_EQ(requests[3].header("last-event-id"), "3");
+    EXPECT_EQ(requests[2].header("last-event-id"), "5");
+    EXPECT_EQ(requests[3].header("last-event-id"), "5");
     // Each lost connection was said, to be shown while it is made again.
     EXPECT_EQ(calls.size() - handed.size(), 3u);
 }

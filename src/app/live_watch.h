@@ -1,0 +1,74 @@
+// tenlanes --watch URL: a game on a server watched as it is played, in the
+// terminal or a window, with the viewer of recordings and its keys. Its
+// lines come on the stream's thread (live_stream.h), are read there one at a
+// time with the recording reader's own rules, and reach the key feed as
+// keys, the player's reads and the end (platform/live_recording.h); its
+// check lines reach the run loop between ticks. Far behind, it catches up
+// at full speed; then it follows at the player's pace, and never plays a
+// read the player has not made.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/live_address.h"
+#include "app/live_stream.h"
+#include "key_files/key_script.h"
+#include "platform/live_recording.h"
+
+namespace app {
+
+class LiveWatch {
+public:
+    explicit LiveWatch(const LiveGameAddress& address);
+    ~LiveWatch();
+    LiveWatch(const LiveWatch&) = delete;
+    LiveWatch& operator=(const LiveWatch&) = delete;
+
+    // Waits up to `patience` for the game's seed line; nothing when it did
+    // not come, and problem() says why.
+    std::optional<std::uint32_t> awaitSeed(std::chrono::milliseconds patience);
+    // Why the game cannot be watched (or stopped being watchable), in one
+    // line; empty when nothing went wrong for good.
+    std::string problem();
+    // Whether the server does not know the game at all.
+    bool unknownGame();
+
+    platform::LiveRecording& recording() { return recording_; }
+
+    // The game's thread, between ticks: the check lines come so far, for
+    // the run loop; `ticks` have been played, and a check line for one of
+    // them that comes only now is passed by (its tick's record is gone).
+    const std::vector<key_files::Check>& checks() const { return checks_; }
+    void takeChecks(std::int64_t ticks);
+    // Whether the check line for `tick` has come (or can come no more: the
+    // stream is over).
+    bool checkCameFor(std::int64_t tick);
+
+    // How the game ended on the server, once it has.
+    std::optional<LiveEnd> end();
+
+private:
+    void line(long number, const std::string& text);
+
+    platform::LiveRecording recording_;
+    std::mutex mutex_;
+    std::condition_variable seedCame_;
+    std::optional<std::uint32_t> seed_;
+    key_files::LinesSoFar sofar_;  // the stream's thread's
+    std::vector<key_files::Check> arrived_;
+    std::optional<LiveEnd> end_;
+    std::string problem_;
+    bool unknown_ = false;
+    bool over_ = false;
+    std::vector<key_files::Check> checks_;  // the game's thread's
+    std::unique_ptr<LiveStream> stream_;
+};
+
+}  // namespace app

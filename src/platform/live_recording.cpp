@@ -1,0 +1,41 @@
+#include "platform/live_recording.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace platform {
+
+void LiveRecording::addKey(KeyEvent key) {
+    const std::lock_guard lock(mutex_);
+    keys_.push_back(key);
+    reads_ = std::max(reads_, key.read);
+}
+
+void LiveRecording::playerRead(long reads) {
+    const std::lock_guard lock(mutex_);
+    reads_ = std::max(reads_, reads);
+}
+
+void LiveRecording::ended(long lastRead) {
+    const std::lock_guard lock(mutex_);
+    lastRead_ = lastRead;
+    reads_ = std::max(reads_, lastRead);
+    over_ = true;
+}
+
+void LiveRecording::broken() {
+    const std::lock_guard lock(mutex_);
+    over_ = true;
+}
+
+LiveRecording::News LiveRecording::take() {
+    const std::lock_guard lock(mutex_);
+    News news;
+    news.keys = std::exchange(keys_, {});
+    news.reads = reads_;
+    news.lastRead = lastRead_;
+    news.over = over_;
+    return news;
+}
+
+}  // namespace platform

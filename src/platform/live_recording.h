@@ -1,0 +1,43 @@
+// A recording that comes as it is played (a game shared to a server and
+// watched there): its keys, how many reads the player has made, and its
+// end, handed over by another thread (the network's) and taken by the key
+// feed on the game's thread. The feed never plays a read before the player
+// has made it: the keys of a read may still be on their way.
+#pragma once
+
+#include <mutex>
+#include <vector>
+
+#include "platform/key_script_queue.h"
+
+namespace platform {
+
+class LiveRecording {
+public:
+    // The network's thread. Keys come in the order of their reads.
+    void addKey(KeyEvent key);
+    void playerRead(long reads);
+    // The recording's end line: no read after `lastRead`.
+    void ended(long lastRead);
+    // Nothing more will come (the stream is lost for good): what has come
+    // is played to its end.
+    void broken();
+
+    // The game's thread: what has come since the last look.
+    struct News {
+        std::vector<KeyEvent> keys;
+        long reads = 0;        // the reads the player is known to have made
+        long lastRead = -1;    // the end line's read, once it has come
+        bool over = false;     // nothing more will come (ended or broken)
+    };
+    News take();
+
+private:
+    std::mutex mutex_;
+    std::vector<KeyEvent> keys_;
+    long reads_ = 0;
+    long lastRead_ = -1;
+    bool over_ = false;
+};
+
+}  // namespace platform
