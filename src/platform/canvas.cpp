@@ -25,9 +25,10 @@ bool nothingShown = true;
 // alone has none.
 bool hintShown = false;
 RowChange changes[kScreenRows];
-// The next show of the picture alone may be kWholePicture: the front end
-// takes whole frames, and nothing changed around the picture since the last.
-bool wholePictureAgain = false;
+// The next show of the picture alone may hand kWholePicture to this, the
+// front end's own show: it takes whole frames, and nothing changed around
+// the picture since the last. Null otherwise.
+void (*wholePictureAgain)(const Frame&) = nullptr;
 constinit const Frame kWholePicture = [] {
     Frame frame(picture);
     frame.hintChanged = false;
@@ -87,7 +88,7 @@ void present(const ScreenCells& cells, bool everyCell, bool withHint = true) {
     }
     nothingShown = false;
     hintChanged = false;
-    wholePictureAgain = !backend.takesChanges && withHint && &cells == &picture;
+    wholePictureAgain = !backend.takesChanges && withHint && &cells == &picture ? backend.show : nullptr;
     backend.show(frame);
 }
 
@@ -99,17 +100,20 @@ void setHint(std::string hint) {
     if (hint == screens.hint) return;
     screens.hint = std::move(hint);
     hintChanged = true;
-    wholePictureAgain = false;
+    wholePictureAgain = nullptr;
 }
 
-void setOverlay(std::function<void()> draw) { overlay = std::move(draw); }
+void setOverlay(std::function<void()> draw) {
+    if (draw) wholePictureAgain = nullptr;
+    overlay = std::move(draw);
+}
 
 void show() {
     // A front end that takes whole frames, with nothing over the picture
     // and the hint as it was (the headless one, every tick of a
     // simulation), is shown the picture itself, as the last time.
-    if (wholePictureAgain && !overlay) {
-        frontEnd().show(kWholePicture);
+    if (wholePictureAgain != nullptr) {
+        wholePictureAgain(kWholePicture);
         return;
     }
     present(overlay ? withOverlay() : picture, false);
@@ -125,7 +129,7 @@ void showAlone(const std::function<void()>& draw, bool everyCell) {
 void opened() {
     nothingShown = true;
     hintChanged = true;
-    wholePictureAgain = false;
+    wholePictureAgain = nullptr;
 }
 
 }  // namespace platform::canvas
@@ -135,7 +139,7 @@ namespace platform {
 void setProgramScreens(ProgramScreens s) {
     canvas::screens = std::move(s);
     canvas::hintChanged = true;
-    canvas::wholePictureAgain = false;
+    canvas::wholePictureAgain = nullptr;
 }
 
 }  // namespace platform

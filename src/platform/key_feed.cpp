@@ -217,7 +217,7 @@ int KeyFeed::scriptedRead(bool wait) {
     if (wait) canvas::show();
     const ScriptRead read = wait ? script_.readWaiting() : script_.readNow(true);
     switch (read.kind) {
-        case ScriptRead::Kind::Made: return made(script_.clock(), read.key);
+        case ScriptRead::Kind::Made: return read.key;
         case ScriptRead::Kind::Idle: throw PlacementIdle{};
         case ScriptRead::Kind::PastLast:
         case ScriptRead::Kind::NoKeyCanCome: break;

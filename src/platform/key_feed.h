@@ -44,7 +44,7 @@ public:
     int readKey(bool wait) {
         if (input_ == Input::Scripted && !wait) {
             const ScriptRead read = script_.readNow(true);
-            if (read.kind == ScriptRead::Kind::Made) return made(script_.clock(), read.key);
+            if (read.kind == ScriptRead::Kind::Made) return read.key;
         }
         return anyRead(wait);
     }
@@ -66,7 +66,8 @@ public:
 
     using KeyObserver = std::function<void(long read, int code)>;
     void setKeyObserver(KeyObserver observer) { observer_ = std::move(observer); }
-    // Safe in a signal handler, and from another thread.
+    // Safe in a signal handler, and from another thread. A script's reads
+    // (the headless front end's) are its clock instead: scriptClock().
     long readsMadeSoFar() const { return readsMade_.load(std::memory_order_relaxed); }
 
     // The game's keys come from a recording instead of the player.
@@ -108,7 +109,8 @@ public:
     // clock goes on from where it stands), a read that can come to no key
     // throws InputExhausted, and a placement pass beyond the idle bound
     // PlacementIdle. Every picture shown, at each refresh and each waiting
-    // read, goes to the front end.
+    // read, goes to the front end. No observer hears these keys: the script
+    // has them already.
     void playScript(std::vector<KeyEvent> events);
     // No read after `read` is made: the one that would be throws
     // InputExhausted. A recording's end line sets it.

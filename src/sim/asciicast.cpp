@@ -22,8 +22,10 @@ std::string renditionOf(char code) {
     if (bold) sgr += ";1";
     if (pair > 0) {
         const headless::PairColours colours = headless::pairColours(pair);
-        sgr += ";" + std::to_string(30 + static_cast<int>(colours.fg));
-        sgr += ";" + std::to_string(40 + static_cast<int>(colours.bg));
+        sgr += ';';
+        sgr += std::to_string(30 + static_cast<int>(colours.fg));
+        sgr += ';';
+        sgr += std::to_string(40 + static_cast<int>(colours.bg));
     }
     return sgr + "m";
 }
