@@ -155,6 +155,19 @@ int exitStatus(const RunOutcome& outcome) {
     return 1;
 }
 
+// The front end the game is shown in, chosen and from now on in use; none,
+// with the line that says why, when it cannot be shown.
+app::FrontEndChoice showIn(const app::Options& options) {
+    app::FrontEndChoice shown = app::chooseFrontEnd(options);
+    if (!shown.error.empty()) {
+        std::fprintf(stderr, "tenlanes: %s\n", shown.error.c_str());
+        return {};
+    }
+    app::useFrontEnd(*shown.frontEnd, options);
+    frontEndChosen = true;
+    return shown;
+}
+
 // How long --watch waits for the game's first lines before it gives up.
 constexpr std::chrono::seconds kWatchPatience{30};
 
@@ -171,13 +184,8 @@ int watchProgram(const app::Options& options) {
         std::fprintf(stderr, "tenlanes: %s\n", why.c_str());
         return kBadUsage;
     }
-    const app::FrontEndChoice shown = app::chooseFrontEnd(options);
-    if (!shown.error.empty()) {
-        std::fprintf(stderr, "tenlanes: %s\n", shown.error.c_str());
-        return kBadUsage;
-    }
-    app::useFrontEnd(*shown.frontEnd, options);
-    frontEndChosen = true;
+    const app::FrontEndChoice shown = showIn(options);
+    if (shown.frontEnd == nullptr) return kBadUsage;
     platform::setProgramScreens(screens::programScreens(true));
     keyFeed().watchLive(watch.recording());
 
@@ -281,13 +289,8 @@ int playProgram(int argc, char** argv) {
         return kBadUsage;
     }
     if (options.recordingPath == "-") keysFromTheTerminal();
-    const app::FrontEndChoice shown = app::chooseFrontEnd(options);
-    if (!shown.error.empty()) {
-        std::fprintf(stderr, "tenlanes: %s\n", shown.error.c_str());
-        return kBadUsage;
-    }
-    app::useFrontEnd(*shown.frontEnd, options);
-    frontEndChosen = true;
+    const app::FrontEndChoice shown = showIn(options);
+    if (shown.frontEnd == nullptr) return kBadUsage;
 
     // One run at a time goes on with a recording: a second would score the
     // same game twice. A run still being recorded holds its file the same way.

@@ -27,8 +27,21 @@
 namespace platform {
 
 using Clock = std::chrono::steady_clock;
-// When a wait ends at the latest; Deadline::max() for never.
+// When a wait ends at the latest; Deadline::max() for never, and
+// Deadline::min() for a look that does not wait at all.
 using Deadline = Clock::time_point;
+
+// The whole milliseconds from now until `until`, rounded up and at most
+// `most`: 0 once it has passed (or for Deadline::min()), `most` for
+// Deadline::max().
+inline int msUntil(Deadline until, int most) {
+    if (until == Deadline::min()) return 0;
+    if (until == Deadline::max()) return most;
+    const auto left = until - Clock::now();
+    if (left <= Clock::duration::zero()) return 0;
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    return static_cast<int>(ms < most ? ms : most);
+}
 
 // One key of the player: a code of the game, or a key that holds the game
 // instead of reaching it (ProgramKey::Pause or Help).

@@ -8,6 +8,7 @@
 #include "cli/whole_number.h"
 #include "key_files/key_script.h"
 #include "server/game_entry.h"
+#include "server/named_player.h"
 #include "server/sha256.h"
 #include "server/text.h"
 #include "server/verifier.h"
@@ -137,17 +138,13 @@ std::optional<std::string> LiveGames::pageOf(const std::string& path) {
 }
 
 std::variant<LiveStarter, Response> LiveGames::admitStart(const Request& request) {
-    const auto params = parseQuery(splitTarget(request.target).second);
-    if (!params) return errorResponse(400, "the query cannot be decoded");
-    const auto name = params->find("name");
-    if (name == params->end()) return errorResponse(400, "no name: add ?name=NAME");
-    if (const std::string problem = nameProblem(name->second); !problem.empty()) return errorResponse(400, problem);
-    const auto token = bearerToken(request.authorization);
-    if (!token) return errorResponse(400, "no player token: send Authorization: Bearer and 32 lowercase hex digits");
+    auto player = namedPlayer(request);
+    if (auto* refused = std::get_if<Response>(&player)) return std::move(*refused);
     int retryAfter = 0;
     if (!starts_.allow(request.address, retryAfter))
         return retryLater(429, "too many live games started from your address; try again later", retryAfter);
-    return LiveStarter{name->second, sha256Hex(*token)};
+    NamedPlayer& who = std::get<NamedPlayer>(player);
+    return LiveStarter{std::move(who.name), std::move(who.tokenHash)};
 }
 
 LiveAnswer LiveGames::start(const LiveStarter& starter, const std::string& body) {

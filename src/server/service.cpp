@@ -5,6 +5,7 @@
 #include "cli/daily_seed.h"
 #include "cli/whole_number.h"
 #include "server/game_entry.h"
+#include "server/named_player.h"
 #include "server/sha256.h"
 #include "server/text.h"
 #include "server/verifier.h"
@@ -124,17 +125,13 @@ std::size_t Service::bodyLimit(const std::string& method, const std::string& tar
 }
 
 std::variant<Upload, Response> Service::admit(const Request& request) {
-    const auto params = parseQuery(splitTarget(request.target).second);
-    if (!params) return errorResponse(400, "the query cannot be decoded");
-    const auto name = params->find("name");
-    if (name == params->end()) return errorResponse(400, "no name: add ?name=NAME");
-    if (const std::string problem = nameProblem(name->second); !problem.empty()) return errorResponse(400, problem);
-    const auto token = bearerToken(request.authorization);
-    if (!token) return errorResponse(400, "no player token: send Authorization: Bearer and 32 lowercase hex digits");
+    auto player = namedPlayer(request);
+    if (auto* refused = std::get_if<Response>(&player)) return std::move(*refused);
     int retryAfter = 0;
     if (!uploads_.allow(request.address, retryAfter))
         return retryLater(429, "too many uploads from your address; try again later", retryAfter);
-    return Upload{name->second, sha256Hex(*token)};
+    NamedPlayer& who = std::get<NamedPlayer>(player);
+    return Upload{std::move(who.name), std::move(who.tokenHash)};
 }
 
 Response Service::store(const Upload& upload, const std::string& recording, const Verdict& verdict) {

@@ -56,14 +56,6 @@ PlayerKey keyOf(int raw) {
     return key;
 }
 
-// The time left until `until`, in whole milliseconds rounded up, at most `most`.
-int msUntil(Deadline until, int most) {
-    const auto left = until - Clock::now();
-    if (left <= Clock::duration::zero()) return 0;
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-    return static_cast<int>(std::min<long long>(ms, most));
-}
-
 timespec monotonic(Deadline t) {
     const auto since = t.time_since_epoch();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);

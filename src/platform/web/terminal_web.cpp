@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <limits>
 #include <utility>
 
 #include "platform/key_codes.h"
@@ -46,13 +47,6 @@ void queueKey(const BrowserKey& key) {
     waiting.push_back(k);
 }
 
-int msUntil(Deadline until) {
-    if (until == Deadline::max()) return kWakeMs;
-    const auto left = until - Clock::now();
-    if (left <= Clock::duration::zero()) return 0;
-    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
-}
-
 void setUp(const ScreenSetUp& now, std::string_view) {
     for (int pair = 0; pair < kColourPairs; ++pair) {
         const PairColours& p = now.pairs[pair];
@@ -85,16 +79,16 @@ PlayerKey nextKey(Deadline until) {
             return key;
         }
         if (until == Deadline::min()) return {};
-        const int ms = msUntil(until);
+        const int ms = msUntil(until, kWakeMs);
         if (ms == 0) return {};
-        emscripten_sleep(std::min(ms, kWakeMs));
+        emscripten_sleep(ms);
     }
 }
 
 // Even a pause of 0 ms gives the browser its turn, so that a game played at
 // full speed still draws and hears its keys.
 bool sleep(Deadline until) {
-    emscripten_sleep(until == Deadline::min() ? 0 : msUntil(until));
+    emscripten_sleep(msUntil(until, std::numeric_limits<int>::max()));
     return false;
 }
 

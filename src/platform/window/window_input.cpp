@@ -110,15 +110,7 @@ void takeEvents() {
 }
 
 // The milliseconds a wait until `until` may sleep before it looks again.
-int sleepFor(Deadline until) {
-    if (until == Deadline::min()) return 0;
-    const int most = gamepad::anyOpen() ? kPadLookMs : kLongestWaitMs;
-    if (until == Deadline::max()) return most;
-    const auto left = until - Clock::now();
-    if (left <= Clock::duration::zero()) return 0;
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-    return static_cast<int>(std::min<long long>(ms, most));
-}
+int sleepFor(Deadline until) { return msUntil(until, gamepad::anyOpen() ? kPadLookMs : kLongestWaitMs); }
 
 PlayerKey nextKey(Deadline until) {
     takeEvents();

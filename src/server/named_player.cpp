@@ -1,0 +1,20 @@
+#include "server/named_player.h"
+
+#include "server/sha256.h"
+#include "server/text.h"
+
+namespace server {
+
+std::variant<NamedPlayer, Response> namedPlayer(const Request& request) {
+    const auto q = request.target.find('?');
+    const auto params = parseQuery(q == std::string::npos ? std::string() : request.target.substr(q + 1));
+    if (!params) return errorResponse(400, "the query cannot be decoded");
+    const auto name = params->find("name");
+    if (name == params->end()) return errorResponse(400, "no name: add ?name=NAME");
+    if (const std::string problem = nameProblem(name->second); !problem.empty()) return errorResponse(400, problem);
+    const auto token = bearerToken(request.authorization);
+    if (!token) return errorResponse(400, "no player token: send Authorization: Bearer and 32 lowercase hex digits");
+    return NamedPlayer{name->second, sha256Hex(*token)};
+}
+
+}  // namespace server
