@@ -24,6 +24,9 @@ bool nothingShown = true;
 // Whether the front end shows the hint line now: a screen of the program's
 // alone has none.
 bool hintShown = false;
+// The cells of the last frame shown. A show of kWholePicture leaves it: it
+// comes only after a frame of the picture itself.
+const ScreenCells* lastCells = &picture;
 RowChange changes[kScreenRows];
 // The next show of the picture alone may hand kWholePicture to this, the
 // front end's own show: it takes whole frames, and nothing changed around
@@ -78,6 +81,7 @@ void present(const ScreenCells& cells, bool everyCell, bool withHint = true) {
     if (withHint) frame.hint = screens.hint;
     frame.hintChanged = hintChanged || everyCell || nothingShown || withHint != hintShown;
     hintShown = withHint;
+    lastCells = &cells;
     if (backend.takesChanges) {
         if (!everyCell && !nothingShown) {
             findChanges(cells);
@@ -125,6 +129,8 @@ void showAlone(const std::function<void()>& draw, bool everyCell) {
     drawLayer(draw);
     present(layer, everyCell, false);
 }
+
+LastShown lastShown() { return {*lastCells, hintShown ? std::string_view(screens.hint) : std::string_view()}; }
 
 void opened() {
     nothingShown = true;

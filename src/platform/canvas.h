@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/program_screens.h"
 #include "platform/screen_cells.h"
@@ -39,5 +40,15 @@ void repaint();
 void showAlone(const std::function<void()>& draw, bool everyCell = false);
 // A newly opened screen shows nothing yet: the next show sends every cell.
 void opened();
+
+// What the front end was shown last, for a look at one that keeps none of
+// it (the headless one): the cells of its last frame, which the game and the
+// program's screens draw on again later (look from the front end's show,
+// before they do), and the hint line under them, none for a screen alone.
+struct LastShown {
+    const ScreenCells& cells;
+    std::string_view hint;
+};
+LastShown lastShown();
 
 }  // namespace platform::canvas

@@ -38,6 +38,13 @@ std::string rowAttributes(int row);
 void writeRowText(int row, char* out);
 void writeRowAttributes(int row, char* out);
 
+// The last frame shown, looked at from the frame hook (the game and the
+// program's screens draw on its cells later): the characters of a row of
+// the picture with a screen of the program's over it, or of a screen alone
+// on a blank one; and the hint line under it, empty for a screen alone.
+std::string shownRowText(int row);
+std::string shownHint();
+
 // A scripted key: `code` arrives just before read number `read`.
 using KeyEvent = platform::KeyEvent;
 

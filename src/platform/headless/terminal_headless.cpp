@@ -132,6 +132,14 @@ std::string rowAttributes(int row) {
     return out;
 }
 
+std::string shownRowText(int row) {
+    std::string out(kScreenCols, ' ');
+    textOfRow(canvas::lastShown().cells.cells[row], out.data());
+    return out;
+}
+
+std::string shownHint() { return std::string(canvas::lastShown().hint); }
+
 void reset() {
     useFrontEnd(kBackend);
     term = Headless{};
