@@ -195,7 +195,7 @@ bool LiveSender::due(Clock::time_point now, Clock::time_point& wakeAt) {
     if (closed_) return false;
     // The clock: the key reads advance without telling anyone, so they are
     // looked at every so often.
-    const long reads = readsSoFar_ ? readsSoFar_() - 1 : 0;
+    const long reads = readsSoFar_ ? readsSoFar_() : 0;
     if ((reads > readsSent_ && now >= lastSent_ + settings_.clockEvery) || now >= lastSent_ + settings_.stillHereEvery)
         return true;
     wakeAt = lastSent_ + settings_.clockEvery;
@@ -210,10 +210,9 @@ std::string_view LiveSender::lines(long first, long last) const {
 
 LiveSender::Request LiveSender::nextRequest() {
     Request r;
-    // The reads first, then the lines: a read's key line is written just
-    // after the read is counted, so only the reads before the last one
-    // counted are sure to have their lines among those taken here.
-    if (readsSoFar_ && !game_.empty()) r.reads = std::max(0L, readsSoFar_() - 1);
+    // The reads first, then the lines: every read counted has its key line
+    // among those taken here.
+    if (readsSoFar_ && !game_.empty()) r.reads = std::max(0L, readsSoFar_());
     r.first = confirmed_ + 1;
     const long given = static_cast<long>(ends_.size());
     if (game_.empty()) {

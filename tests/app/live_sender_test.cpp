@@ -242,17 +242,18 @@ TEST(LiveSender, KeepsNoMoreThanItsBound) {
                   "tenlanes --submit");
 }
 
-// The reads go out while the game runs, one behind the reads counted (the
-// last one's key line may still be on its way).
+// The reads go out while the game runs, as many as are counted (a read is
+// counted once its key line has been added), so that a spectator of a game
+// held by its player stands where the player stands.
 TEST(LiveSender, TheClockFollowsTheReads) {
     Fixture f;
     auto sender = f.sender();
     sender->add(kHeader);
     ASSERT_TRUE(f.holds(3));
     f.reads = 120;
-    EXPECT_TRUE(f.server.waitUntil([&] { return f.model.reads == 119; }));
+    EXPECT_TRUE(f.server.waitUntil([&] { return f.model.reads == 120; }));
     f.reads = 300;
-    EXPECT_TRUE(f.server.waitUntil([&] { return f.model.reads == 299; }));
+    EXPECT_TRUE(f.server.waitUntil([&] { return f.model.reads == 300; }));
     sender->finish(10s);
 }
 
