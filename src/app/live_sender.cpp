@@ -196,9 +196,12 @@ bool LiveSender::due(Clock::time_point now, Clock::time_point& wakeAt) {
     // The clock: the key reads advance without telling anyone, so they are
     // looked at every so often.
     const long reads = readsSoFar_ ? readsSoFar_() : 0;
-    if ((reads > readsSent_ && now >= lastSent_ + settings_.clockEvery) || now >= lastSent_ + settings_.stillHereEvery)
-        return true;
-    wakeAt = lastSent_ + settings_.clockEvery;
+    const Clock::time_point clockDue = lastSent_ + settings_.clockEvery;
+    const Clock::time_point stillHereDue = lastSent_ + settings_.stillHereEvery;
+    if ((reads > readsSent_ && now >= clockDue) || now >= stillHereDue) return true;
+    // Reads that stand still (a game paused, a message waiting for its key)
+    // are looked at again an interval from now, not at a time gone by.
+    wakeAt = std::min(reads > readsSent_ ? clockDue : std::max(clockDue, now + settings_.clockEvery), stillHereDue);
     return false;
 }
 
