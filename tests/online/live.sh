@@ -12,8 +12,9 @@
 #   network-cut       shared through a TCP proxy that is stopped and started
 #                     again on the same port: the game never waits, and the
 #                     server holds every line of the recording, byte for byte
-#   late-spectator    tenlanes --watch started once the player has made a
-#                     thousand reads catches up, then shows the player's picture
+#   late-spectator    tenlanes --watch (and the page) started once the player
+#                     has made a thousand reads catches up, then shows the
+#                     player's picture
 #   server-restarted  the server ended (SIGTERM, then SIGKILL) and started again
 #                     on its port and database: the sharing goes on, nothing is
 #                     lost, and a spectator started before sees the game's end
@@ -21,7 +22,8 @@
 #                     another: the same last picture
 #   live.sh CASE TENLANES RUN_AND_REPORT TENLANES_SERVER TENLANES_SIM [PAGE]
 # PAGE, the page's folder (build/web), brings the page in as a spectator
-# (watched); NODE names node, for the proxy and the page (default: node).
+# (watched, late-spectator); NODE names node, for the proxy and the page
+# (default: node).
 case_name=$1
 game=$2
 reporter=$3
@@ -128,19 +130,35 @@ kept_whole() { cmp -s "$work/$1.keys" "$work/$1.stored" || fail "$1" "the server
 
 # ---- The cases -------------------------------------------------------------
 
+# sqlite_server: the server main on an SQLite file, with the page's files
+# when the page watches too.
 sqlite_server() {
-    private_folder "$work/db"
-    start_server main --database "$work/db/games.sqlite" "$@"
-}
-
-watched() {
     local site=()
     if [ -n "$page" ]; then
         mkdir "$work/site"
         cp "$page"/* "$work/site/"
         site=(--site "$work/site")
     fi
-    sqlite_server "${site[@]}"
+    private_folder "$work/db"
+    start_server main --database "$work/db/games.sqlite" "${site[@]}"
+}
+
+# page_saw_the_end CASE: the page ended with the player's last picture under
+# its end notice, the viewer's keys on its status line, where the server
+# keeps the game under the picture, and no error of its scripts.
+page_saw_the_end() {
+    wait "${page_pid[$1]}" || fail "$1" "no end notice in the page: $(cat "$work/$1/problems" "$work/$1/log")"
+    same_picture "$1" "the page's last picture" "$player_last" "$(cat "$work/$1/last")"
+    [ "$(sed -n 25p "$work/$1/shown")" = "$end_notice" ] || fail "$1" "no end notice on row 24"
+    [ "$(cat "$work/$1/status")" = "Space pause  + faster  - slower  q stop" ] ||
+        fail "$1" "the status line is not the viewer's: $(cat "$work/$1/status")"
+    grep -qx "The game has ended: the server keeps it at ${url[main]}$stored" "$work/$1/notices" ||
+        fail "$1" "it does not say where the game is kept: $(cat "$work/$1/notices")"
+    [ ! -s "$work/$1/problems" ] || fail "$1" "the page's scripts failed: $(cat "$work/$1/problems")"
+}
+
+watched() {
+    sqlite_server
     start_player player "${url[main]%/}"
     poll 60 live_game "${url[main]}" || { fail player "the server never started the game"; return; }
     local address="${url[main]}live/$live"
@@ -158,15 +176,7 @@ watched() {
     sim_screens "$work/replay" --keys "$work/player.stored" ||
         fail player "tenlanes-sim could not replay the stored game"
     same_picture player "the stored game's last picture" "$player_last" "$(last_sim_screen "$work/replay")"
-    [ -n "$page" ] || return
-    wait "${page_pid[page]}" || fail page "no end notice in the page: $(cat "$work/page/problems" "$work/page/log")"
-    same_picture page "the page's last picture" "$player_last" "$(cat "$work/page/last")"
-    [ "$(sed -n 25p "$work/page/shown")" = "$end_notice" ] || fail page "no end notice on row 24"
-    [ "$(cat "$work/page/status")" = "Space pause  + faster  - slower  q stop" ] ||
-        fail page "the status line is not the viewer's: $(cat "$work/page/status")"
-    grep -qx "The game has ended: the server keeps it at ${url[main]}$stored" "$work/page/notices" ||
-        fail page "it does not say where the game is kept: $(cat "$work/page/notices")"
-    [ ! -s "$work/page/problems" ] || fail page "the page's scripts failed: $(cat "$work/page/problems")"
+    [ -z "$page" ] || page_saw_the_end page
 }
 
 # A TCP proxy on 127.0.0.1: `proxy PORT TARGET_PORT`, PORT 0 for a free one.
@@ -226,6 +236,7 @@ late_spectator() {
     press player p && wait_for player "Paused" || return
     poll 60 live_game "${url[main]}" || { fail player "the server never started the game"; return; }
     start_watcher watcher "${url[main]}live/$live"
+    [ -n "$page" ] && start_page page "${url[main]}live/$live"
     local paused
     paused=$(screen player | outside_pause_panel)
     same_outside_panel() { [ "$(screen watcher | outside_pause_panel)" = "$paused" ]; }
@@ -233,10 +244,13 @@ late_spectator() {
         same_picture watcher "the spectator's picture (outside the pause panel)" "$paused" \
             "$(screen watcher | outside_pause_panel)"
     grep -q "catching up" "$work/watcher/output" || fail watcher "it never showed that it was catching up"
+    [ -z "$page" ] || poll 120 test -e "$work/page/watching" ||
+        fail page "the page never showed the game: $(cat "$work/page/log")"
     press player p && wait_gone player "Paused" || return
     quit_player player || return
     same_last_picture watcher
     kept_whole player
+    [ -z "$page" ] || page_saw_the_end page
 }
 
 server_restarted() {
