@@ -195,10 +195,13 @@ bool LiveSender::due(Clock::time_point now, Clock::time_point& wakeAt) {
     if (closed_) return false;
     // The clock: the key reads advance without telling anyone, so they are
     // looked at every so often.
-    const long reads = readsSoFar_ ? readsSoFar_() - 1 : 0;
-    if ((reads > readsSent_ && now >= lastSent_ + settings_.clockEvery) || now >= lastSent_ + settings_.stillHereEvery)
-        return true;
-    wakeAt = lastSent_ + settings_.clockEvery;
+    const long reads = readsSoFar_ ? readsSoFar_() : 0;
+    const Clock::time_point clockDue = lastSent_ + settings_.clockEvery;
+    const Clock::time_point stillHereDue = lastSent_ + settings_.stillHereEvery;
+    if ((reads > readsSent_ && now >= clockDue) || now >= stillHereDue) return true;
+    // Reads that stand still (a game paused, a message waiting for its key)
+    // are looked at again an interval from now, not at a time gone by.
+    wakeAt = std::min(reads > readsSent_ ? clockDue : std::max(clockDue, now + settings_.clockEvery), stillHereDue);
     return false;
 }
 
@@ -210,10 +213,9 @@ std::string_view LiveSender::lines(long first, long last) const {
 
 LiveSender::Request LiveSender::nextRequest() {
     Request r;
-    // The reads first, then the lines: a read's key line is written just
-    // after the read is counted, so only the reads before the last one
-    // counted are sure to have their lines among those taken here.
-    if (readsSoFar_ && !game_.empty()) r.reads = std::max(0L, readsSoFar_() - 1);
+    // The reads first, then the lines: every read counted has its key line
+    // among those taken here.
+    if (readsSoFar_ && !game_.empty()) r.reads = std::max(0L, readsSoFar_());
     r.first = confirmed_ + 1;
     const long given = static_cast<long>(ends_.size());
     if (game_.empty()) {

@@ -76,7 +76,8 @@ struct LiveReport {
 
 class LiveSender {
 public:
-    // `readsSoFar` gives the key reads the game has made, from any thread.
+    // `readsSoFar` gives the key reads the game has made, from any thread,
+    // counting a read only once its key line (if it has one) was added.
     LiveSender(LiveTarget target, std::function<long()> readsSoFar, LiveSenderSettings settings = {});
     // Stops at once, sending nothing more.
     ~LiveSender();

@@ -34,7 +34,8 @@ public:
     bool sharing() const { return target_.has_value(); }
 
     // The recorder's lines go to the server from now on; `readsSoFar` gives
-    // the key reads made so far, from any thread.
+    // the key reads made so far, from any thread, each counted once its key
+    // line (if it has one) is among the lines given.
     void start(Recorder& recorder, std::function<long()> readsSoFar);
     // On the game's thread, between ticks: where the game is watched, the
     // first time it is asked after the server has said (printable).

@@ -1,9 +1,10 @@
 // tenlanes --watch URL: a game on a server watched as it is played, in the
 // terminal or a window, with the viewer of recordings and its keys. Its
 // lines come on the stream's thread (live_stream.h), are read there one at a
-// time with the recording reader's own rules, and reach the key feed as
-// keys, the player's reads and the end (platform/live_recording.h); its
-// check lines reach the run loop between ticks. Far behind, it catches up
+// time with the recording reader's own rules (key_files/live_lines.h), and
+// reach the key feed as keys, the player's reads and the end
+// (platform/live_recording.h); its check lines reach the run loop between
+// ticks. Far behind, it catches up
 // at full speed; then it follows at the player's pace, and never plays a
 // read the player has not made.
 #pragma once
@@ -20,6 +21,7 @@
 #include "app/live_address.h"
 #include "app/live_stream.h"
 #include "key_files/key_script.h"
+#include "key_files/live_lines.h"
 #include "platform/live_recording.h"
 
 namespace app {
@@ -40,12 +42,12 @@ public:
     // Whether the server does not know the game at all.
     bool unknownGame();
 
-    platform::LiveRecording& recording() { return recording_; }
+    platform::LiveRecording& recording() { return lines_.recording(); }
 
     // The game's thread, between ticks: the check lines come so far, for
     // the run loop; `ticks` have been played, and a check line for one of
     // them that comes only now is passed by (its tick's record is gone).
-    const std::vector<key_files::Check>& checks() const { return checks_; }
+    const std::vector<key_files::Check>& checks() const { return lines_.checks(); }
     void takeChecks(std::int64_t ticks);
     // Whether the check line for `tick` has come (or can come no more: the
     // stream is over).
@@ -56,18 +58,16 @@ public:
 
 private:
     void line(long number, const std::string& text);
+    void stopped(const std::string& problem);
 
-    platform::LiveRecording recording_;
     std::mutex mutex_;
     std::condition_variable seedCame_;
-    std::optional<std::uint32_t> seed_;
-    key_files::LinesSoFar sofar_;  // the stream's thread's
-    std::vector<key_files::Check> arrived_;
+    // Its checks() are the game's thread's alone: the stream's thread only
+    // adds to the lines that arrived, under the lock.
+    key_files::LiveLines lines_;
     std::optional<LiveEnd> end_;
     std::string problem_;
     bool unknown_ = false;
-    bool over_ = false;
-    std::vector<key_files::Check> checks_;  // the game's thread's
     std::unique_ptr<LiveStream> stream_;
 };
 

@@ -304,7 +304,7 @@ int playProgram(int argc, char** argv) {
     }
 
     app::Recorder recorder;
-    share.start(recorder, [&feed = keyFeed()] { return feed.readsMadeSoFar(); });
+    share.start(recorder, [&feed = keyFeed()] { return feed.readsObservedSoFar(); });
     if (!startRecording(options, plan, recorder)) {
         for (const std::string& w : recorder.warnings()) std::fprintf(stderr, "%s\n", w.c_str());
         return kBadUsage;

@@ -316,7 +316,9 @@ void KeyFeed::waitForPlayer() {
     takeNews();
 }
 
-// Far behind: how far it has come, a few times a second.
+// Far behind: how far it has come, a few times a second. Catching up never
+// sleeps, so the front end is given its turn then: a page's lines and keys
+// come, and its picture is drawn, only while the game waits.
 void KeyFeed::showLiveCatchUp() {
     using std::chrono::steady_clock;
     if (catchUpShown_ && steady_clock::now() - catchUpShownAt_ < std::chrono::milliseconds(250)) return;
@@ -326,6 +328,7 @@ void KeyFeed::showLiveCatchUp() {
     canvas::showAlone([read, last] {
         if (canvas::programScreens().catchingUp) canvas::programScreens().catchingUp(read, last);
     });
+    sleepFor(0, {});
     answerViewer();
 }
 
@@ -442,6 +445,7 @@ void KeyFeed::showEndOfRecording() {
 void KeyFeed::reset() {
     input_ = Input::Player;
     readsMade_.store(0, std::memory_order_relaxed);
+    readsObserved_.store(0, std::memory_order_relaxed);
     observer_ = {};
     heldBack_ = {};
     recording_ = KeyScriptQueue{};

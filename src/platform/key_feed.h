@@ -69,6 +69,12 @@ public:
     // Safe in a signal handler, and from another thread. A script's reads
     // (the headless front end's) are its clock instead: scriptClock().
     long readsMadeSoFar() const { return readsMade_.load(std::memory_order_relaxed); }
+    // The reads made whose key, if any, the observer has had: on another
+    // thread, every read up to this one has its key line among the lines
+    // the observer gave (what a game shared as it is played tells its
+    // spectators). readsMadeSoFar() is counted first, so that a crash's end
+    // line never comes before a key line written.
+    long readsObservedSoFar() const { return readsObserved_.load(std::memory_order_acquire); }
 
     // The game's keys come from a recording instead of the player.
     // `lastRead` is the recording's last read, or -1 when it does not say.
@@ -129,6 +135,7 @@ private:
     int made(long number, int key) {
         readsMade_.store(number, std::memory_order_relaxed);
         if (key != kNoKey && observer_) observer_(number, key);
+        readsObserved_.store(number, std::memory_order_release);
         return key;
     }
     int anyRead(bool wait);
@@ -161,6 +168,7 @@ private:
 
     Input input_ = Input::Player;
     std::atomic<long> readsMade_{0};
+    std::atomic<long> readsObserved_{0};
     static_assert(std::atomic<long>::is_always_lock_free);
     KeyObserver observer_;
     // A key that holds the game survives the drop of what was typed: the

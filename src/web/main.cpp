@@ -1,7 +1,9 @@
 // The page's program: the game on the web backend, with its recording and
-// scores kept in the browser, or a recording opened in the page watched.
+// scores kept in the browser, or a recording opened in the page watched, or
+// a game on the page's server watched as it is played.
 //   tenlanes.js [--seed N]      play (the page passes ?seed=N)
 //   tenlanes.js --watch         watch the recording the player opened
+//   tenlanes.js --live          watch the game the page's script follows (/live/ID)
 #include <emscripten.h>
 
 #include <algorithm>
@@ -29,6 +31,7 @@
 #include "screens/program_screens.h"
 #include "state/state.h"
 #include "tenlanes_version.h"
+#include "web/live_game.h"
 #include "web/page_store.h"
 
 namespace {
@@ -124,6 +127,44 @@ void watch(web::WatchedFile file) {
     web::startAgain();
 }
 
+// How long the page waits for the game's seed line before it gives up, in
+// its waits of 20 ms.
+constexpr int kSeedWaits = 30 * 50;
+
+// The game the page's script follows on the server (web/live_game.h), in the
+// viewer, as it is played: far behind the player it catches up at full speed,
+// then it follows at the player's pace.
+[[noreturn]] void watchLive() {
+    key_files::LiveLines& live = web::liveGame();
+    for (int wait = 0; !live.seed() && !live.isOver() && wait < kSeedWaits; ++wait) emscripten_sleep(20);
+    if (!live.seed()) {
+        platform::initScreen();
+        if (web::liveProblem().empty())
+            web::showNotice(live.isOver() ? "The game ended before it began." : "The server sent no game in 30 s.");
+        standWithNotice("There is no game to watch: any key starts a new one.");
+    }
+    // q, or the end of the game seen: a new game.
+    platform::setRunEnding([](const platform::RunEnded&) { web::startAgain(); });
+    keyFeed().watchLive(live.recording());
+    run::Settings settings;
+    settings.seed = *live.seed();
+    settings.growingChecks = &live.checks();
+    // A check line is written after its tick: at a tick that has one, the
+    // game waits for it as for the player's next read.
+    settings.hooks.afterTick = [&live](std::int64_t tick, const TickResult&) {
+        if (tick % key_files::kCheckEvery == 0) keyFeed().awaitLive([&] { return live.checkCameFor(tick); });
+        live.takeChecks(tick);
+    };
+    const run::Outcome outcome = run::play(settings);
+    if (outcome.ended == run::Outcome::Ended::OutOfStep)
+        standWithNotice("Out of step at tick " + std::to_string(outcome.outOfStepTick) + ": " +
+                        outcome.outOfStep + ".");
+    // The game ended by the player's quit key: its last picture, with the
+    // notice every other end of a recording has.
+    standWith(screens::drawEndOfRecording);
+    web::startAgain();
+}
+
 }  // namespace
 
 // The key reads made so far, for the page's script that shares the game as
@@ -135,7 +176,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE double tenlanes_reads_so_far() {
 int main(int argc, char** argv) {
     platform::useFrontEnd(page::kBackend);
     const std::string_view mode = argc > 1 ? argv[1] : "";
-    platform::setProgramScreens(screens::programScreens(mode == "--watch"));
+    platform::setProgramScreens(screens::programScreens(mode == "--watch" || mode == "--live"));
+    if (mode == "--live") watchLive();
     if (mode == "--watch") {
         if (std::optional<web::WatchedFile> file = web::recordingToWatch()) watch(std::move(*file));
         standWithNotice("There is no recording to watch: any key starts a new game.");

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <map>
+#include <thread>
 
 #include "app/live_share.h"
 #include "fake_http_server.h"
@@ -85,6 +86,7 @@ struct Fixture {
     int count = 0;
     fake_http::Server server{[this](const fake_http::Request& r) { return model.answer(r, ++count); }};
     std::atomic<long> reads{0};
+    std::atomic<long> looks{0};  // at the reads
 
     static app::LiveSenderSettings quick() {
         app::LiveSenderSettings s;
@@ -95,7 +97,10 @@ struct Fixture {
     }
     app::LiveTarget target() const { return {server.url(), "Ann", "0123456789abcdef0123456789abcdef"}; }
     std::unique_ptr<app::LiveSender> sender(app::LiveSenderSettings settings = quick()) {
-        return std::make_unique<app::LiveSender>(target(), [this] { return reads.load(); }, settings);
+        return std::make_unique<app::LiveSender>(target(), [this] {
+            ++looks;
+            return reads.load();
+        }, settings);
     }
     bool holds(std::size_t n) {
         return server.waitUntil([&] { return model.lines.size() >= n; });
@@ -242,17 +247,39 @@ TEST(LiveSender, KeepsNoMoreThanItsBound) {
                   "tenlanes --submit");
 }
 
-// The reads go out while the game runs, one behind the reads counted (the
-// last one's key line may still be on its way).
+// The reads go out while the game runs, as many as are counted (a read is
+// counted once its key line has been added), so that a spectator of a game
+// held by its player stands where the player stands.
 TEST(LiveSender, TheClockFollowsTheReads) {
     Fixture f;
     auto sender = f.sender();
     sender->add(kHeader);
     ASSERT_TRUE(f.holds(3));
     f.reads = 120;
-    EXPECT_TRUE(f.server.waitUntil([&] { return f.model.reads == 119; }));
+    EXPECT_TRUE(f.server.waitUntil([&] { return f.model.reads == 120; }));
     f.reads = 300;
-    EXPECT_TRUE(f.server.waitUntil([&] { return f.model.reads == 299; }));
+    EXPECT_TRUE(f.server.waitUntil([&] { return f.model.reads == 300; }));
+    sender->finish(10s);
+}
+
+// Reads that stand still (a game paused, a message waiting for its key)
+// send nothing, and are looked at once a clock's interval: the sender
+// sleeps, rather than spinning until they move again. Nothing can be
+// waited for here, so the test watches a quarter of a second go by.
+TEST(LiveSender, ReadsStandingStillAreLookedAtOnceAnInterval) {
+    Fixture f;
+    app::LiveSenderSettings settings = Fixture::quick();
+    settings.clockEvery = 50ms;
+    auto sender = f.sender(settings);
+    sender->add(kHeader);
+    ASSERT_TRUE(f.holds(3));
+    f.reads = 120;
+    ASSERT_TRUE(f.server.waitUntil([&] { return f.model.reads == 120; }));
+    const int requests = f.count;
+    const long looks = f.looks.load();
+    std::this_thread::sleep_for(250ms);
+    EXPECT_LE(f.looks.load() - looks, 10);  // some 5, and millions spinning
+    EXPECT_EQ(f.count, requests);
     sender->finish(10s);
 }
 

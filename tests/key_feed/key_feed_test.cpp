@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "platform/canvas.h"
 #include "platform/front_ends.h"
 #include "platform/key_codes.h"
+#include "platform/live_recording.h"
 #include "platform/program_keys.h"
 #include "platform/program_screens.h"
 #include "platform/run_ended.h"
@@ -44,6 +47,8 @@ struct Fake {
     std::vector<std::string> shown;        // "picture", the screen over it, or "alone: " and the screen
     std::vector<int> sleeps;               // the length of each sleep of the game, in ms
     int steps = 0;                         // of the sleep going on
+    int turns = 0;                         // sleeps of the front end's, of any length: the turns it was given
+    std::function<void()> whileAsleep;     // what happens elsewhere while the front end sleeps
     int drops = 0, repaints = 0;
     FeedSettings settings;
     platform::Backend row;
@@ -95,6 +100,8 @@ PlayerKey nextKey(platform::Deadline until) {
 
 bool sleep(platform::Deadline until) {
     if (until != platform::Deadline::min()) ++fake->steps;
+    ++fake->turns;
+    if (fake->whileAsleep) fake->whileAsleep();
     return false;
 }
 
@@ -403,6 +410,81 @@ TEST_F(KeyFeedTest, QStopsACatchUpWhenTheKeysAreLookedAt) {
             EXPECT_EQ(e.reason, EndReason::Quit);
         }
     }
+}
+
+// A read is counted for another thread (a game shared as it is played) only
+// once its key has reached the observer, which writes its line; the count of
+// the reads made comes first, for the end line a crash writes.
+TEST_F(KeyFeedTest, AReadIsObservedOnceItsKeyIsHandedOn) {
+    KeyFeed feed;
+    std::vector<std::pair<long, long>> counted;  // made, observed, as the observer sees them
+    feed.setKeyObserver([&](long, int) { counted.emplace_back(feed.readsMadeSoFar(), feed.readsObservedSoFar()); });
+    EXPECT_EQ(feed.readKey(false), kNoKey);
+    EXPECT_EQ(feed.readsObservedSoFar(), 1);
+    f.typed = {keyOf(key::Right)};
+    EXPECT_EQ(feed.readKey(false), key::Right);
+    EXPECT_EQ(counted, (std::vector<std::pair<long, long>>{{2, 1}}));
+    EXPECT_EQ(feed.readsObservedSoFar(), 2);
+}
+
+// A game watched as it is played: no read is played before the player is
+// known to have made it; meanwhile the picture stands and the front end
+// sleeps in the viewer's steps until the news comes.
+TEST_F(KeyFeedTest, AGameAsItIsPlayedWaitsForThePlayersReads) {
+    fresh(kTerminal);
+    platform::LiveRecording live;
+    live.addKey({2, key::Right});  // the player has made read 2
+    KeyFeed feed;
+    feed.watchLive(live);
+    EXPECT_EQ(feed.readKey(false), kNoKey);
+    EXPECT_EQ(feed.readKey(false), key::Right);
+    int looks = 0;
+    f.whileAsleep = [&] {
+        if (++looks == 3) live.playerRead(3);
+    };
+    f.shown.clear();
+    EXPECT_EQ(feed.readKey(false), kNoKey);  // read 3, once the player has made it
+    EXPECT_GE(looks, 3);
+    EXPECT_EQ(f.shown.front(), "picture");
+    // The end line's read is the last: the end notice then stands until a key.
+    f.whileAsleep = {};
+    live.ended(3);
+    f.typed = {keyOf(key::Up)};
+    try {
+        feed.readKey(false);
+        ADD_FAILURE() << "a read past the end line was played";
+    } catch (const RunEnded& e) {
+        EXPECT_EQ(e.reason, EndReason::Quit);
+    }
+    EXPECT_EQ(f.shown.back(), "end of recording");
+    EXPECT_TRUE(feed.recordingRanOut());
+}
+
+// Far behind the player, the game catches up at full speed: no sleep and no
+// picture, how far it has come shown instead, the front end given its turn
+// all the same (a page hears its lines and keys only then); within
+// kLiveBehindReads it follows at the game's own pace.
+TEST_F(KeyFeedTest, AGameAsItIsPlayedCatchesUpThenFollows) {
+    fresh(kPage);
+    constexpr long kReads = 1000;
+    platform::LiveRecording live;
+    live.playerRead(kReads);
+    KeyFeed feed;
+    feed.watchLive(live);
+    for (long read = 1; kReads - read > platform::kLiveBehindReads; ++read) {
+        ASSERT_EQ(feed.readKey(false), kNoKey);
+        feed.refresh();
+        sleepMs(feed, 70);
+        ASSERT_EQ(f.sleeps.back(), 0) << "read " << read;
+    }
+    EXPECT_EQ(f.shown.front(), "alone: catching up 1/1000");
+    EXPECT_EQ(std::count(f.shown.begin(), f.shown.end(), "picture"), 0);
+    EXPECT_GE(f.turns, 1);
+    ASSERT_EQ(feed.readKey(false), kNoKey);
+    feed.refresh();
+    sleepMs(feed, 70);
+    EXPECT_EQ(f.sleeps.back(), 70);
+    EXPECT_EQ(f.shown.back(), "picture");
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 socket="tenlanes-$(basename "$0" .sh)-$$"
-work=$(mktemp -d)
+# A script that sourced the server tests' lib.sh first has its folder already.
+declare -F private_folder >/dev/null || work=$(mktemp -d)
 # tmux may leave its socket file behind when its server is killed.
 socket_file="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
 trap 'tmux -L "$socket" kill-server 2>/dev/null; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"; rm -f "$socket_file"' EXIT

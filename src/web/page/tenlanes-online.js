@@ -2,17 +2,21 @@
 // sent to the server's table with one button, the game in play shared as it
 // is played with another, the tables of all games and of the day's game,
 // each game linked to its viewer (/games/ID), where the page fetches the
-// recording and plays it. Served as static files elsewhere, the
-// page finds no server and shows none of it. The day's game and the seed
-// field work anywhere. Loaded before tenlanes-page.js, so that a game to
-// watch is being fetched before the program starts.
+// recording and plays it, and a game shared by its player watched as it is
+// played (/live/ID), its lines read from the server's stream. Served as
+// static files elsewhere, the page finds no server and shows none of it. The
+// day's game and the seed field work anywhere. Loaded before
+// tenlanes-page.js, so that a game to watch is being fetched before the
+// program starts.
 'use strict';
 
 (function () {
-  // The page's own folder: "/" for "/" and for "/games/7"; the folder the
-  // page lies in when a proxy serves it under a path of its own.
+  // The page's own folder: "/" for "/", for "/games/7" and for
+  // "/live/0123456789abcdef"; the folder the page lies in when a proxy
+  // serves it under a path of its own.
   const watchedMatch = location.pathname.match(/^(.*\/)games\/(\d{1,19})$/);
-  const home = watchedMatch ? watchedMatch[1] : location.pathname.replace(/[^/]*$/, '');
+  const liveMatch = location.pathname.match(/^(.*\/)live\/([0-9a-f]{16})$/);
+  const home = watchedMatch ? watchedMatch[1] : liveMatch ? liveMatch[1] : location.pathname.replace(/[^/]*$/, '');
   const PAGE_SIZE = 50;
 
   // ---- A game of the server's, watched --------------------------------------
@@ -26,6 +30,107 @@
     window.tenlanesServerGame = fetch(`${home}api/games/${id}/recording`)
       .then((response) => (response.ok ? response.arrayBuffer() : Promise.reject(new Error(String(response.status)))))
       .then((bytes) => ({name: `game ${id}`, bytes}), () => null);
+  }
+
+  // ---- A game watched as it is played ---------------------------------------
+  //
+  // The server's stream of the game (GET api/live/ID, server-sent events):
+  // each line of its recording as an event with the line's number as its id,
+  // the reads the player has made ("reads"), and the game's end ("end"). The
+  // stream is read from the moment the page opens; what comes before the
+  // program follows it waits here, then each comes as it arrives. A line's
+  // number that skips one stands for a blank line of the recording, whose
+  // event, having no data, a browser never dispatches. A lost connection is
+  // made again by the browser, from the line after the last one
+  // (Last-Event-ID); a stream the browser gives up on is asked for again
+  // after a pause that doubles up to 10 seconds, unless the server knows no
+  // such game.
+
+  const LIVE_LINE_MOST = 4097;  // a character past the longest line a recording may hold
+  const LIVE_FIRST_PAUSE_MS = 500;
+  const LIVE_LONGEST_PAUSE_MS = 10000;
+  if (liveMatch) {
+    const id = liveMatch[2];
+    const streamUrl = `${home}api/live/${id}`;
+    window.tenlanesWatching = true;
+    const waiting = [];  // [what, argument] that came before the program follows
+    let follower = null;
+    let over = false;
+    let lastLine = 0;
+    let pause = LIVE_FIRST_PAUSE_MS;
+    const give = (what, argument) => (follower ? follower[what](argument) : waiting.push([what, argument]));
+    function stop(why) {
+      if (over) return;
+      over = true;
+      give('over', why);
+    }
+    // What the server says of the game's end, under the picture.
+    function tellEnd(data) {
+      let end = null;
+      try {
+        end = JSON.parse(data);
+      } catch (e) {
+        end = null;
+      }
+      const notice = window.Module && window.Module.tenlanesPage && window.Module.tenlanesPage.showNotice;
+      if (!notice || end === null || typeof end !== 'object') return;
+      if (typeof end.url === 'string' && /^\/games\/\d{1,19}$/.test(end.url))
+        notice(`The game has ended: the server keeps it at ${location.origin}${home}${end.url.slice(1)}`);
+      else if (typeof end.refused === 'string') notice(`The game has ended; the server refused it: ${end.refused}`);
+      else if (end.abandoned === true) notice('The game has ended: its player went away.');
+    }
+    function listen() {
+      const source = new EventSource(streamUrl);
+      source.onmessage = (event) => {
+        if (over) return;
+        pause = LIVE_FIRST_PAUSE_MS;
+        if (!/^\d{1,9}$/.test(event.lastEventId)) {
+          source.close();
+          stop('the server sent a line without its number');
+          return;
+        }
+        const number = Number(event.lastEventId);
+        if (number <= lastLine) return;  // sent again, to a new stream
+        lastLine = number;
+        const text = event.data;
+        give('line', [number, text.length > LIVE_LINE_MOST ? text.slice(0, LIVE_LINE_MOST) : text]);
+      };
+      source.addEventListener('reads', (event) => {
+        if (!over && /^\d{1,9}$/.test(event.data)) give('reads', Number(event.data));
+      });
+      source.addEventListener('end', (event) => {
+        source.close();
+        if (over) return;
+        stop('');
+        tellEnd(event.data);
+      });
+      source.onerror = () => {
+        if (over || source.readyState !== EventSource.CLOSED) return;
+        // Refused: a game the server does not know is the same answer again.
+        // Its status alone is asked for; a stream that answers is let go.
+        const asking = new AbortController();
+        fetch(streamUrl, {signal: asking.signal, cache: 'no-store'})
+          .then((response) => {
+            asking.abort();
+            return response.status;
+          }, () => 0)
+          .then((status) => {
+            if (status === 404) return stop(`the server has no game ${id}`);
+            setTimeout(listen, pause);
+            pause = Math.min(pause * 2, LIVE_LONGEST_PAUSE_MS);
+            return undefined;
+          });
+      };
+    }
+    listen();
+    // The program follows the game from here on: `to` takes line([number,
+    // text]), reads(count) and over(why), why empty at the game's end.
+    window.tenlanesLiveGame = {
+      follow(to) {
+        follower = to;
+        for (const [what, argument] of waiting.splice(0)) to[what](argument);
+      },
+    };
   }
 
   // ---- The day's game, worked out from the date alone -----------------------

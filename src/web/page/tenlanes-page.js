@@ -450,7 +450,7 @@
   function startAgain() {
     storeCurrent();
     // From a server's game, the page's own address.
-    location.href = location.pathname.replace(/games\/\d+$/, '');
+    location.href = location.pathname.replace(/(games\/\d+|live\/[0-9a-f]{16})$/, '');
   }
 
   // ---- Keys, pads and the tab ---------------------------------------------
@@ -510,6 +510,7 @@
   // ---- The program ----------------------------------------------------------
 
   function programArguments() {
+    if (window.tenlanesLiveGame) return ['--live'];
     if (watching) return ['--watch'];
     if (params.has('seed')) return ['--seed', params.get('seed')];
     return [];
@@ -533,6 +534,15 @@
       watchLoaded.then(() => {
         ready = true;
         Module.callMain(programArguments());
+        // A game watched as it is played: its lines so far, then each as
+        // tenlanes-online.js reads it, while the program waits for them.
+        if (window.tenlanesLiveGame) {
+          window.tenlanesLiveGame.follow({
+            line: ([number, text]) => Module.ccall('tenlanes_live_line', null, ['number', 'string'], [number, text]),
+            reads: (count) => Module._tenlanes_live_reads(count),
+            over: (why) => Module.ccall('tenlanes_live_over', null, ['string'], [why]),
+          });
+        }
         for (const [name, ctrl] of early.splice(0)) sendKey(name, ctrl);
         screenElement.focus();
       });

@@ -1,0 +1,66 @@
+// A spectator in the page, for tests/online/live.sh: headless Chromium opens
+// a game's page on a server (/live/ID) and watches the game until its end
+// notice stands, then writes down what the page showed.
+//   node tests/web/live_spectator.mjs URL FOLDER
+// FOLDER/watching once the page shows the game; at its end FOLDER/shown (the
+// picture with the end notice), FOLDER/last (the game's last picture, before
+// the notice), each 25 rows with their trailing blanks cut, as tmux shows a
+// terminal; FOLDER/notices (the page's notices, a line each), FOLDER/status
+// (its status line) and FOLDER/problems (errors of its scripts). Exit status
+// 0 once the end notice stands, 1 when it does not within the time-out.
+//   CHROMIUM           the browser (default /usr/bin/chromium)
+//   LIVE_SPECTATOR_MS  the time-out (default 240000)
+import {mkdirSync, writeFileSync} from 'node:fs';
+import {join} from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+const [url, folder] = process.argv.slice(2);
+const waitMs = Number(process.env.LIVE_SPECTATOR_MS || 240000);
+const END_NOTICE = 'End of the recording';
+mkdirSync(folder, {recursive: true});
+const picture = (rows) => `${rows.map((r) => r.replace(/ +$/, '')).join('\n')}\n`;
+
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+  headless: true,
+  userDataDir: join(folder, 'profile'),
+  // Chromium refuses to start as root with its sandbox.
+  args: [...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), '--disable-gpu', '--disable-quic', '--no-first-run',
+         '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+});
+let status = 1;
+const problems = [];
+try {
+  const page = await browser.newPage();
+  page.on('pageerror', (e) => problems.push(e.message));
+  page.on('console', (m) => {
+    if (m.type() === 'error' && !/Failed to load resource/.test(m.text())) problems.push(m.text());
+  });
+  await page.goto(url);
+  await page.waitForFunction(() => window.tenlanes.frames() > 0, {timeout: waitMs});
+  writeFileSync(join(folder, 'watching'), '');
+  try {
+    await page.waitForFunction((notice) => window.tenlanes.rows()[24].startsWith(notice),
+                               {timeout: waitMs, polling: 100}, END_NOTICE);
+    status = 0;
+  } catch (e) {
+    problems.push(`no end notice: ${e.message}`);
+  }
+  const seen = await page.evaluate(() => ({
+    rows: window.tenlanes.rows(),
+    recent: window.tenlanes.recentPictures(),
+    notices: [...document.querySelectorAll('#notices p')].map((p) => p.textContent),
+    status: document.getElementById('status').textContent,
+  }));
+  writeFileSync(join(folder, 'shown'), picture(seen.rows));
+  const before = seen.recent.filter((rows) => !rows[24].startsWith(END_NOTICE)).pop();
+  if (before) writeFileSync(join(folder, 'last'), picture(before));
+  writeFileSync(join(folder, 'notices'), seen.notices.map((n) => `${n}\n`).join(''));
+  writeFileSync(join(folder, 'status'), `${seen.status}\n`);
+} catch (e) {
+  problems.push(e.message);
+} finally {
+  writeFileSync(join(folder, 'problems'), problems.map((p) => `${p}\n`).join(''));
+  await browser.close();
+}
+process.exit(status);
