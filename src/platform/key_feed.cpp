@@ -284,9 +284,9 @@ void KeyFeed::sleepFor(int ms, const std::function<void()>& eachStep) {
 
 void KeyFeed::sleepWatching(int ms) {
     if (settings().viewerBeforeSleep) answerViewer();
-    // Far behind a game as it is played: no sleep until it has caught up.
-    if (behind()) return;
-    sleepFor(scaledMs(ms), [this] { answerViewer(); });
+    // Behind a game as it is played: no sleep until it is close behind the
+    // player again, but the front end still has its turn.
+    sleepFor(notClose() ? 0 : scaledMs(ms), [this] { answerViewer(); });
 }
 
 // What the live recording has brought since the last read.

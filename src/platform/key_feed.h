@@ -35,6 +35,10 @@ inline constexpr int kMaxPaceShift = 4;
 // reads (a few seconds of play), it catches up at full speed, with neither
 // pictures nor sleeps, and then follows at the player's pace.
 inline constexpr long kLiveBehindReads = 64;
+// Nearer than that but more than this many reads behind, it plays on without
+// its sleeps (its pictures shown), so that it follows close behind the
+// player rather than as far behind as it happened to come.
+inline constexpr long kLiveCloseReads = 8;
 
 class KeyFeed {
 public:
@@ -163,6 +167,7 @@ private:
     int watchRead(bool wait);
     void takeNews();
     bool behind() const { return live_ != nullptr && knownReads_ - recording_.clock() > kLiveBehindReads; }
+    bool notClose() const { return live_ != nullptr && knownReads_ - recording_.clock() > kLiveCloseReads; }
     void waitForPlayer();
     void showLiveCatchUp();
 

@@ -463,7 +463,8 @@ TEST_F(KeyFeedTest, AGameAsItIsPlayedWaitsForThePlayersReads) {
 // Far behind the player, the game catches up at full speed: no sleep and no
 // picture, how far it has come shown instead, the front end given its turn
 // all the same (a page hears its lines and keys only then); within
-// kLiveBehindReads it follows at the game's own pace.
+// kLiveBehindReads its pictures are shown, and within kLiveCloseReads it
+// follows at the game's own pace.
 TEST_F(KeyFeedTest, AGameAsItIsPlayedCatchesUpThenFollows) {
     fresh(kPage);
     constexpr long kReads = 1000;
@@ -480,6 +481,15 @@ TEST_F(KeyFeedTest, AGameAsItIsPlayedCatchesUpThenFollows) {
     EXPECT_EQ(f.shown.front(), "alone: catching up 1/1000");
     EXPECT_EQ(std::count(f.shown.begin(), f.shown.end(), "picture"), 0);
     EXPECT_GE(f.turns, 1);
+    // Nearer, the pictures are shown, still without the sleeps, until it is
+    // close behind the player; from there on, at the game's pace.
+    for (long read = kReads - platform::kLiveBehindReads; kReads - read > platform::kLiveCloseReads; ++read) {
+        ASSERT_EQ(feed.readKey(false), kNoKey);
+        feed.refresh();
+        ASSERT_EQ(f.shown.back(), "picture") << "read " << read;
+        sleepMs(feed, 70);
+        ASSERT_EQ(f.sleeps.back(), 0) << "read " << read;
+    }
     ASSERT_EQ(feed.readKey(false), kNoKey);
     feed.refresh();
     sleepMs(feed, 70);
