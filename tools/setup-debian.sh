@@ -46,8 +46,9 @@ while [ $# -gt 0 ]; do
         # clang and its runtime libraries for the fuzz targets (libFuzzer);
         # util-linux and mount (unshare, setpriv, mount) for the terminal
         # tests' read-only and full file systems and unprivileged runs;
-        # asciinema plays the simulator's casts back in the tests.
-        --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux asciinema clang-14 libclang-rt-14-dev
+        # asciinema plays the simulator's casts back in the tests; Ninja
+        # builds tools/test.sh's trees.
+        --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux asciinema clang-14 libclang-rt-14-dev ninja-build
                             util-linux mount
                             "${package[@]}" lintian groff man-db "${web[@]}" "${browser[@]}"
                             "${window_tests[@]}" "${server_tests[@]}")

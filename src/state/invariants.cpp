@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <limits>
@@ -222,7 +223,41 @@ void checkEnemies(const GameState& g, Report& r) {
         r.add("enemies on the field", std::to_string(onField), "0..maxActive (" + std::to_string(g.maxActive) + ")");
 }
 
-void checkStandingTower(const GameState& g, int i, Report& r) {
+// One pass over a tower's shot slots, made after every tick for all 40000
+// of them: which shots are in flight, a word at a time as the tower's set of
+// shots in flight holds them, and whether every slot would be sound for a
+// standing tower that fires. The slots are looked at one by one only where
+// this finds something wrong.
+struct ShotsAtALook {
+    decltype(FlyingShots::words) active{};
+    bool anyActive = false;
+    // Every shot carries its tower's row; one in flight lies between the
+    // tower and the gate.
+    bool allSoundIfFiring = true;
+};
+
+ShotsAtALook lookAtShots(const Tower& t) {
+    ShotsAtALook look;
+    unsigned anyActive = 0, allSound = 1;
+    for (std::size_t w = 0; w < look.active.size(); ++w) {
+        const int first = static_cast<int>(w) * 64;
+        const int last = std::min(first + 64, kShotsPerTower);
+        std::uint64_t active = 0;
+        for (int s = first; s < last; ++s) {
+            const Shot& shot = t.shots[s];
+            active |= std::uint64_t{shot.active != 0} << (s - first);
+            allSound &= shot.row == t.row &&
+                        (shot.active == 0 || (shot.active == 1 && shot.col > t.col && shot.col <= kGateCol));
+        }
+        look.active[w] = active;
+        anyActive |= active != 0;
+    }
+    look.anyActive = anyActive != 0;
+    look.allSoundIfFiring = allSound != 0;
+    return look;
+}
+
+void checkStandingTower(const GameState& g, int i, const ShotsAtALook& look, Report& r) {
     const Tower& t = g.towers[i];
     if (!isLaneRow(t.row)) r.add(t.row, "an odd row 1..19");
     r.within(t.col, kFirstBuildCol, kLastBuildCol);
@@ -242,16 +277,10 @@ void checkStandingTower(const GameState& g, int i, Report& r) {
     r.within(t.reloadTicks, stats.reloadTicks, stats.reloadTicks);
     r.within(t.reloadCounter, 0, t.reloadTicks);
 
-    // Every shot carries its tower's row; one in flight lies between the
-    // tower and the gate. Producers never fire, and a slot taken again
-    // starts with no shot in flight.
+    // Producers never fire, and a slot taken again starts with no shot in
+    // flight.
     const bool producer = isProducer(type);
-    // Run after every tick over 40000 shots, so a quick look comes first.
-    bool allSound = true;
-    for (const Shot& shot : t.shots)
-        allSound &= shot.row == t.row && (shot.active == 0 || (shot.active == 1 && !producer && shot.col > t.col &&
-                                                               shot.col <= kGateCol));
-    if (allSound) return;
+    if (look.allSoundIfFiring && !(producer && look.anyActive)) return;
     for (int s = 0; s < kShotsPerTower && !r.full(); ++s) {
         const Shot& shot = t.shots[s];
         if (shot.row != t.row) r.add(shot.row, "the tower's row " + std::to_string(t.row));
@@ -269,21 +298,19 @@ void checkTowers(const GameState& g, Report& r) {
         const Tower& t = g.towers[i];
         r.flag(t.alive);
         r.within(t.nextShot, 0, kShotsPerTower - 1);
+        const ShotsAtALook look = lookAtShots(t);
         // The set of shots in flight holds exactly the shots flagged active,
-        // of fallen towers too: gathered a word at a time, and looked at
-        // shot by shot only when a word differs.
+        // of fallen towers too; looked at shot by shot only when a word
+        // differs.
         for (std::size_t w = 0; w < t.flying.words.size() && !r.full(); ++w) {
-            std::uint64_t active = 0;
+            if (look.active[w] == t.flying.words[w]) continue;
             const int first = static_cast<int>(w) * 64;
-            for (int s = first; s < std::min(first + 64, kShotsPerTower); ++s)
-                active |= std::uint64_t{t.shots[s].active != 0} << (s - first);
-            if (active == t.flying.words[w]) continue;
             for (int s = first; s < std::min(first + 64, kShotsPerTower); ++s)
                 if (((t.flying.words[w] >> (s - first)) & 1) != (t.shots[s].active != 0))
                     r.add(t.shots[s].active, "the same as the tower's set of shots in flight");
         }
         if (t.alive) {
-            checkStandingTower(g, i, r);
+            checkStandingTower(g, i, look, r);
             if (t.row >= 0 && t.row < kEffectRows && t.col >= 0 && t.col < kEffectCols) {
                 int& other = standingAt[t.row][t.col];
                 if (other >= 0)
@@ -293,9 +320,7 @@ void checkTowers(const GameState& g, Report& r) {
             continue;
         }
         // The shots a fallen tower left in flight stay where they were.
-        bool noneInFlight = true;
-        for (const Shot& shot : t.shots) noneInFlight &= shot.active == 0;
-        if (noneInFlight) continue;
+        if (!look.anyActive) continue;
         for (int s = 0; s < kShotsPerTower && !r.full(); ++s) {
             const Shot& shot = t.shots[s];
             r.flag(shot.active);

@@ -1,12 +1,13 @@
 # Sourced: start_xvfb starts an Xvfb of its own on a display number nobody
 # uses (no lock file, no socket: Xvfb's own -displayfd choice trusts the
 # lock file alone and can land on a number whose socket another server
-# holds), waits until it takes clients and holds the number's lock (two
-# scripts started at once may both try a number: the one whose server lost
-# the lock, and so talks to the other's, goes on to the next), and exports
-# DISPLAY; stop_xvfb ends it. Waits poll; the only time-out is a generous one. The sourcing script
-# gets a work folder ($work) and a slot for its game's process ($game_pid);
-# on exit the game is killed, the server stopped and the folder removed.
+# holds), waits until it takes clients and exports DISPLAY; stop_xvfb ends
+# it. The server never resets: by default an X server starts itself again
+# when its last client leaves, and a game that connects meanwhile (the next
+# case's, slower on a loaded machine) finds no display. Waits poll; the
+# only time-out is a generous one. The sourcing script gets a work folder
+# ($work) and a slot for its game's process ($game_pid); on exit the game is
+# killed, the server stopped and the folder removed.
 xvfb_pid=
 work=$(mktemp -d)
 game_pid=
@@ -15,12 +16,16 @@ start_xvfb() {
     local n
     for n in $(seq 42 199); do
         [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp 2>/dev/null &
+        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset 2>/dev/null &
         xvfb_pid=$!
         for _ in $(seq 300); do
             kill -0 "$xvfb_pid" 2>/dev/null || break  # the number was taken meanwhile
-            if DISPLAY=":$n" xdotool getmouselocation >/dev/null 2>&1 &&
-                [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb_pid" ]; then
+            # The server that answers is ours only if the lock file names
+            # our Xvfb: another one started on the same number at the same
+            # moment (a test beside this one) answers too, while ours has not
+            # yet found the number taken and ended.
+            if [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$n-lock")" = "$xvfb_pid" ] &&
+                DISPLAY=":$n" xdotool getmouselocation >/dev/null 2>&1; then
                 export DISPLAY=":$n"
                 # The tests are of the window on X: SDL goes straight to its
                 # X11 driver instead of trying its drivers in turn, which
