@@ -17,7 +17,7 @@
 namespace {
 
 using fake_http::Answer;
-using Kind = fake_http::Answer::Kind;
+using FakeAnswer = fake_http::Answer::Kind;
 using namespace std::chrono_literals;
 
 constexpr char kGame[] = "0123456789abcdef";
@@ -55,7 +55,7 @@ struct LiveModel {
         if (before.count(index)) return before[index];
         if (forgetTo.count(index)) lines.resize(static_cast<std::size_t>(forgetTo[index]));
         Answer a = take(r);
-        return loseAnswer.count(index) ? fake_http::kind(Kind::Drop) : a;
+        return loseAnswer.count(index) ? fake_http::kind(FakeAnswer::Drop) : a;
     }
     Answer take(const fake_http::Request& r) {
         if (r.header("authorization") != "Bearer 0123456789abcdef0123456789abcdef") return fake_http::reply(403, "{}");
@@ -129,10 +129,10 @@ TEST(LiveSender, EveryLineArrivesInOrderWhateverTheNetworkDoes) {
     const Answer busy503 = fake_http::reply(503, "{\"error\":\"full\"}", {"Retry-After: 0"});
     const Case cases[] = {
         {"a network that never fails", {}, {}, {}},
-        {"the first try dropped", {{1, fake_http::kind(Kind::Drop)}}, {}, {}},
-        {"dropped connections later", {{3, fake_http::kind(Kind::Drop)}, {6, fake_http::kind(Kind::Drop)}}, {}, {}},
+        {"the first try dropped", {{1, fake_http::kind(FakeAnswer::Drop)}}, {}, {}},
+        {"dropped connections later", {{3, fake_http::kind(FakeAnswer::Drop)}, {6, fake_http::kind(FakeAnswer::Drop)}}, {}, {}},
         {"errors and busy answers", {{2, error500}, {4, busy503}, {5, error500}}, {}, {}},
-        {"garbage for an answer", {{1, fake_http::kind(Kind::Garbage)}, {4, fake_http::kind(Kind::Garbage)}}, {}, {}},
+        {"garbage for an answer", {{1, fake_http::kind(FakeAnswer::Garbage)}, {4, fake_http::kind(FakeAnswer::Garbage)}}, {}, {}},
         {"answers that are not the server's",
          {{2, fake_http::reply(200, "not json")}, {3, fake_http::reply(200, "{\"confirmed\":99999}")}}, {}, {}},
         {"answers lost after the lines were taken", {}, {{1, true}, {3, true}, {7, true}}, {}},
@@ -197,7 +197,7 @@ TEST(LiveSender, ResumesFromWhatTheServerConfirmed) {
 // sender goes on as soon as the server answers again.
 TEST(LiveSender, TheGameNeverWaitsOnTheServer) {
     Fixture f;
-    f.model.before = {{1, fake_http::kind(Kind::Hold)}};
+    f.model.before = {{1, fake_http::kind(FakeAnswer::Hold)}};
     auto sender = f.sender();
     const std::vector<std::string> all = gameLines(20000);
     for (std::size_t i = 0; i < 3; ++i) sender->add(all[i]);
@@ -218,7 +218,7 @@ TEST(LiveSender, TheGameNeverWaitsOnTheServer) {
 // sharing, drops what was kept, and says how far the server got.
 TEST(LiveSender, KeepsNoMoreThanItsBound) {
     Fixture f;
-    f.model.before = {{2, fake_http::kind(Kind::Hold)}};
+    f.model.before = {{2, fake_http::kind(FakeAnswer::Hold)}};
     app::LiveSenderSettings settings = Fixture::quick();
     settings.maxKeptBytes = 4096;
     auto sender = f.sender(settings);

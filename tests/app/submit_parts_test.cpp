@@ -19,7 +19,7 @@
 
 namespace {
 
-using Kind = app::ServerAnswer::Kind;
+using ServerKind = app::ServerAnswer::Kind;
 
 TEST(SubmitSettings, LinesOfTheFile) {
     struct Case {
@@ -145,36 +145,36 @@ TEST(SubmitAnswers, WhatIsMadeOfEachAnswer) {
         long status;
         std::string body;
         std::optional<long> retryAfter;
-        Kind kind;
+        ServerKind kind;
         std::string reasonOrPath;
     };
     const Case cases[] = {
-        {201, kGame, std::nullopt, Kind::Accepted, "/games/7"},
-        {200, kGame, std::nullopt, Kind::Accepted, "/games/7"},
-        {422, R"({"status":422,"error":"out of step at tick 1000"})", std::nullopt, Kind::Refused,
+        {201, kGame, std::nullopt, ServerKind::Accepted, "/games/7"},
+        {200, kGame, std::nullopt, ServerKind::Accepted, "/games/7"},
+        {422, R"({"status":422,"error":"out of step at tick 1000"})", std::nullopt, ServerKind::Refused,
          "out of step at tick 1000"},
-        {403, R"({"status":403,"error":"the name \"Ann\" is another player's"})", std::nullopt, Kind::Refused,
+        {403, R"({"status":403,"error":"the name \"Ann\" is another player's"})", std::nullopt, ServerKind::Refused,
          "the name \"Ann\" is another player's"},
         // A hostile server's words never reach the terminal as they are.
-        {400, "{\"status\":400,\"error\":\"\\u001b[2Jgone\\nnext\"}", std::nullopt, Kind::Refused,
+        {400, "{\"status\":400,\"error\":\"\\u001b[2Jgone\\nnext\"}", std::nullopt, ServerKind::Refused,
          "\\x1b[2Jgone\\x0anext"},
-        {429, R"({"status":429,"error":"too many uploads"})", 30, Kind::Unreachable,
+        {429, R"({"status":429,"error":"too many uploads"})", 30, ServerKind::Unreachable,
          "the server answered 429: too many uploads (try again in 30 s)"},
-        {503, R"({"status":503,"error":"busy"})", std::nullopt, Kind::Unreachable, "the server answered 503: busy"},
-        {404, "<html>not here</html>", std::nullopt, Kind::Unreachable, "the server answered 404"},
-        {502, "", std::nullopt, Kind::Unreachable, "the server answered 502"},
-        {201, R"j({"place":3,"url":"javascript:alert(1)"})j", std::nullopt, Kind::Unreachable,
+        {503, R"({"status":503,"error":"busy"})", std::nullopt, ServerKind::Unreachable, "the server answered 503: busy"},
+        {404, "<html>not here</html>", std::nullopt, ServerKind::Unreachable, "the server answered 404"},
+        {502, "", std::nullopt, ServerKind::Unreachable, "the server answered 502"},
+        {201, R"j({"place":3,"url":"javascript:alert(1)"})j", std::nullopt, ServerKind::Unreachable,
          "the server's answer is not a game's place and address"},
-        {201, R"({"place":-3,"url":"/games/7"})", std::nullopt, Kind::Unreachable,
+        {201, R"({"place":-3,"url":"/games/7"})", std::nullopt, ServerKind::Unreachable,
          "the server's answer is not a game's place and address"},
-        {201, R"({"place":3,"url":"/games/7")", std::nullopt, Kind::Unreachable,
+        {201, R"({"place":3,"url":"/games/7")", std::nullopt, ServerKind::Unreachable,
          "the server's answer is not a game's place and address"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
         const app::ServerAnswer a = app::readServerAnswer(c.status, c.body, c.retryAfter);
         EXPECT_EQ(a.kind, c.kind);
-        if (c.kind == Kind::Accepted) {
+        if (c.kind == ServerKind::Accepted) {
             EXPECT_EQ(a.gamePath, c.reasonOrPath);
             EXPECT_EQ(a.place, 3);
             EXPECT_EQ(a.alreadyThere, c.status == 200);
