@@ -23,6 +23,29 @@
 
 namespace {
 
+// While it lives, every write fails as on a full disk: a file size limit of
+// nothing, with the signal such a write raises ignored.
+struct FullDisk {
+    rlimit was{};
+    struct sigaction old = {};
+    bool set = false;
+    FullDisk() {
+        if (getrlimit(RLIMIT_FSIZE, &was) != 0) return;
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &old);
+        rlimit none = was;
+        none.rlim_cur = 0;
+        set = setrlimit(RLIMIT_FSIZE, &none) == 0;
+    }
+    ~FullDisk() {
+        setrlimit(RLIMIT_FSIZE, &was);
+        sigaction(SIGXFSZ, &old, nullptr);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+};
+
 using Folder = apptest::TempFolder;
 using apptest::readFile;
 
@@ -230,21 +253,16 @@ TEST(Recorder, PruningLeavesARecordingARunningGameHolds) {
 TEST(Recorder, AFullDiskLeavesNoEmptyRecording) {
     Folder f;
     const std::string folder = f.file("recordings");
-    rlimit was;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
-    struct sigaction ignore = {}, old = {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old);
-    rlimit none = was;
-    none.rlim_cur = 0;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
     app::Recorder inFolder, named;
-    const bool openedInFolder = inFolder.openInFolder(folder);
-    inFolder.header("1", 1);
-    const bool openedNamed = named.openFile(f.file("named.keys"));
-    named.header("1", 1);
-    setrlimit(RLIMIT_FSIZE, &was);
-    sigaction(SIGXFSZ, &old, nullptr);
+    bool openedInFolder = false, openedNamed = false;
+    {
+        const FullDisk full;
+        ASSERT_TRUE(full.set);
+        openedInFolder = inFolder.openInFolder(folder);
+        inFolder.header("1", 1);
+        openedNamed = named.openFile(f.file("named.keys"));
+        named.header("1", 1);
+    }
 
     for (const app::Recorder* r : {&inFolder, &named}) {
         EXPECT_FALSE(r->recording());
@@ -293,17 +311,11 @@ TEST(Recorder, ASharedGameGetsTheSameLines) {
     ASSERT_TRUE(full.openFile(f.file("full.keys")));
     full.shareTo([&](const std::string& lines) { fullToServer += lines; });
     full.header("9.9.9", 5);
-    rlimit was;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
-    struct sigaction ignore = {}, old = {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old);
-    rlimit none = was;
-    none.rlim_cur = 0;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
-    full.key(3, 6);
-    setrlimit(RLIMIT_FSIZE, &was);
-    sigaction(SIGXFSZ, &old, nullptr);
+    {
+        const FullDisk disk;
+        ASSERT_TRUE(disk.set);
+        full.key(3, 6);
+    }
     full.key(4, 7);
     EXPECT_FALSE(full.recording());
     EXPECT_TRUE(fullToServer.ends_with("seed 5\n3 6\n4 7\n")) << fullToServer;

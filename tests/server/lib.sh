@@ -61,6 +61,17 @@ private_folder() {
     make_ours "$1"
 }
 
+# open_store sqlite|postgresql: the store a test's server keeps its games
+# in, a file in a folder of its own or a PostgreSQL of the test's own; its
+# address in $database.
+open_store() {
+    case "$1" in
+        sqlite) database=$work/db/games.sqlite; private_folder "$work/db" ;;
+        postgresql) start_postgres; database=$pg_url ;;
+        *) echo "$(basename "$0"): sqlite or postgresql, not \"$1\"" >&2; exit 2 ;;
+    esac
+}
+
 # wait_for_line FILE PATTERN: waits up to 60 s for a line matching PATTERN.
 wait_for_line() {
     local i

@@ -16,11 +16,7 @@ page=$4
 backend=$5
 source "$(dirname "$0")/lib.sh"
 
-case "$backend" in
-    sqlite) database=$work/db/games.sqlite; private_folder "$work/db" ;;
-    postgresql) start_postgres; database=$pg_url ;;
-    *) echo "live_test: sqlite or postgresql, not \"$backend\"" >&2; exit 2 ;;
-esac
+open_store "$backend"
 mkdir "$work/site"
 cp "$page"/* "$work/site/"
 start_server main --database "$database" --site "$work/site" --uploads-per-minute 0 --live-posts-per-minute 0

@@ -13,11 +13,7 @@ page=$4
 backend=$5
 source "$(dirname "$0")/lib.sh"
 
-case "$backend" in
-    sqlite) database=$work/db/games.sqlite; private_folder "$work/db" ;;
-    postgresql) start_postgres; database=$pg_url ;;
-    *) echo "server_test: sqlite or postgresql, not \"$backend\"" >&2; exit 2 ;;
-esac
+open_store "$backend"
 
 # The page's files, and a link out of the folder that must never be followed.
 mkdir "$work/site"
