@@ -35,9 +35,10 @@ void LiveWatch::stopped(const std::string& problem) {
     {
         const std::lock_guard lock(mutex_);
         if (problem_.empty()) problem_ = problem;
+        streamDone_ = true;
         lines_.over();
     }
-    seedCame_.notify_all();
+    changed_.notify_all();
 }
 
 // A line of the recording, on the stream's thread.
@@ -51,12 +52,12 @@ void LiveWatch::line(long number, const std::string& text) {
             return;
         }
     }
-    seedCame_.notify_all();
+    changed_.notify_all();
 }
 
 std::optional<std::uint32_t> LiveWatch::awaitSeed(std::chrono::milliseconds patience) {
     std::unique_lock lock(mutex_);
-    seedCame_.wait_for(lock, patience, [this] { return lines_.seed().has_value() || lines_.isOver(); });
+    changed_.wait_for(lock, patience, [this] { return lines_.seed().has_value() || lines_.isOver(); });
     if (!lines_.seed() && problem_.empty())
         problem_ = lines_.isOver() ? "the game ended before it began"
                                    : "the server sent no game in " + std::to_string(patience.count() / 1000) + " s";
@@ -85,6 +86,12 @@ bool LiveWatch::checkCameFor(std::int64_t tick) {
 
 std::optional<LiveEnd> LiveWatch::end() {
     const std::lock_guard lock(mutex_);
+    return end_;
+}
+
+std::optional<LiveEnd> LiveWatch::awaitEnd(std::chrono::milliseconds patience) {
+    std::unique_lock lock(mutex_);
+    if (lines_.endLineCame()) changed_.wait_for(lock, patience, [this] { return end_.has_value() || streamDone_; });
     return end_;
 }
 

@@ -55,17 +55,22 @@ public:
 
     // How the game ended on the server, once it has.
     std::optional<LiveEnd> end();
+    // A game whose end line has come is stored or refused by the server a
+    // moment later (it replays the game first): waits up to `patience` for
+    // the server's word, or for the stream to end without it.
+    std::optional<LiveEnd> awaitEnd(std::chrono::milliseconds patience);
 
 private:
     void line(long number, const std::string& text);
     void stopped(const std::string& problem);
 
     std::mutex mutex_;
-    std::condition_variable seedCame_;
+    std::condition_variable changed_;  // the seed came, or the stream ended
     // Its checks() are the game's thread's alone: the stream's thread only
     // adds to the lines that arrived, under the lock.
     key_files::LiveLines lines_;
     std::optional<LiveEnd> end_;
+    bool streamDone_ = false;
     std::string problem_;
     bool unknown_ = false;
     std::unique_ptr<LiveStream> stream_;

@@ -168,8 +168,10 @@ app::FrontEndChoice showIn(const app::Options& options) {
     return shown;
 }
 
-// How long --watch waits for the game's first lines before it gives up.
+// How long --watch waits for the game's first lines before it gives up, and
+// at the end of a game for the server to say whether it keeps it.
 constexpr std::chrono::seconds kWatchPatience{30};
+constexpr std::chrono::seconds kKeptPatience{15};
 
 // tenlanes --watch URL: the game on the server, as it is played.
 int watchProgram(const app::Options& options) {
@@ -222,7 +224,7 @@ int watchProgram(const app::Options& options) {
     }
     if (const std::string problem = watch.problem(); !problem.empty())
         std::fprintf(stderr, "tenlanes: the game stopped coming: %s\n", cli::escapeForMessage(problem).c_str());
-    if (const std::optional<app::LiveEnd> end = watch.end()) {
+    if (const std::optional<app::LiveEnd> end = watch.awaitEnd(kKeptPatience)) {
         if (!end->gamePath.empty())
             std::printf("The game is kept at %s%s\n", cli::escapeForMessage(options.watch->server).c_str(),
                         cli::escapeForMessage(end->gamePath).c_str());

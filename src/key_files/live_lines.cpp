@@ -29,6 +29,7 @@ std::string LiveLines::line(long number, std::string_view text) {
     if (read.end) {
         recording_.ended(read.end->read);
         over_ = true;
+        endLineCame_ = true;
     }
     return {};
 }

@@ -37,6 +37,8 @@ public:
     // what came is played to its end.
     void over();
     bool isOver() const { return over_; }
+    // Whether the recording's end line has come: the game ended as played.
+    bool endLineCame() const { return endLineCame_; }
 
     std::optional<std::uint32_t> seed() const { return sofar_.seed; }
     platform::LiveRecording& recording() { return recording_; }
@@ -57,6 +59,7 @@ private:
     long lastLine_ = 0;
     std::size_t bytes_ = 0;
     bool over_ = false;
+    bool endLineCame_ = false;
     std::vector<Check> arrived_;
     std::vector<Check> checks_;
 };

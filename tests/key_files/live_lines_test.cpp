@@ -31,6 +31,7 @@ TEST(LiveLines, ALineAtATime) {
         SCOPED_TRACE(number);
         EXPECT_EQ(live.line(number, text), "");
         EXPECT_EQ(live.seed().has_value(), number >= 3);
+        EXPECT_EQ(live.endLineCame(), number == 9);
     }
     const platform::LiveRecording::News news = live.recording().take();
     EXPECT_EQ(eventsOf(news.keys), (Events{{2, 6}, {3, 13}, {1002, 113}}));
@@ -70,6 +71,7 @@ TEST(LiveLines, ABadLineBreaksTheGameOff) {
         ASSERT_EQ(live.line(2, "5 6"), "");
         EXPECT_EQ(live.line(c.number, c.text), c.why);
         EXPECT_TRUE(live.isOver());
+        EXPECT_FALSE(live.endLineCame());  // broken off, not ended
         EXPECT_EQ(live.line(c.number + 1, "9 9"), "");  // passed by
         const platform::LiveRecording::News news = live.recording().take();
         EXPECT_EQ(eventsOf(news.keys), (Events{{5, 6}}));

@@ -1,6 +1,7 @@
 // A spectator in the page, for tests/online/live.sh: headless Chromium opens
 // a game's page on a server (/live/ID) and watches the game until its end
-// notice stands, then writes down what the page showed.
+// notice stands and the server has said what became of the game, then
+// writes down what the page showed.
 //   node tests/web/live_spectator.mjs URL FOLDER
 // FOLDER/watching once the page shows the game; at its end FOLDER/shown (the
 // picture with the end notice), FOLDER/last (the game's last picture, before
@@ -43,6 +44,11 @@ try {
     await page.waitForFunction((notice) => window.tenlanes.rows()[24].startsWith(notice),
                                {timeout: waitMs, polling: 100}, END_NOTICE);
     status = 0;
+    // The server says whether it keeps the game once it has replayed it,
+    // which may be a moment after the game's last line.
+    await page.waitForFunction(
+      () => [...document.querySelectorAll('#notices p')].some((p) => p.textContent.startsWith('The game has ended')),
+      {timeout: Math.min(waitMs, 60000), polling: 100}).catch(() => {});
   } catch (e) {
     problems.push(`no end notice: ${e.message}`);
   }
