@@ -56,7 +56,7 @@ start_watcher() { start_case "$1" 80 25 -- env TERM=xterm-256color "$game" --ter
 declare -A page_pid
 start_page() {
     mkdir -p "$work/$1"
-    "$node" "$tests/web/live_spectator.mjs" "$2" "$work/$1" >"$work/$1/log" 2>&1 &
+    "$node" "$tests/web/watch_live_game.mjs" "$2" "$work/$1" >"$work/$1/log" 2>&1 &
     page_pid[$1]=$!
     pids+=($!)
 }

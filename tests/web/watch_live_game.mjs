@@ -2,7 +2,7 @@
 // a game's page on a server (/live/ID) and watches the game until its end
 // notice stands and the server has said what became of the game, then
 // writes down what the page showed.
-//   node tests/web/live_spectator.mjs URL FOLDER
+//   node tests/web/watch_live_game.mjs URL FOLDER
 // FOLDER/watching once the page shows the game; at its end FOLDER/shown (the
 // picture with the end notice), FOLDER/last (the game's last picture, before
 // the notice), each 25 rows with their trailing blanks cut, as tmux shows a
