@@ -30,6 +30,13 @@ Deadline after(int ms) { return Clock::now() + std::chrono::milliseconds(std::ma
 
 const FeedSettings& settings() { return frontEnd().feed; }
 
+// The program's catching-up screen alone: `read` of `last` reads played.
+void showCatchingUp(long read, long last) {
+    canvas::showAlone([read, last] {
+        if (canvas::programScreens().catchingUp) canvas::programScreens().catchingUp(read, last);
+    });
+}
+
 }  // namespace
 
 // The player's next key from the front end, waiting until `until` at most.
@@ -170,10 +177,7 @@ void KeyFeed::lookWhileCatchingUp() {
     const bool showAgain = feed.catchUpShowEveryMs >= 0;
     const auto show = [&] {
         catchUpShownAt_ = steady_clock::now();
-        const long lastRead = script_.lastRead();
-        canvas::showAlone([read, lastRead] {
-            if (canvas::programScreens().catchingUp) canvas::programScreens().catchingUp(read, lastRead);
-        });
+        showCatchingUp(read, script_.lastRead());
     };
     if (!catchUpShown_) {
         catchUpShown_ = true;
@@ -306,12 +310,7 @@ void KeyFeed::takeNews() {
 // The player has not made the next read yet: the picture stands, the
 // viewer's keys are answered, and the news looked at again soon.
 void KeyFeed::waitForPlayer() {
-    if (wasBehind_) {
-        wasBehind_ = false;
-        canvas::repaint();
-    } else {
-        canvas::show();
-    }
+    showPicture();
     sleepFor(settings().viewerStepMs, [this] { answerViewer(); });
     takeNews();
 }
@@ -324,10 +323,7 @@ void KeyFeed::showLiveCatchUp() {
     if (catchUpShown_ && steady_clock::now() - catchUpShownAt_ < std::chrono::milliseconds(250)) return;
     catchUpShown_ = true;
     catchUpShownAt_ = steady_clock::now();
-    const long read = recording_.clock(), last = knownReads_;
-    canvas::showAlone([read, last] {
-        if (canvas::programScreens().catchingUp) canvas::programScreens().catchingUp(read, last);
-    });
+    showCatchingUp(recording_.clock(), knownReads_);
     sleepFor(0, {});
     answerViewer();
 }
@@ -390,12 +386,15 @@ void KeyFeed::refreshWithPlayer() {
         showLiveCatchUp();
         return;
     }
-    if (wasBehind_) {
-        wasBehind_ = false;
+    showPicture();
+}
+
+// The picture: every cell of it again after a catch-up that showed none.
+void KeyFeed::showPicture() {
+    if (std::exchange(wasBehind_, false))
         canvas::repaint();
-        return;
-    }
-    canvas::show();
+    else
+        canvas::show();
 }
 
 void KeyFeed::watchRecording(std::vector<KeyEvent> events, long lastRead) {

@@ -170,6 +170,7 @@ private:
     bool notClose() const { return live_ != nullptr && knownReads_ - recording_.clock() > kLiveCloseReads; }
     void waitForPlayer();
     void showLiveCatchUp();
+    void showPicture();
 
     Input input_ = Input::Player;
     std::atomic<long> readsMade_{0};
