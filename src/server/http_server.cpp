@@ -17,6 +17,7 @@
 #include "cli/whole_number.h"
 #include "server/live_relay.h"
 #include "server/service.h"
+#include "server/text.h"
 #include "server/verifier.h"
 
 namespace server {
@@ -423,7 +424,7 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
         if (const auto id = LiveGames::watched(request.method, request.target)) {
             std::int64_t after = 0;
             if (!request.lastEventId.empty()) {
-                const auto n = cli::parseWholeNumber(request.lastEventId, 9007199254740991u);
+                const auto n = cli::parseWholeNumber(request.lastEventId, kMaxJsonInteger);
                 if (!n) {
                     co_await send(stream, errorResponse(400, "Last-Event-ID is not a line number"), version, false,
                                   false, settings);

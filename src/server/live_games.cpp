@@ -18,13 +18,15 @@ namespace {
 
 constexpr std::string_view kApiPrefix = "/api/live/";
 constexpr std::string_view kPagePrefix = "/live/";
-// The largest number JSON carries exactly, for reads and line numbers.
-constexpr std::uint64_t kMaxCount = 9007199254740991u;
 
-std::pair<std::string_view, std::string_view> splitTarget(std::string_view target) {
-    const auto q = target.find('?');
-    if (q == std::string_view::npos) return {target, {}};
-    return {target.substr(0, q), target.substr(q + 1)};
+// A recording's lines, each with its line end.
+std::string joinedLines(const std::vector<std::string>& lines) {
+    std::string recording;
+    for (const std::string& line : lines) {
+        recording += line;
+        recording += '\n';
+    }
+    return recording;
 }
 
 bool isLiveId(std::string_view id) {
@@ -190,11 +192,7 @@ LiveAnswer LiveGames::start(const LiveStarter& starter, const std::string& body)
     answer.response = jsonResponse(201, "{\"game\":" + jsonString(row.id) + ",\"url\":" +
                                             jsonString(std::string(kPagePrefix) + row.id) +
                                             ",\"confirmed\":" + std::to_string(row.lines) + "}");
-    if (sofar.ended) {
-        std::string recording;
-        for (const std::string& line : lines) recording += line + '\n';
-        answer.replay = std::move(recording);
-    }
+    if (sofar.ended) answer.replay = joinedLines(lines);
     return answer;
 }
 
@@ -209,14 +207,14 @@ LiveAnswer LiveGames::append(const Request& request) {
         return answer;
     }
     const auto fromText = params->find("from");
-    const auto from = fromText == params->end() ? std::nullopt : cli::parseWholeNumber(fromText->second, kMaxCount);
+    const auto from = fromText == params->end() ? std::nullopt : cli::parseWholeNumber(fromText->second, kMaxJsonInteger);
     if (!from || *from == 0) {
         answer.response = errorResponse(400, "no first line: add ?from=K, the number of the body's first line");
         return answer;
     }
     std::optional<std::int64_t> reads;
     if (const auto r = params->find("reads"); r != params->end()) {
-        const auto n = cli::parseWholeNumber(r->second, kMaxCount);
+        const auto n = cli::parseWholeNumber(r->second, kMaxJsonInteger);
         if (!n) {
             answer.response = errorResponse(400, "the reads are not a whole number");
             return answer;
@@ -248,6 +246,7 @@ LiveAnswer LiveGames::append(const Request& request) {
 
     const std::string tokenHash = sha256Hex(*token);
     const std::time_t now = this->now();
+    std::int64_t heldLines = 0;  // once the end is held: the lines to replay
     const bool found = store_.updateLive(id, [&](LiveRow& row, std::vector<std::string>& added) {
         answer = LiveAnswer{};
         answer.id = id;
@@ -268,6 +267,7 @@ LiveAnswer LiveGames::append(const Request& request) {
         if (row.state == LiveState::Ending) {
             // The end is held; its answer waits for the replay, here again.
             answer.replay = std::string();
+            heldLines = row.lines;
             answer.response = jsonResponse(200, "{\"confirmed\":" + confirmed + "}");
             return true;
         }
@@ -308,6 +308,7 @@ LiveAnswer LiveGames::append(const Request& request) {
         if (sofar.ended) {
             row.state = LiveState::Ending;
             answer.replay = std::string();
+            heldLines = row.lines;
         }
         answer.response = jsonResponse(200, "{\"confirmed\":" + std::to_string(row.lines) + "}");
         if (!added.empty() || row.reads != readsBefore)
@@ -319,10 +320,7 @@ LiveAnswer LiveGames::append(const Request& request) {
         answer.id = id;
         answer.response = errorResponse(404, "no such live game");
     }
-    if (answer.replay) {
-        const auto row = store_.liveGame(id);
-        answer.replay = row ? wholeRecording(id, row->lines) : std::string();
-    }
+    if (answer.replay) answer.replay = wholeRecording(id, heldLines);
     return answer;
 }
 
@@ -400,7 +398,7 @@ LiveGames::Sweep LiveGames::sweep() {
     const std::int64_t abandonBefore = now - settings_.abandonSeconds;
     const std::int64_t replayBefore = now - kReplayAgainSeconds;
     for (const std::string& id : store_.quietLive(std::max(abandonBefore, replayBefore))) {
-        bool replay = false;
+        std::optional<std::int64_t> replay;  // the lines of a game to replay again
         store_.updateLive(id, [&](LiveRow& row, std::vector<std::string>&) {
             if (row.state == LiveState::Playing && row.heardAt < abandonBefore) {
                 row.state = LiveState::Abandoned;
@@ -411,14 +409,12 @@ LiveGames::Sweep LiveGames::sweep() {
             if (row.state == LiveState::Ending && row.heardAt < replayBefore) {
                 // Not again before the same time has passed.
                 row.heardAt = now;
-                replay = true;
+                replay = row.lines;
                 return true;
             }
             return false;
         });
-        if (replay)
-            if (const auto row = store_.liveGame(id))
-                sweep.replays.emplace_back(id, wholeRecording(id, row->lines));
+        if (replay) sweep.replays.emplace_back(id, wholeRecording(id, *replay));
     }
     store_.forgetLive(now - settings_.keepSeconds);
     return sweep;
@@ -432,9 +428,7 @@ std::unique_ptr<LiveListener> LiveGames::listen(std::function<void(const std::st
 int LiveGames::sweepSeconds() const { return std::clamp(settings_.abandonSeconds / 4, 1, 30); }
 
 std::string LiveGames::wholeRecording(const std::string& id, std::int64_t lines) {
-    std::string recording;
-    for (const std::string& line : store_.liveLines(id, 0, lines)) recording += line + '\n';
-    return recording;
+    return joinedLines(store_.liveLines(id, 0, lines));
 }
 
 }  // namespace server

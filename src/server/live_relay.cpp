@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/whole_number.h"
+#include "server/text.h"
 
 namespace server {
 
@@ -68,6 +69,9 @@ std::pair<LiveRelay::Joined, std::shared_ptr<LiveRelay::Spectator>> LiveRelay::j
     {
         std::lock_guard lock(mutex_);
         if (spectators_ >= static_cast<std::size_t>(limits_.spectators)) return {Joined::Full, nullptr};
+        // Another spectator may have brought a game in meanwhile.
+        if (!games_.contains(id) && games_.size() >= static_cast<std::size_t>(limits_.games))
+            return {Joined::Full, nullptr};
         auto& slot = games_[id];
         if (!slot) {
             slot = std::make_shared<Game>();
@@ -203,8 +207,8 @@ void LiveRelay::heard(const std::string& payload) {
         rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
     }
     if (count < 3 || !rest.empty()) return;
-    const auto lines = cli::parseWholeNumber(fields[1], 9007199254740991u);
-    const auto reads = cli::parseWholeNumber(fields[2], 9007199254740991u);
+    const auto lines = cli::parseWholeNumber(fields[1], kMaxJsonInteger);
+    const auto reads = cli::parseWholeNumber(fields[2], kMaxJsonInteger);
     if (!lines || !reads) return;
     const std::shared_ptr<Game> game = find(std::string(fields[0]));
     if (!game) return;

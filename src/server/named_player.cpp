@@ -6,8 +6,7 @@
 namespace server {
 
 std::variant<NamedPlayer, Response> namedPlayer(const Request& request) {
-    const auto q = request.target.find('?');
-    const auto params = parseQuery(q == std::string::npos ? std::string() : request.target.substr(q + 1));
+    const auto params = parseQuery(splitTarget(request.target).second);
     if (!params) return errorResponse(400, "the query cannot be decoded");
     const auto name = params->find("name");
     if (name == params->end()) return errorResponse(400, "no name: add ?name=NAME");

@@ -23,18 +23,12 @@ Response html(std::string body) {
     return r;
 }
 
-std::pair<std::string, std::string> splitTarget(const std::string& target) {
-    const auto q = target.find('?');
-    if (q == std::string::npos) return {target, ""};
-    return {target.substr(0, q), target.substr(q + 1)};
-}
-
 // "/api/games/123" with prefix "/api/games/" -> 123 and the rest after it.
 std::optional<std::int64_t> idAfter(std::string_view path, std::string_view prefix, std::string_view& rest) {
     if (!path.starts_with(prefix)) return std::nullopt;
     path.remove_prefix(prefix.size());
     const auto end = path.find('/');
-    const auto id = cli::parseWholeNumber(path.substr(0, end), 9007199254740991u);
+    const auto id = cli::parseWholeNumber(path.substr(0, end), kMaxJsonInteger);
     if (!id || *id == 0) return std::nullopt;
     rest = end == std::string_view::npos ? std::string_view() : path.substr(end);
     return static_cast<std::int64_t>(*id);
@@ -141,7 +135,8 @@ Response Service::store(const Upload& upload, const std::string& recording, cons
 }
 
 Response Service::answer(const Request& request) {
-    const auto [path, query] = splitTarget(request.target);
+    const auto [pathInTarget, queryInTarget] = splitTarget(request.target);
+    const std::string path(pathInTarget), query(queryInTarget);
     if (path == "/api/games" && request.method != "POST") {
         Response r = errorResponse(405, "POST a recording to /api/games");
         r.headers.emplace_back("Allow", "POST");

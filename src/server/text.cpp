@@ -129,6 +129,12 @@ std::optional<std::string> percentDecode(std::string_view text) {
     return out;
 }
 
+std::pair<std::string_view, std::string_view> splitTarget(std::string_view target) {
+    const auto q = target.find('?');
+    if (q == std::string_view::npos) return {target, {}};
+    return {target.substr(0, q), target.substr(q + 1)};
+}
+
 std::optional<std::map<std::string, std::string>> parseQuery(std::string_view query) {
     std::map<std::string, std::string> out;
     while (!query.empty()) {

@@ -6,10 +6,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace server {
 
 inline constexpr int kMaxNameCharacters = 24;
+// The largest whole number JSON carries exactly (2^53 - 1): the bound on
+// every id, line number and count read from a client.
+inline constexpr std::uint64_t kMaxJsonInteger = 9007199254740991u;
 
 // Why `name` is not a name (empty when it is one): 1 to 24 characters of
 // well-formed UTF-8, none of them a control character, no space at either end.
@@ -28,6 +32,9 @@ std::string htmlEscape(std::string_view text);
 
 // %XX and + (a space) decoded; nothing for a bad escape.
 std::optional<std::string> percentDecode(std::string_view text);
+// A request's target as its path and its query (after the '?', empty
+// without one), both within `target`.
+std::pair<std::string_view, std::string_view> splitTarget(std::string_view target);
 // The query's parameters decoded (a repeated one keeps its last value);
 // nothing when one cannot be decoded.
 std::optional<std::map<std::string, std::string>> parseQuery(std::string_view query);
