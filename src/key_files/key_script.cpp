@@ -107,10 +107,18 @@ private:
         if (!read) return "expected end READ HOW: " + quoteExcerpt(line);
         std::optional<Ending> how = parseHow(std::span(fields).subspan(1));
         if (!how) return "HOW is not " + howChoices() + ": " + quoteExcerpt(line);
-        // The highest read, which lines read one at a time know too.
-        if (sofar_.lastKeyRead > static_cast<long>(*read))
-            return "a key comes after the end, at read " + std::to_string(sofar_.lastKeyRead) + ": " +
-                   quoteExcerpt(line);
+        if (sofar_.lastKeyRead > static_cast<long>(*read)) {
+            // A whole file names the first key after the end; lines read one
+            // at a time know only the highest read.
+            long after = sofar_.lastKeyRead;
+            if (script_)
+                for (const auto& e : script_->events)
+                    if (e.read > static_cast<long>(*read)) {
+                        after = e.read;
+                        break;
+                    }
+            return "a key comes after the end, at read " + std::to_string(after) + ": " + quoteExcerpt(line);
+        }
         sofar_.ended = true;
         if (script_) script_->end = End{static_cast<long>(*read), std::move(*how)};
         return {};

@@ -71,7 +71,8 @@ struct LinesSoFar {
 
 // Reads `line` (without its line end) after `sofar`: empty when it may come
 // there, and `sofar` then includes it; otherwise the reason it is bad, as
-// parseKeyScript says it, and `sofar` is as it was.
+// parseKeyScript says it (but that an end line before several keys' reads
+// names the highest of them, not the first), and `sofar` is as it was.
 std::string readNextLine(LinesSoFar& sofar, std::string_view line);
 
 // Why a script with a bad line is refused, as every program says it:

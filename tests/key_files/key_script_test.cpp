@@ -118,6 +118,7 @@ TEST(KeyScript, BadRecordingLinesAreNamed) {
         {"end 5 signal sigterm", "HOW is not"},
         {"end 5 quit now", "HOW is not"},
         {"9 13\nend 5 quit", "a key comes after the end, at read 9"},
+        {"3 13\n7 13\n9 13\nend 5 quit", "a key comes after the end, at read 7:"},  // the first of them
         {"end 5 quit\n4 13", "nothing may follow the end line"},
         {"end 5 quit\nend 5 quit", "nothing may follow the end line"},
         {"seeds 1", "expected READ CODE, or a seed, check or end line"},
@@ -162,7 +163,7 @@ TEST(KeyScript, LinesOneAtATimeAsTheWholeText) {
         "# header\nseed 7\n5 6\ncheck 1000 0123456789abcdef\n9 13\nend 12 quit\n",
         "seed 1\nseed 2\n",
         "5 6\n3 2\nend 4 quit\n",
-        "9 1\n5 6\n12 1\nend 8 hangup\n",
+        "9 1\n5 6\nend 8 hangup\n",
         "5 6\nend 5 quit\n# fine after the end\n\n",
         "end 5 quit\n4 13\n",
         "end 5 quit\nend 5 quit\n",
@@ -201,6 +202,14 @@ TEST(KeyScript, LinesOneAtATimeAsTheWholeText) {
             EXPECT_EQ(sofar.lastCheck, whole.checks.empty() ? 0 : whole.checks.back().tick);
         }
     }
+    // With several keys after the end, a whole file names the first of
+    // them; lines read one at a time know only the highest read.
+    key_files::LinesSoFar sofar;
+    for (const char* line : {"9 1", "5 6", "12 1"}) ASSERT_EQ(key_files::readNextLine(sofar, line), "");
+    EXPECT_EQ(key_files::readNextLine(sofar, "end 8 hangup"),
+              "a key comes after the end, at read 12: \"end 8 hangup\"");
+    EXPECT_EQ(key_files::parseKeyScript("9 1\n5 6\n12 1\nend 8 hangup\n").error,
+              "a key comes after the end, at read 9: \"end 8 hangup\"");
 }
 
 }  // namespace
