@@ -36,7 +36,6 @@ public:
     // A new connection: what was half read goes; the last event ID stays.
     void newStream();
 
-    const std::string& lastEventId() const { return lastId_; }
     // The "retry" field's milliseconds, when one came.
     std::optional<long> retryMs() const { return retry_; }
 

@@ -36,10 +36,7 @@ std::string said(const nlohmann::json& json) {
     if (!json.is_object()) return {};
     const auto error = json.find("error");
     if (error == json.end() || !error->is_string()) return {};
-    const std::string text = error->get<std::string>();
-    std::string line = cli::escapeForMessage(std::string_view(text).substr(0, kMaxSaidBytes));
-    if (text.size() > kMaxSaidBytes) line += "...";
-    return line;
+    return serverWords(error->get<std::string>(), kMaxSaidBytes);
 }
 
 std::optional<long> count(const nlohmann::json& json, const char* key) {

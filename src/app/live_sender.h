@@ -30,6 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include "key_files/live_lines.h"
+
 namespace app {
 
 class CurlTransfer;
@@ -43,7 +45,7 @@ struct LiveTarget {
 
 struct LiveSenderSettings {
     // The bytes of lines kept: as many as a server holds of a live game.
-    std::size_t maxKeptBytes = 8u << 20;
+    std::size_t maxKeptBytes = key_files::kMaxLiveGameBytes;
     // The lines one request carries at most (a server takes 1 MiB).
     std::size_t maxBodyBytes = 256u << 10;
     // The reads so far go out this often while they advance...

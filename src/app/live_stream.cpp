@@ -9,6 +9,7 @@
 
 #include "app/curl_transfer.h"
 #include "app/event_stream.h"
+#include "app/server_answer.h"
 #include "cli/message_text.h"
 #include "cli/whole_number.h"
 
@@ -21,18 +22,6 @@ constexpr std::size_t kMaxRefusalBytes = 4096;
 constexpr std::size_t kFieldBytes = 16;
 constexpr std::size_t kMaxSaidBytes = 200;
 
-std::string shortText(const std::string& text) {
-    std::string line = cli::escapeForMessage(std::string_view(text).substr(0, kMaxSaidBytes));
-    if (text.size() > kMaxSaidBytes) line += "...";
-    return line;
-}
-
-bool isGamePath(const std::string& path) {
-    constexpr std::string_view kPrefix = "/games/";
-    return path.starts_with(kPrefix) && path.size() > kPrefix.size() && path.size() <= kPrefix.size() + 19 &&
-           path.find_first_not_of("0123456789", kPrefix.size()) == std::string::npos;
-}
-
 std::optional<LiveEnd> readEnd(const std::string& data) {
     const nlohmann::json json = nlohmann::json::parse(data, nullptr, false);
     if (!json.is_object()) return std::nullopt;
@@ -43,7 +32,7 @@ std::optional<LiveEnd> readEnd(const std::string& data) {
     if (url != json.end() && url->is_string() && isGamePath(url->get<std::string>()))
         end.gamePath = url->get<std::string>();
     else if (refused != json.end() && refused->is_string())
-        end.refused = shortText(refused->get<std::string>());
+        end.refused = serverWords(refused->get<std::string>(), kMaxSaidBytes);
     else if (abandoned != json.end() && abandoned->is_boolean() && abandoned->get<bool>())
         end.abandoned = true;
     else
@@ -141,10 +130,14 @@ void LiveStream::run() {
             const nlohmann::json json = nlohmann::json::parse(connection.body, nullptr, false);
             const auto error = json.is_object() ? json.find("error") : json.end();
             why = "the server answered " + std::to_string(status);
-            if (error != json.end() && error->is_string()) why += ": " + shortText(error->get<std::string>());
+            if (error != json.end() && error->is_string())
+                why += ": " + serverWords(error->get<std::string>(), kMaxSaidBytes);
             // A game the server does not know, or any refusal but "busy",
             // is the same answer when asked again.
-            if (status == 404) why = "the server has no game " + address_.game + " (404)";
+            if (status == 404) {
+                why = "the server has no game " + address_.game + " (404)";
+                unknownGame_.store(true);
+            }
             if (status == 204 || (status >= 400 && status < 500 && status != 408 && status != 429)) {
                 says(why, true);
                 break;

@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "app/live_address.h"
+#include "key_files/live_lines.h"
 
 namespace app {
 
@@ -50,7 +51,7 @@ struct LiveStreamSettings {
     // A recording's line (a server holds none longer than 256 bytes).
     std::size_t maxLineBytes = 1024;
     // All the lines, as a server holds at most of a live game.
-    std::size_t maxGameBytes = 8u << 20;
+    std::size_t maxGameBytes = key_files::kMaxLiveGameBytes;
     std::chrono::milliseconds firstPause{500};
     std::chrono::milliseconds longestPause{10'000};
     long connectSeconds = 10;
@@ -73,6 +74,8 @@ public:
     void stop();
     // The reading has ended (the game ended, a lasting trouble, or stop()).
     bool over() const { return over_.load(); }
+    // The server answered that it has no such game.
+    bool unknownGame() const { return unknownGame_.load(); }
 
 private:
     struct Connection;
@@ -92,6 +95,7 @@ private:
     std::condition_variable stopped_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> over_{false};
+    std::atomic<bool> unknownGame_{false};
     std::thread thread_;
 };
 

@@ -18,17 +18,12 @@ LiveWatch::LiveWatch(const LiveGameAddress& address) {
         stopped({});
     };
     handler.trouble = [this](const std::string& why, bool lasting) {
-        if (!lasting) return;  // the stream is made again from where it was
-        {
-            const std::lock_guard lock(mutex_);
-            unknown_ = why.find("(404)") != std::string::npos;
-        }
-        stopped(why);
+        if (lasting) stopped(why);  // otherwise the stream is made again from where it was
     };
     stream_ = std::make_unique<LiveStream>(address, std::move(handler));
 }
 
-LiveWatch::~LiveWatch() { stream_->stop(); }
+LiveWatch::~LiveWatch() = default;
 
 // Nothing more will come, and perhaps why.
 void LiveWatch::stopped(const std::string& problem) {
@@ -69,10 +64,7 @@ std::string LiveWatch::problem() {
     return problem_;
 }
 
-bool LiveWatch::unknownGame() {
-    const std::lock_guard lock(mutex_);
-    return unknown_;
-}
+bool LiveWatch::unknownGame() { return stream_->unknownGame(); }
 
 void LiveWatch::takeChecks(std::int64_t ticks) {
     const std::lock_guard lock(mutex_);

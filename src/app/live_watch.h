@@ -72,7 +72,7 @@ private:
     std::optional<LiveEnd> end_;
     bool streamDone_ = false;
     std::string problem_;
-    bool unknown_ = false;
+    // Last, so that its thread has stopped before what it reaches goes.
     std::unique_ptr<LiveStream> stream_;
 };
 

@@ -9,22 +9,6 @@ namespace {
 
 constexpr std::size_t kMaxReasonBytes = 300;
 
-// The server's words on one line: control characters escaped, cut short.
-std::string oneLine(std::string_view text) {
-    std::string line = cli::escapeForMessage(text.substr(0, kMaxReasonBytes));
-    if (text.size() > kMaxReasonBytes) line += "...";
-    return line;
-}
-
-bool isGamePath(std::string_view path) {
-    constexpr std::string_view kPrefix = "/games/";
-    if (path.size() <= kPrefix.size() || path.size() > kPrefix.size() + 19 || path.substr(0, kPrefix.size()) != kPrefix)
-        return false;
-    for (char c : path.substr(kPrefix.size()))
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
 // Decodes one UTF-8 character at `at`; its code point, or -1 when the bytes
 // are not one.
 long nextCodePoint(std::string_view text, std::size_t& at) {
@@ -56,6 +40,18 @@ long nextCodePoint(std::string_view text, std::size_t& at) {
 }
 
 }  // namespace
+
+std::string serverWords(std::string_view text, std::size_t most) {
+    std::string line = cli::escapeForMessage(text.substr(0, most));
+    if (text.size() > most) line += "...";
+    return line;
+}
+
+bool isGamePath(std::string_view path) {
+    constexpr std::string_view kPrefix = "/games/";
+    return path.starts_with(kPrefix) && path.size() > kPrefix.size() && path.size() <= kPrefix.size() + 19 &&
+           path.find_first_not_of("0123456789", kPrefix.size()) == std::string_view::npos;
+}
 
 std::string nameProblem(std::string_view name) {
     if (name.empty()) return "the name is empty";
@@ -94,7 +90,7 @@ ServerAnswer readServerAnswer(long status, std::string_view body, std::optional<
         return answer;
     }
     const std::optional<std::string> error = text("error");
-    const std::string said = error ? oneLine(*error) : "";
+    const std::string said = error ? serverWords(*error, kMaxReasonBytes) : "";
     // Too many games from here, or a queue that is full: nothing is wrong
     // with the game, so it is not refused; it can be sent again later.
     if (status == 429 || status >= 500 || !error) {

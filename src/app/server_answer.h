@@ -6,6 +6,7 @@
 // parser, bounded, and nothing in it reaches the terminal unescaped.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,13 @@ struct ServerAnswer {
 // The answer to a POST of a recording: HTTP `status` with `body`, and the
 // Retry-After header's seconds when the server gave them.
 ServerAnswer readServerAnswer(long status, std::string_view body, std::optional<long> retryAfter);
+
+// The server's words on one line: control characters escaped, cut short
+// after `most` bytes.
+std::string serverWords(std::string_view text, std::size_t most);
+// Whether `path` is a stored game's place on a server: "/games/" and its
+// number.
+bool isGamePath(std::string_view path);
 
 // Why `name` cannot go to a server (empty when it can): it must be 1 to 24
 // characters of UTF-8 with no control character, and no space at either end.
