@@ -220,6 +220,7 @@ TEST(LiveStream, GivesUpOnLastingTrouble) {
         ASSERT_TRUE(waitOver(stream));
         EXPECT_EQ(seen.all(), std::vector<std::string>{c.said});
         EXPECT_EQ(server.requests().size(), 1u);
+        EXPECT_EQ(stream.unknownGame(), c.said.ends_with("(404)"));
     }
 }
 
