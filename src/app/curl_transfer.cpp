@@ -95,4 +95,17 @@ std::string CurlTransfer::errorText(CURLcode code) const {
     return cli::escapeForMessage(error_[0] != '\0' ? error_ : curl_easy_strerror(code));
 }
 
+std::unique_ptr<char, CurlFree> urlPart(CURLU* url, CURLUPart part) {
+    char* text = nullptr;
+    if (curl_url_get(url, part, &text, 0) != CURLUE_OK) return nullptr;
+    return std::unique_ptr<char, CurlFree>(text);
+}
+
+std::string addressExtrasProblem(CURLU* url) {
+    if (urlPart(url, CURLUPART_QUERY)) return "it has a query";
+    if (urlPart(url, CURLUPART_FRAGMENT)) return "it has a fragment";
+    if (urlPart(url, CURLUPART_USER)) return "it holds a user name";
+    return {};
+}
+
 }  // namespace app

@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +51,19 @@ private:
 
 // libcurl is set up once for the program, before any thread of ours uses it.
 void setUpCurl();
+
+// libcurl's own frees, for what it hands out.
+struct CurlFree {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(char* s) const { curl_free(s); }
+};
+// A part of an address libcurl has read; none when it has none.
+std::unique_ptr<char, CurlFree> urlPart(CURLU* url, CURLUPart part);
+// What a server's address may not hold (a query, a fragment, a user name),
+// said as what is wrong with it; empty when it holds none.
+std::string addressExtrasProblem(CURLU* url);
 
 // A thread for the network, started with the signals that end a run
 // blocked: they reach the game's thread, whose reads and sleeps answer

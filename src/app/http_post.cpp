@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <string_view>
 
 #include "app/curl_transfer.h"
 #include "cli/message_text.h"
@@ -16,13 +17,6 @@ constexpr std::size_t kMaxReplyBytes = 64 * 1024;
 constexpr long kConnectSeconds = 10;
 // The server replays the game before it answers: a long game takes a while.
 constexpr long kExchangeSeconds = 120;
-
-struct CurlFree {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-    void operator()(char* s) const { curl_free(s); }
-};
 
 std::size_t keepReply(char* data, std::size_t size, std::size_t count, void* reply) {
     auto& body = static_cast<HttpReply*>(reply)->body;
@@ -44,24 +38,14 @@ ServerAddress serverAddress(const std::string& given) {
     std::unique_ptr<CURLU, CurlFree> url(curl_url());
     if (!url) return bad("out of memory");
     if (curl_url_set(url.get(), CURLUPART_URL, given.c_str(), 0) != CURLUE_OK) return bad("expected http:// or https:// and a host");
-    char* part = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_SCHEME, &part, 0) != CURLUE_OK) return bad("no scheme");
-    const std::string scheme = std::unique_ptr<char, CurlFree>(part).get();
-    if (scheme != "http" && scheme != "https") return bad("expected http:// or https://");
-    if (curl_url_get(url.get(), CURLUPART_QUERY, &part, 0) == CURLUE_OK) {
-        curl_free(part);
-        return bad("it has a query");
-    }
-    if (curl_url_get(url.get(), CURLUPART_FRAGMENT, &part, 0) == CURLUE_OK) {
-        curl_free(part);
-        return bad("it has a fragment");
-    }
-    if (curl_url_get(url.get(), CURLUPART_USER, &part, 0) == CURLUE_OK) {
-        curl_free(part);
-        return bad("it holds a user name");
-    }
-    if (curl_url_get(url.get(), CURLUPART_URL, &part, 0) != CURLUE_OK) return bad("it cannot be read back");
-    address.base = std::unique_ptr<char, CurlFree>(part).get();
+    const auto scheme = urlPart(url.get(), CURLUPART_SCHEME);
+    if (!scheme) return bad("no scheme");
+    if (std::string_view(scheme.get()) != "http" && std::string_view(scheme.get()) != "https")
+        return bad("expected http:// or https://");
+    if (const std::string why = addressExtrasProblem(url.get()); !why.empty()) return bad(why);
+    const auto whole = urlPart(url.get(), CURLUPART_URL);
+    if (!whole) return bad("it cannot be read back");
+    address.base = whole.get();
     while (!address.base.empty() && address.base.back() == '/') address.base.pop_back();
     return address;
 }

@@ -8,20 +8,6 @@
 #include "cli/message_text.h"
 
 namespace app {
-namespace {
-
-struct CurlFree {
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
-    void operator()(char* s) const { curl_free(s); }
-};
-
-std::unique_ptr<char, CurlFree> urlPart(CURLU* url, CURLUPart part) {
-    char* text = nullptr;
-    if (curl_url_get(url, part, &text, 0) != CURLUE_OK) return nullptr;
-    return std::unique_ptr<char, CurlFree>(text);
-}
-
-}  // namespace
 
 bool isLiveGameId(std::string_view text) {
     if (text.size() != 16) return false;
@@ -49,9 +35,7 @@ LiveAddressRead liveGameAddress(const std::string& given) {
     const auto scheme = urlPart(url.get(), CURLUPART_SCHEME);
     if (!scheme || (std::string_view(scheme.get()) != "http" && std::string_view(scheme.get()) != "https"))
         return bad(kShape);
-    if (urlPart(url.get(), CURLUPART_QUERY)) return bad("it has a query");
-    if (urlPart(url.get(), CURLUPART_FRAGMENT)) return bad("it has a fragment");
-    if (urlPart(url.get(), CURLUPART_USER)) return bad("it holds a user name");
+    if (const std::string why = addressExtrasProblem(url.get()); !why.empty()) return bad(why);
     const auto pathPart = urlPart(url.get(), CURLUPART_PATH);
     std::string path = pathPart ? pathPart.get() : "";
     if (path.size() > 1 && path.back() == '/') path.pop_back();
