@@ -39,7 +39,6 @@
 #include "app/submit.h"
 #include "cli/daily_seed.h"
 #include "cli/message_text.h"
-#include "key_files/recording_writer.h"
 #include "run/run_loop.h"
 #include "platform/key_feed.h"
 #include "platform/program_screens.h"
@@ -191,16 +190,9 @@ int watchProgram(const app::Options& options) {
     platform::setProgramScreens(screens::programScreens(true));
     keyFeed().watchLive(watch.recording());
 
-    run::Settings settings;
-    settings.seed = *seed;
-    settings.growingChecks = &watch.checks();
-    // A check line is written after its tick: at a tick that has one, the
-    // game waits for it as for the player's next read.
-    settings.hooks.afterTick = [&watch](std::int64_t tick, const TickResult&) {
-        if (tick % key_files::kCheckEvery == 0) keyFeed().awaitLive([&] { return watch.checkCameFor(tick); });
-        watch.takeChecks(tick);
-    };
-    run::Outcome played = run::play(settings);
+    run::Outcome played = run::play(run::watchingAsPlayed(
+        *seed, watch.checks(), [&watch](std::int64_t tick) { return watch.checkCameFor(tick); },
+        [&watch](std::int64_t ticks) { watch.takeChecks(ticks); }));
     int status = 0;
     try {
         if (played.ended == run::Outcome::Ended::InputEnded) std::rethrow_exception(played.input);

@@ -1,6 +1,8 @@
 #include "run/run_loop.h"
 
+#include "key_files/recording_writer.h"
 #include "platform/input_ended.h"
+#include "platform/key_feed.h"
 #include "platform/seam.h"
 #include "state/digest.h"
 #include "state/state.h"
@@ -43,6 +45,21 @@ Outcome play(const Settings& settings) {
         out.input = std::current_exception();
     }
     return out;
+}
+
+Settings watchingAsPlayed(std::uint32_t seed, const std::vector<key_files::Check>& checks,
+                          std::function<bool(std::int64_t tick)> checkCameFor,
+                          std::function<void(std::int64_t ticks)> takeChecks) {
+    Settings settings;
+    settings.seed = seed;
+    settings.growingChecks = &checks;
+    settings.hooks.afterTick = [checkCameFor = std::move(checkCameFor), takeChecks = std::move(takeChecks)](
+                                   std::int64_t tick, const TickResult&) {
+        if (tick % key_files::kCheckEvery == 0)
+            platform::keyFeed().awaitLive([&] { return checkCameFor(tick); });
+        takeChecks(tick);
+    };
+    return settings;
 }
 
 void failOnChecksLeft(Outcome& outcome, std::span<const key_files::Check> checks) {

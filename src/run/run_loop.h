@@ -64,6 +64,15 @@ struct Outcome {
 // not: the program closes it.
 Outcome play(const Settings& settings);
 
+// The settings of a game watched as it is played, from its seed: its check
+// lines grow as they come (`checks`, which `takeChecks` adds to between
+// ticks, once `ticks` have been played), and a check line is written after
+// its tick, so at a tick that has one the game waits for it, as for the
+// player's next read, until `checkCameFor` says it has come.
+Settings watchingAsPlayed(std::uint32_t seed, const std::vector<key_files::Check>& checks,
+                          std::function<bool(std::int64_t tick)> checkCameFor,
+                          std::function<void(std::int64_t ticks)> takeChecks);
+
 // A recording that has ended with check lines still ahead of it cannot be
 // the game it says it is: unless the run is already out of step, it is out
 // of step at the first of them.

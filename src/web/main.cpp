@@ -146,16 +146,9 @@ constexpr int kSeedWaits = 30 * 50;
     // q, or the end of the game seen: a new game.
     platform::setRunEnding([](const platform::RunEnded&) { web::startAgain(); });
     keyFeed().watchLive(live.recording());
-    run::Settings settings;
-    settings.seed = *live.seed();
-    settings.growingChecks = &live.checks();
-    // A check line is written after its tick: at a tick that has one, the
-    // game waits for it as for the player's next read.
-    settings.hooks.afterTick = [&live](std::int64_t tick, const TickResult&) {
-        if (tick % key_files::kCheckEvery == 0) keyFeed().awaitLive([&] { return live.checkCameFor(tick); });
-        live.takeChecks(tick);
-    };
-    const run::Outcome outcome = run::play(settings);
+    const run::Outcome outcome = run::play(run::watchingAsPlayed(
+        *live.seed(), live.checks(), [&live](std::int64_t tick) { return live.checkCameFor(tick); },
+        [&live](std::int64_t ticks) { live.takeChecks(ticks); }));
     if (outcome.ended == run::Outcome::Ended::OutOfStep)
         standWithNotice("Out of step at tick " + std::to_string(outcome.outOfStepTick) + ": " +
                         outcome.outOfStep + ".");
