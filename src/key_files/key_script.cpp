@@ -155,9 +155,10 @@ KeyScript parseKeyScript(std::string_view text) {
     return script;
 }
 
-std::string readNextLine(LinesSoFar& sofar, std::string_view line) {
+std::string readNextLine(LinesSoFar& sofar, std::string_view line, KeyScript* into) {
+    // The reader adds to `into` only as the last step of a good line.
     LinesSoFar next = sofar;
-    std::string reason = LineReader(next, nullptr).read(line);
+    std::string reason = LineReader(next, into).read(line);
     if (reason.empty()) sofar = next;
     return reason;
 }

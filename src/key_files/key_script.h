@@ -72,8 +72,10 @@ struct LinesSoFar {
 // Reads `line` (without its line end) after `sofar`: empty when it may come
 // there, and `sofar` then includes it; otherwise the reason it is bad, as
 // parseKeyScript says it (but that an end line before several keys' reads
-// names the highest of them, not the first), and `sofar` is as it was.
-std::string readNextLine(LinesSoFar& sofar, std::string_view line);
+// names the highest of them, not the first, unless `into` holds them), and
+// `sofar` is as it was. With `into`, what a good line holds (a key, a
+// check, the seed, the end) is added to it too.
+std::string readNextLine(LinesSoFar& sofar, std::string_view line, KeyScript* into = nullptr);
 
 // Why a script with a bad line is refused, as every program says it:
 // "FILE":LINE: bad line: REASON, with `file` quoted as a message shows it.

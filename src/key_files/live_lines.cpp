@@ -19,11 +19,11 @@ std::string LiveLines::line(long number, std::string_view text) {
         return broken(number, "goes past 8 MiB, more than a live game may be");
     if (text.find_first_of("\r\n") != std::string_view::npos) return broken(number, "holds a line end");
     // A blank line may come anywhere, and leaves the reader as it was.
-    if (const std::string why = readNextLine(sofar_, text); !why.empty())
+    KeyScript read;
+    if (const std::string why = readNextLine(sofar_, text, &read); !why.empty())
         return broken(number, "is not a recording's: " + why);
     lastLine_ = number;
     bytes_ += blanks + text.size() + 1;
-    const KeyScript read = parseKeyScript(text);
     for (const platform::KeyEvent& key : read.events) recording_.addKey(key);
     arrived_.insert(arrived_.end(), read.checks.begin(), read.checks.end());
     if (read.end) {
