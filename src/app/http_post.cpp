@@ -60,43 +60,38 @@ std::string percentEncoded(const std::string& text) {
 
 HttpReply postText(const std::string& url, const std::string& token, const std::string& body) {
     setUpCurl();
-    HttpReply reply;
-    std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
-    if (!curl) {
+    CurlTransfer transfer;
+    if (!transfer.ok()) {
+        HttpReply reply;
         reply.error = "cannot start libcurl";
         return reply;
     }
-    std::unique_ptr<curl_slist, CurlFree> headers;
-    for (const std::string& header : {std::string("Content-Type: text/plain; charset=utf-8"),
-                                      "Authorization: Bearer " + token, std::string("Expect:")}) {
-        curl_slist* more = curl_slist_append(headers.get(), header.c_str());
-        if (!more) {
-            reply.error = "out of memory";
-            return reply;
-        }
-        (void)headers.release();
-        headers.reset(more);
+    if (!transfer.setHeaders({"Content-Type: text/plain; charset=utf-8", "Authorization: Bearer " + token, "Expect:"})) {
+        HttpReply reply;
+        reply.error = "out of memory";
+        return reply;
     }
-    CURL* c = curl.get();
+    return postThrough(transfer, url, body, kConnectSeconds, kExchangeSeconds, [] { return false; });
+}
+
+HttpReply postThrough(CurlTransfer& transfer, const std::string& url, const std::string& body, long connectSeconds,
+                      long exchangeSeconds, const std::function<bool()>& giveUp) {
+    HttpReply reply;
+    CURL* c = transfer.easy();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, kExchangeSeconds);
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, connectSeconds);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, exchangeSeconds);
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, keepReply);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
     curl_easy_setopt(c, CURLOPT_USERAGENT, "tenlanes");
-    char why[CURL_ERROR_SIZE] = "";
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, why);
-
-    const CURLcode done = curl_easy_perform(c);
+    const CURLcode done = transfer.perform(giveUp);
     if (done != CURLE_OK) {
-        reply.error = cli::escapeForMessage(why[0] != '\0' ? why : curl_easy_strerror(done));
-        if (done == CURLE_WRITE_ERROR) reply.error = "the server's answer is too long";
+        reply.error = done == CURLE_WRITE_ERROR ? "the server's answer is too long" : transfer.errorText(done);
         return reply;
     }
     reply.answered = true;

@@ -3,10 +3,13 @@
 // redirects no further than it is allowed: none are followed.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
 namespace app {
+
+class CurlTransfer;
 
 // The addresses of a server's calls, from the address a player gives
 // (http:// or https://, a host, and perhaps a path the server lies under).
@@ -28,6 +31,13 @@ struct HttpReply {
 // POSTs `body` as text/plain to `url` with "Authorization: Bearer `token`",
 // waiting at most 10 seconds to connect and 120 for the whole exchange.
 HttpReply postText(const std::string& url, const std::string& token, const std::string& body);
+
+// POSTs `body` to `url` through `transfer`, with the headers it has, its
+// connection kept for the next: at most `connectSeconds` to connect and
+// `exchangeSeconds` for the whole, given up when `giveUp` says so (see
+// CurlTransfer::perform). The answer is kept up to 64 KiB.
+HttpReply postThrough(CurlTransfer& transfer, const std::string& url, const std::string& body, long connectSeconds,
+                      long exchangeSeconds, const std::function<bool()>& giveUp);
 
 // `text` percent-encoded for a query's value.
 std::string percentEncoded(const std::string& text);

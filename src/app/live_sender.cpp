@@ -1,7 +1,5 @@
 #include "app/live_sender.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <climits>
 #include <optional>
@@ -19,17 +17,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A server's answer is a line of JSON: anything far longer is not read on.
-constexpr std::size_t kMaxAnswerBytes = 64 * 1024;
 constexpr std::size_t kMaxSaidBytes = 200;
-
-std::size_t keepAnswer(char* data, std::size_t size, std::size_t count, void* out) {
-    auto& body = *static_cast<std::string*>(out);
-    const std::size_t bytes = size * count;
-    if (body.size() + bytes > kMaxAnswerBytes) return 0;  // the transfer stops with an error
-    body.append(data, bytes);
-    return bytes;
-}
 
 // The server's words, on one line and short.
 std::string said(const nlohmann::json& json) {
@@ -56,14 +44,6 @@ struct LiveSender::Request {
     std::string body;
     long first = 0, last = 0;  // the lines in the body
     long reads = 0;            // the reads it says were made; 0: none
-};
-
-struct LiveSender::Answer {
-    bool answered = false;
-    long status = 0;
-    std::string body;
-    long retryAfter = 0;
-    std::string error;
 };
 
 LiveSender::LiveSender(LiveTarget target, std::function<long()> readsSoFar, LiveSenderSettings settings)
@@ -170,7 +150,8 @@ void LiveSender::run() {
         }
         const Request request = nextRequest();
         lock.unlock();
-        const Answer answer = send(request);
+        const HttpReply answer = postThrough(*curl_, request.url, request.body, settings_.connectSeconds,
+                                             settings_.exchangeSeconds, [this] { return givingUp(); });
         lock.lock();
         take(request, answer);
     }
@@ -236,34 +217,7 @@ LiveSender::Request LiveSender::nextRequest() {
     return r;
 }
 
-LiveSender::Answer LiveSender::send(const Request& request) {
-    Answer answer;
-    CURL* c = curl_->easy();
-    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, settings_.connectSeconds);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, settings_.exchangeSeconds);
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, keepAnswer);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer.body);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, "tenlanes");
-    const CURLcode done = curl_->perform([this] { return givingUp(); });
-    if (done != CURLE_OK) {
-        answer.error = done == CURLE_WRITE_ERROR ? "the server's answer is too long" : curl_->errorText(done);
-        return answer;
-    }
-    answer.answered = true;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
-    curl_off_t retry = 0;
-    if (curl_easy_getinfo(c, CURLINFO_RETRY_AFTER, &retry) == CURLE_OK && retry > 0)
-        answer.retryAfter = static_cast<long>(std::min<curl_off_t>(retry, 1'000'000));
-    return answer;
-}
-
-void LiveSender::take(const Request& request, const Answer& answer) {
+void LiveSender::take(const Request& request, const HttpReply& answer) {
     if (!answer.answered) {
         pauseAfter("cannot reach " + cli::escapeForMessage(target_.server) + ": " + answer.error, 0);
         return;
@@ -326,7 +280,7 @@ void LiveSender::take(const Request& request, const Answer& answer) {
     } else if (status == 408 || status == 429 || status >= 500) {
         const std::string words = said(json);
         pauseAfter("the server answered " + std::to_string(status) + (words.empty() ? "" : ": " + words),
-                   answer.retryAfter);
+                   std::min(answer.retryAfter.value_or(0), 1'000'000L));
         return;
     } else {
         const std::string words = said(json);

@@ -35,6 +35,7 @@
 namespace app {
 
 class CurlTransfer;
+struct HttpReply;
 
 // Where the game goes, and under whose name.
 struct LiveTarget {
@@ -98,12 +99,10 @@ public:
 
 private:
     struct Request;
-    struct Answer;
     void run();
     bool due(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::time_point& wakeAt);
     Request nextRequest();
-    Answer send(const Request& request);
-    void take(const Request& request, const Answer& answer);
+    void take(const Request& request, const HttpReply& answer);
     std::string_view lines(long first, long last) const;
     void pauseAfter(const std::string& trouble, long retryAfterSeconds);
     void stopFor(const std::string& why);
