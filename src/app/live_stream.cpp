@@ -204,14 +204,16 @@ void LiveStream::event(Connection& c, const StreamEvent& e) {
         }
         const long k = static_cast<long>(*number);
         if (k <= lastLine_) return;  // sent again after a reconnection
+        const auto pastTheBound = [&] {
+            if (gameBytes_ <= settings_.maxGameBytes) return false;
+            c.fault = "the game is longer than " + boundText(settings_.maxGameBytes) + ", more than a live game may be";
+            c.lasting = true;
+            return true;
+        };
         // An event with no data is never dispatched: lines between are the
         // recording's blank ones, a byte each of the game's bound.
         gameBytes_ += static_cast<std::size_t>(k - lastLine_ - 1);
-        if (gameBytes_ > settings_.maxGameBytes) {
-            c.fault = "the game is longer than " + boundText(settings_.maxGameBytes) + ", more than a live game may be";
-            c.lasting = true;
-            return;
-        }
+        if (pastTheBound()) return;
         for (long blank = lastLine_ + 1; blank < k; ++blank) {
             lastLine_ = blank;
             if (handler_.line) handler_.line(blank, "");
@@ -222,11 +224,7 @@ void LiveStream::event(Connection& c, const StreamEvent& e) {
             return;
         }
         gameBytes_ += e.data.size() + 1;
-        if (gameBytes_ > settings_.maxGameBytes) {
-            c.fault = "the game is longer than " + boundText(settings_.maxGameBytes) + ", more than a live game may be";
-            c.lasting = true;
-            return;
-        }
+        if (pastTheBound()) return;
         lastLine_ = k;
         if (handler_.line) handler_.line(k, e.data);
     } else if (e.type == "reads") {
