@@ -128,8 +128,8 @@ struct FeedSettings {
 };
 
 struct Backend {
-    std::string_view name;  // as --help and a program's choice name it: "terminal", "window", ...
-    FeedSettings feed;
+    std::string_view name{};  // as --help and a program's choice name it: "terminal", "window", ...
+    FeedSettings feed{};
     // Whether the frames it is shown say what changed (a screen that keeps
     // what it shows and redraws only that), or are always whole.
     bool takesChanges = false;

@@ -5,11 +5,7 @@
 namespace platform {
 namespace {
 
-constexpr Backend kNothingChosen = [] {
-    Backend row;
-    row.name = "none";
-    return row;
-}();
+constexpr Backend kNothingChosen{.name = "none"};
 OpenSettings settingsInUse;
 
 }  // namespace

@@ -53,13 +53,7 @@ void keepFrame(const Frame& frame) {
     framesShown.push_back(std::move(shown));
 }
 
-constexpr Backend kChangesRow = [] {
-    Backend row;
-    row.name = "changes";
-    row.takesChanges = true;
-    row.show = keepFrame;
-    return row;
-}();
+constexpr Backend kChangesRow{.name = "changes", .takesChanges = true, .show = keepFrame};
 
 // The rows the headless front end was shown last, looked at as it was shown.
 std::vector<std::string> headlessRows;

@@ -103,13 +103,7 @@ namespace headless {
 // Scripts hold only the game's key codes, never a key of the program's own,
 // so no screen of the program's ever stands here: the simulator's pictures
 // are the game's. Tests draw the screens straight onto this screen instead.
-constexpr Backend kBackend = [] {
-    Backend row;
-    row.name = "headless";
-    row.setUp = logCall;
-    row.show = show;
-    return row;
-}();
+constexpr Backend kBackend{.name = "headless", .setUp = logCall, .show = show};
 
 ScreenCell cellAt(int row, int col) {
     const Cell c = screen().cells[row][col];

@@ -119,24 +119,18 @@ bool sleep(Deadline until) {
 
 // Catching up shows how far it has come a few times a second, and answers
 // q then; it looks at the clock and the keyboard every so many reads.
-constexpr Backend kBackend = [] {
-    Backend row;
-    row.name = "terminal";
-    row.feed.viewerQuitShowsEnd = false;
-    row.feed.viewerBeforeSleep = false;
-    row.feed.catchUpLookEveryReads = 4096;
-    row.feed.catchUpShowEveryMs = 250;
-    row.feed.viewerStepMs = kWakeMs;
-    row.takesChanges = true;
-    row.problem = terminalProblem;
-    row.open = open;
-    row.close = close;
-    row.setUp = setUp;
-    row.show = show;
-    row.nextKey = nextKey;
-    row.sleep = sleep;
-    row.size = size;
-    return row;
-}();
+constexpr Backend kBackend{
+    .name = "terminal",
+    .feed = {.catchUpLookEveryReads = 4096, .catchUpShowEveryMs = 250, .viewerStepMs = kWakeMs},
+    .takesChanges = true,
+    .problem = terminalProblem,
+    .open = open,
+    .close = close,
+    .setUp = setUp,
+    .show = show,
+    .nextKey = nextKey,
+    .sleep = sleep,
+    .size = size,
+};
 
 }  // namespace platform::terminal

@@ -127,19 +127,15 @@ void open(const OpenSettings&) {
 
 }  // namespace
 
-constexpr Backend kBackend = [] {
-    Backend row;
-    row.name = "text";
-    row.feed.viewerQuitShowsEnd = false;
-    row.feed.viewerBeforeSleep = false;
-    row.feed.viewerStepMs = 20;
-    row.takesChanges = true;
-    row.open = open;
-    row.show = show;
-    row.nextKey = nextKey;
-    row.sleep = sleep;
-    return row;
-}();
+constexpr Backend kBackend{
+    .name = "text",
+    .feed = {.viewerStepMs = 20},
+    .takesChanges = true,
+    .open = open,
+    .show = show,
+    .nextKey = nextKey,
+    .sleep = sleep,
+};
 
 void configure(int framesFd, int keysFd, bool instant) {
     framesOut = framesFd;

@@ -96,19 +96,15 @@ bool sleep(Deadline until) {
 
 // q while watching goes to the end-of-recording notice; a sleep hears the
 // viewer before it starts.
-constexpr Backend kBackend = [] {
-    Backend row;
-    row.name = "page";
-    row.feed.viewerQuitShowsEnd = true;
-    row.feed.viewerBeforeSleep = true;
-    row.feed.viewerStepMs = kWakeMs;
-    row.takesChanges = true;
-    row.setUp = setUp;
-    row.show = show;
-    row.nextKey = nextKey;
-    row.sleep = sleep;
-    return row;
-}();
+constexpr Backend kBackend{
+    .name = "page",
+    .feed = {.viewerQuitShowsEnd = true, .viewerBeforeSleep = true, .viewerStepMs = kWakeMs},
+    .takesChanges = true,
+    .setUp = setUp,
+    .show = show,
+    .nextKey = nextKey,
+    .sleep = sleep,
+};
 
 int waitForPlayerKey() {
     for (;;) {

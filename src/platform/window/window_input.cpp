@@ -188,23 +188,17 @@ std::optional<std::string> displayProblem(bool byName) {
 
 // Catching up, q is answered at every read; the notice of how far it has
 // come is shown once.
-constexpr Backend kBackend = [] {
-    Backend row;
-    row.name = "window";
-    row.feed.viewerQuitShowsEnd = false;
-    row.feed.viewerBeforeSleep = false;
-    row.feed.catchUpLookEveryReads = 1;
-    row.feed.catchUpShowEveryMs = -1;
-    row.feed.viewerStepMs = 50;
-    row.takesChanges = true;
-    row.problem = displayProblem;
-    row.open = open;
-    row.close = close;
-    row.setUp = setUp;
-    row.show = showFrame;
-    row.nextKey = nextKey;
-    row.sleep = sleep;
-    return row;
-}();
+constexpr Backend kBackend{
+    .name = "window",
+    .feed = {.catchUpLookEveryReads = 1, .catchUpShowEveryMs = -1, .viewerStepMs = 50},
+    .takesChanges = true,
+    .problem = displayProblem,
+    .open = open,
+    .close = close,
+    .setUp = setUp,
+    .show = showFrame,
+    .nextKey = nextKey,
+    .sleep = sleep,
+};
 
 }  // namespace platform::window

@@ -13,11 +13,6 @@ std::optional<std::string> notBuilt(bool) { return "this tenlanes was built with
 
 }  // namespace
 
-constexpr Backend kBackend = [] {
-    Backend row;
-    row.name = "window";
-    row.problem = notBuilt;
-    return row;
-}();
+constexpr Backend kBackend{.name = "window", .problem = notBuilt};
 
 }  // namespace platform::window
