@@ -12,7 +12,11 @@
 #                                    (arm64 or armhf), the ARCH libraries the
 #                                    game and its tests link, and qemu-user
 #                                    to run them; adds ARCH to dpkg's
-# The options may be combined (--tests --cross arm64).
+#                                    architectures. For armel, which builds
+#                                    only tenlanes-sim (tools/cross.sh), the
+#                                    compiler and qemu-user alone.
+# The options may be combined, --cross more than once (--tests --cross arm64
+# --cross armel).
 set -euo pipefail
 
 # The window: SDL2_ttf draws the font fontconfig finds (DejaVu Sans Mono),
@@ -38,7 +42,8 @@ window_tests=(xvfb xauth xdotool libx11-dev desktop-file-utils appstream)
 # chromium from Node with puppeteer-core, installed by npm from the lock file.
 web=(emscripten nodejs)
 browser=(chromium)
-cross_arch=
+# The architectures whose libraries are installed beside the machine's own.
+multiarch=()
 option_text=
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -56,16 +61,20 @@ while [ $# -gt 0 ]; do
         --web) packages+=("${web[@]}"); option_text+=" $1" ;;
         --cross)
             case "${2:-}" in
-                arm64 | armhf) cross_arch=$2 ;;
-                *) echo "setup-debian: --cross takes arm64 or armhf, not \"${2:-}\"" >&2; exit 2 ;;
+                arm64 | armhf)
+                    # Multiarch: the ARCH libraries sit beside the machine's
+                    # own, and their headers are shared with them.
+                    multiarch+=("$2")
+                    packages+=("crossbuild-essential-$2" qemu-user "${package[@]}")
+                    for library in libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libx11-dev \
+                                   libgtest-dev libgmock-dev libcurl4-openssl-dev; do
+                        packages+=("$library:$2")
+                    done ;;
+                # The simulator needs nothing but the C++ library, which the
+                # cross compiler brings.
+                armel) packages+=(crossbuild-essential-armel qemu-user) ;;
+                *) echo "setup-debian: --cross takes arm64, armhf or armel, not \"${2:-}\"" >&2; exit 2 ;;
             esac
-            # Multiarch: the ARCH libraries sit beside the machine's own, and
-            # their headers are shared with them.
-            packages+=("crossbuild-essential-$cross_arch" qemu-user "${package[@]}")
-            for library in libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libx11-dev libgtest-dev \
-                           libgmock-dev libcurl4-openssl-dev; do
-                packages+=("$library:$cross_arch")
-            done
             option_text+=" $1 $2"
             shift ;;
         *) echo "setup-debian: unknown option \"$1\"" >&2; exit 2 ;;
@@ -90,8 +99,8 @@ if [ "$(id -u)" -ne 0 ]; then
     # build/ folder that the next run as yourself cannot write.
     echo "Ten Lanes needs these Debian packages: ${missing[*]}" >&2
     echo "Install them with: sudo $(printf '%q' "$0")$option_text" >&2
-    if [ -n "$cross_arch" ]; then
-        echo "(or sudo dpkg --add-architecture $cross_arch && sudo apt-get update &&" \
+    if [ ${#multiarch[@]} -gt 0 ]; then
+        echo "(or$(printf ' sudo dpkg --add-architecture %s &&' "${multiarch[@]}") sudo apt-get update &&" \
              "sudo apt-get install ${missing[*]}), then run the same command again as yourself." >&2
     else
         echo "(or sudo apt-get install ${missing[*]}), then run the same command again as yourself." >&2
@@ -100,9 +109,9 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "Installing ${missing[*]} ..."
 export DEBIAN_FRONTEND=noninteractive
-if [ -n "$cross_arch" ] && ! dpkg --print-foreign-architectures | grep -qx "$cross_arch"; then
-    dpkg --add-architecture "$cross_arch"
-fi
+for arch in "${multiarch[@]}"; do
+    dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch"
+done
 # Other installs may run at the same time: wait for dpkg's lock rather than fail.
 apt-get -o DPkg::Lock::Timeout=600 update -qq
 apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -12,7 +12,11 @@
 #      build's simulator: the same bytes or a failure. From it comes the
 #      arm64 Debian package, whose architecture, dependencies and lintian
 #      are checked, and whose simulator plays the normal build's game
-#      (tools/package-test.sh --arch arm64);
+#      (tools/package-test.sh --arch arm64); beside the tests that wait of
+#      the build before, the simulator alone for armel (ARMv5TE without a
+#      floating-point unit, the handhelds' processor class: every float of
+#      the game in soft float), which plays the same games against the
+#      normal build's under qemu-arm (some 20 s on two processors);
 #   5. each fuzz target for a minute (tools/fuzz.sh), any finding a failure,
 #      beside the checks of the install, the manual pages and the Debian
 #      packages (tools/package-test.sh), which hold the normal build's
@@ -24,7 +28,7 @@
 # once it has.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/tools/setup-debian.sh" --tests --cross arm64
+"$top/tools/setup-debian.sh" --tests --cross arm64 --cross armel
 jobs=$(nproc)
 # Every build tree made from here on (tools/web.sh, tools/cross.sh and
 # tools/fuzz.sh too) is a Ninja one; a tree made before keeps its generator.
@@ -90,7 +94,13 @@ busy_tests "$top/build/asan"
 start_waiting_tests "$top/build/asan"
 
 echo "== arm64 build, its tests under qemu-user, the same games as the normal build =="
-cross=$("$top/tools/cross.sh" arm64 -DTENLANES_WERROR=ON -DTENLANES_NATIVE_SIM="$top/build/test/src/sim/tenlanes-sim")
+native_sim="$top/build/test/src/sim/tenlanes-sim"
+cross=$("$top/tools/cross.sh" arm64 -DTENLANES_WERROR=ON -DTENLANES_NATIVE_SIM="$native_sim")
+echo "== armel (soft float): the simulator alone, the same games as the normal build =="
+# While the tests that wait still run: its compiling and emulating fill the
+# time they leave the processors.
+soft=$("$top/tools/cross.sh" armel -DTENLANES_WERROR=ON -DTENLANES_NATIVE_SIM="$native_sim")
+ctest --test-dir "$soft" --output-on-failure -j "$jobs" --timeout 900
 waiting_tests_passed
 ctest --test-dir "$cross" --output-on-failure -j "$jobs" --timeout 900
 

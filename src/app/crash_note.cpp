@@ -43,6 +43,9 @@ const Death& howItDied(int sig) {
     return sig > 0 && sig < NSIG && deathsMade.load() ? deaths[sig] : kUnknownDeath;
 }
 
+// The handler reads the key feed's count of reads.
+static_assert(platform::KeyFeed::ReadCount::is_always_lock_free);
+
 void onDeath(int sig) {
     const int fd = recordingFd.exchange(-1);
     if (fd < 0) return;

@@ -70,8 +70,12 @@ public:
 
     using KeyObserver = std::function<void(long read, int code)>;
     void setKeyObserver(KeyObserver observer) { observer_ = std::move(observer); }
-    // Safe in a signal handler, and from another thread. A script's reads
-    // (the headless front end's) are its clock instead: scriptClock().
+    // Safe from another thread, and in a signal handler where ReadCount is
+    // always lock-free (a program that reads it in one asserts so: a
+    // processor without atomic instructions, ARMv5, makes its atomics
+    // through calls). A script's reads (the headless front end's) are its
+    // clock instead: scriptClock().
+    using ReadCount = std::atomic<long>;
     long readsMadeSoFar() const { return readsMade_.load(std::memory_order_relaxed); }
     // The reads made whose key, if any, the observer has had: on another
     // thread, every read up to this one has its key line among the lines
@@ -173,9 +177,8 @@ private:
     void showPicture();
 
     Input input_ = Input::Player;
-    std::atomic<long> readsMade_{0};
-    std::atomic<long> readsObserved_{0};
-    static_assert(std::atomic<long>::is_always_lock_free);
+    ReadCount readsMade_{0};
+    ReadCount readsObserved_{0};
     KeyObserver observer_;
     // A key that holds the game survives the drop of what was typed: the
     // player asked to hold it, or the focus went.
