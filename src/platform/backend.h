@@ -90,7 +90,8 @@ struct RowChange {
 
 // A picture to show: the game's picture with the program's screen over it
 // (or one of the program's screens alone), and the key-hint line that a
-// screen with room for it shows under the 25 rows.
+// screen with room for it shows under the 25 rows. A screen of fewer rows
+// (FeedSettings::fewestRows) shows the rows it has.
 struct Frame {
     constexpr explicit Frame(const ScreenCells& shownCells) : cells(shownCells) {}
     const ScreenCells& cells;
@@ -125,6 +126,11 @@ struct FeedSettings {
     int catchUpShowEveryMs = -1;
     // Watching, a sleep looks at the viewer's keys this often.
     int viewerStepMs = 50;
+    // The fewest rows a screen of kScreenCols columns shows the game in;
+    // with fewer, the too-small notice stands instead. A terminal of one row
+    // less goes without the picture's last row, the help line, whose words
+    // the help's pages say too.
+    int fewestRows = kScreenRows;
 };
 
 struct Backend {

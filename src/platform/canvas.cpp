@@ -1,5 +1,6 @@
 #include "platform/canvas.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -131,6 +132,12 @@ void showAlone(const std::function<void()>& draw, bool everyCell) {
 }
 
 LastShown lastShown() { return {*lastCells, hintShown ? std::string_view(screens.hint) : std::string_view()}; }
+
+int lastShownRow() {
+    const Backend& backend = frontEnd();
+    if (backend.size == nullptr) return kScreenRows - 1;
+    return std::clamp(backend.size().rows, 1, kScreenRows) - 1;
+}
 
 void opened() {
     nothingShown = true;

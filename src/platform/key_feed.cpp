@@ -61,7 +61,7 @@ bool KeyFeed::fits() const {
     const Backend& backend = frontEnd();
     if (backend.size == nullptr) return true;
     const ScreenSize size = backend.size();
-    return size.cols >= kScreenCols && size.rows >= kScreenRows;
+    return size.cols >= kScreenCols && size.rows >= backend.feed.fewestRows;
 }
 
 void KeyFeed::afterResize() {
@@ -79,9 +79,10 @@ void KeyFeed::holdWhileTooSmall() {
     const Backend& backend = frontEnd();
     const auto showNotice = [&backend] {
         const ScreenSize size = backend.size();
+        const int needs = backend.feed.fewestRows;
         canvas::showAlone(
-            [size] {
-                if (canvas::programScreens().tooSmall) canvas::programScreens().tooSmall(size.cols, size.rows);
+            [size, needs] {
+                if (canvas::programScreens().tooSmall) canvas::programScreens().tooSmall(size.cols, size.rows, needs);
             },
             true);
     };

@@ -19,9 +19,10 @@ struct ProgramScreens {
     // Catching up with a recording, on a blank screen: at read `read` of the
     // `lastRead` it catches up to.
     std::function<void(long read, long lastRead)> catchingUp;
-    // The terminal is `cols` x `rows`, too small for the picture: what to
-    // show in its place, from its top left corner.
-    std::function<void(int cols, int rows)> tooSmall;
+    // The terminal is `cols` x `rows`, too small for the picture, which
+    // needs kScreenCols x `rowsNeeded` there: what to show in its place, from
+    // its top left corner.
+    std::function<void(int cols, int rows, int rowsNeeded)> tooSmall;
     // A quiet line under the picture where the terminal is taller than it:
     // the keys the picture does not name. None when empty.
     std::string hint;

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "platform/canvas.h"
 #include "state/colour_pairs.h"
 
 namespace screens {
@@ -31,8 +32,9 @@ void drawText(int row, int col, std::string_view text, bool bold) {
 }
 
 void drawBottomLine(std::string_view text) {
-    drawText(platform::kScreenRows - 1, 0, std::string(platform::kScreenCols, ' '), false);
-    drawText(platform::kScreenRows - 1, 0, text, true);
+    const int row = platform::canvas::lastShownRow();
+    drawText(row, 0, std::string(platform::kScreenCols, ' '), false);
+    drawText(row, 0, text, true);
 }
 
 }  // namespace screens

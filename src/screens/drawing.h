@@ -13,7 +13,8 @@ void drawBox(int top, int left, int height, int width);
 // `text` from (row, col) rightward in colour pair 0, bold or not; nothing
 // runs on to the next row.
 void drawText(int row, int col, std::string_view text, bool bold);
-// The whole row blank in colour pair 0, then `text` in bold from its start.
+// The screen's last row (the picture's last the front end shows) blank in
+// colour pair 0, then `text` in bold from its start.
 void drawBottomLine(std::string_view text);
 
 }  // namespace screens

@@ -39,9 +39,9 @@ void drawCatchingUp(long read, long lastRead) {
              false);
 }
 
-std::vector<std::string> tooSmallLines(int cols, int rows) {
+std::vector<std::string> tooSmallLines(int cols, int rows, int rowsNeeded) {
     const std::string size = "Ten Lanes needs " + std::to_string(platform::kScreenCols) + " x " +
-                             std::to_string(platform::kScreenRows) + "; this terminal is " + std::to_string(cols) +
+                             std::to_string(rowsNeeded) + "; this terminal is " + std::to_string(cols) +
                              " x " + std::to_string(rows) + ".";
     const int width = std::clamp(cols, 1, platform::kScreenCols);
     std::vector<std::string> lines = wrapWords(size, width);
@@ -50,9 +50,9 @@ std::vector<std::string> tooSmallLines(int cols, int rows) {
     return lines;
 }
 
-void drawTooSmall(int cols, int rows) {
+void drawTooSmall(int cols, int rows, int rowsNeeded) {
     for (int r = 0; r < platform::kScreenRows; ++r) drawText(r, 0, std::string(platform::kScreenCols, ' '), false);
-    const std::vector<std::string> lines = tooSmallLines(cols, rows);
+    const std::vector<std::string> lines = tooSmallLines(cols, rows, rowsNeeded);
     for (std::size_t i = 0; i < lines.size() && i < static_cast<std::size_t>(platform::kScreenRows); ++i)
         drawText(static_cast<int>(i), 0, lines[i], false);
 }

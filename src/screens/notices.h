@@ -17,11 +17,11 @@ void drawEndOfRecording();
 // has come, and how to stop it.
 void drawCatchingUp(long read, long lastRead);
 
-// What the too-small notice says in a terminal of `cols` x `rows`, broken
-// into its lines between words where it can; a word longer than a line runs
-// on over the next ones.
-std::vector<std::string> tooSmallLines(int cols, int rows);
+// What the too-small notice says in a terminal of `cols` x `rows` where the
+// game needs `rowsNeeded` rows, broken into its lines between words where it
+// can; a word longer than a line runs on over the next ones.
+std::vector<std::string> tooSmallLines(int cols, int rows, int rowsNeeded);
 // Those lines from the top left corner of a blank screen.
-void drawTooSmall(int cols, int rows);
+void drawTooSmall(int cols, int rows, int rowsNeeded);
 
 }  // namespace screens

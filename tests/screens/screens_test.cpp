@@ -74,9 +74,13 @@ TEST(Notices, TooSmallFitsTheTerminalItIsShownIn) {
     struct Case {
         int cols, rows;
         std::vector<std::string> lines;
+        int rowsNeeded = platform::kScreenRows;
     };
     const Case cases[] = {
         {80, 24, {"Ten Lanes needs 80 x 25; this terminal is 80 x 24.", "Make the window larger, or press q to quit."}},
+        // A terminal, which plays without the help line.
+        {80, 23, {"Ten Lanes needs 80 x 24; this terminal is 80 x 23.", "Make the window larger, or press q to quit."},
+         platform::kScreenRows - 1},
         {40, 25,
          {"Ten Lanes needs 80 x 25; this terminal", "is 40 x 25.", "Make the window larger, or press q to", "quit."}},
         {6, 10,
@@ -84,10 +88,10 @@ TEST(Notices, TooSmallFitsTheTerminalItIsShownIn) {
           "larger", ", or", "press", "q to", "quit."}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(screens::tooSmallLines(c.cols, c.rows), c.lines) << c.cols << " x " << c.rows;
+        EXPECT_EQ(screens::tooSmallLines(c.cols, c.rows, c.rowsNeeded), c.lines) << c.cols << " x " << c.rows;
         headless::reset();
         platform::putText(20, 0, "the picture");
-        screens::drawTooSmall(c.cols, c.rows);
+        screens::drawTooSmall(c.cols, c.rows, c.rowsNeeded);
         EXPECT_EQ(headless::rowText(0).substr(0, c.lines[0].size()), c.lines[0]);
         EXPECT_EQ(headless::rowText(20).substr(0, 11), std::string(11, ' ')) << "the picture is not shown";
     }

@@ -17,8 +17,8 @@ resize() { tmux_ resize-window -t "$1" -x "$2" -y "$3"; }
 same_after_repaint() {
     local name=$1 before after
     before=$(screen "$name")
-    resize "$name" 80 24
-    wait_for "$name" "this terminal is 80 x 24." || return 1
+    resize "$name" 80 23
+    wait_for "$name" "this terminal is 80 x 23." || return 1
     resize "$name" 80 25
     wait_gone "$name" "this terminal is" || return 1
     wait_for "$name" "Cursors to pick a unit." || return 1
@@ -27,11 +27,12 @@ same_after_repaint() {
         fail "$name" "the picture differs from a fresh repaint:$(diff <(echo "$before") <(echo "$after"))"
 }
 
-# Started too small: the notice says what is needed and what there is; keys
-# typed at it do not reach the game; grown, the game starts.
+# Started too small: the notice says what is needed (a terminal plays
+# without the help line) and what there is; keys typed at it do not reach
+# the game; grown, the game starts.
 name=start-small
-start_case "$name" 80 24 -- env TERM=xterm-256color "$game"
-if wait_for "$name" "Ten Lanes needs 80 x 25; this terminal is 80 x 24."; then
+start_case "$name" 80 23 -- env TERM=xterm-256color "$game"
+if wait_for "$name" "Ten Lanes needs 80 x 24; this terminal is 80 x 23."; then
     hides "$name" "Lives" || fail "$name" "the picture shows through the notice"
     tmux_ send-keys -t "$name" Right + +
     resize "$name" 60 20

@@ -94,8 +94,8 @@ for entry in "${cases[@]}"; do
             tmux_ send-keys -t "$name" "${paste#*,}"
             ;;
         small:*)
-            tmux_ resize-window -t "$name" -x 80 -y 24
-            wait_for "$name" "this terminal is 80 x 24." || continue
+            tmux_ resize-window -t "$name" -x 80 -y 23
+            wait_for "$name" "this terminal is 80 x 23." || continue
             tmux_ send-keys -t "$name" "${way#small:}"
             ;;
     esac

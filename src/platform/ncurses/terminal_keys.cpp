@@ -118,10 +118,14 @@ bool sleep(Deadline until) {
 }
 
 // Catching up shows how far it has come a few times a second, and answers
-// q then; it looks at the clock and the keyboard every so many reads.
+// q then; it looks at the clock and the keyboard every so many reads. A
+// terminal of 24 rows, the size most open at, plays without the help line.
 constexpr Backend kBackend{
     .name = "terminal",
-    .feed = {.catchUpLookEveryReads = 4096, .catchUpShowEveryMs = 250, .viewerStepMs = kWakeMs},
+    .feed = {.catchUpLookEveryReads = 4096,
+             .catchUpShowEveryMs = 250,
+             .viewerStepMs = kWakeMs,
+             .fewestRows = kScreenRows - 1},
     .takesChanges = true,
     .problem = terminalProblem,
     .open = open,
