@@ -133,12 +133,6 @@ void showAlone(const std::function<void()>& draw, bool everyCell) {
 
 LastShown lastShown() { return {*lastCells, hintShown ? std::string_view(screens.hint) : std::string_view()}; }
 
-int lastShownRow() {
-    const Backend& backend = frontEnd();
-    if (backend.size == nullptr) return kScreenRows - 1;
-    return std::clamp(backend.size().rows, 1, kScreenRows) - 1;
-}
-
 void opened() {
     nothingShown = true;
     hintChanged = true;
@@ -153,6 +147,12 @@ void setProgramScreens(ProgramScreens s) {
     canvas::screens = std::move(s);
     canvas::hintChanged = true;
     canvas::wholePictureAgain = nullptr;
+}
+
+int lastShownRow() {
+    const Backend& backend = frontEnd();
+    if (backend.size == nullptr) return kScreenRows - 1;
+    return std::clamp(backend.size().rows, 1, kScreenRows) - 1;
 }
 
 }  // namespace platform

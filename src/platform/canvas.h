@@ -40,10 +40,6 @@ void repaint();
 void showAlone(const std::function<void()>& draw, bool everyCell = false);
 // A newly opened screen shows nothing yet: the next show sends every cell.
 void opened();
-// The picture's last row that the front end shows: kScreenRows - 1, or the
-// last of a screen with fewer rows (a terminal of 24 goes without the help
-// line). A notice meant for the bottom of the screen stands there.
-int lastShownRow();
 
 // What the front end was shown last, for a look at one that keeps none of
 // it (the headless one): the cells of its last frame, which the game and the

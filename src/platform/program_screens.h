@@ -31,4 +31,9 @@ struct ProgramScreens {
 // The screens the backend shows; a screen left empty shows nothing.
 void setProgramScreens(ProgramScreens screens);
 
+// The picture's last row that the front end shows: the picture's own last,
+// or the last of a screen with fewer rows (a terminal of 24 goes without the
+// help line). A screen's line meant for the bottom stands there.
+int lastShownRow();
+
 }  // namespace platform

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "platform/canvas.h"
+#include "platform/program_screens.h"
 #include "state/colour_pairs.h"
 
 namespace screens {
@@ -32,7 +32,7 @@ void drawText(int row, int col, std::string_view text, bool bold) {
 }
 
 void drawBottomLine(std::string_view text) {
-    const int row = platform::canvas::lastShownRow();
+    const int row = platform::lastShownRow();
     drawText(row, 0, std::string(platform::kScreenCols, ' '), false);
     drawText(row, 0, text, true);
 }
