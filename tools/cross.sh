@@ -9,7 +9,8 @@
 #   tools/cross.sh arm64|armhf|armel [CMAKE_OPTION...]
 # For armel (ARMv5TE without a floating-point unit, the handhelds' processor
 # class) it builds tenlanes-sim alone (TENLANES_SIM_ONLY), whose only tests
-# are the same games as a native simulator's (-DTENLANES_NATIVE_SIM=...).
+# are the golden runs and the same games as a native simulator's
+# (-DTENLANES_NATIVE_SIM=...).
 # As root it installs what is missing (tools/setup-debian.sh --cross ARCH).
 # The build takes every processor; JOBS=N in the environment takes N.
 set -euo pipefail

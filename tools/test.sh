@@ -15,8 +15,9 @@
 #      (tools/package-test.sh --arch arm64); beside the tests that wait of
 #      the build before, the simulator alone for armel (ARMv5TE without a
 #      floating-point unit, the handhelds' processor class: every float of
-#      the game in soft float), which plays the same games against the
-#      normal build's under qemu-arm (some 20 s on two processors);
+#      the game in soft float), which plays the golden runs, and the same
+#      games against the normal build's, under qemu-arm (some 20 s on two
+#      processors);
 #   5. each fuzz target for a minute (tools/fuzz.sh), any finding a failure,
 #      beside the checks of the install, the manual pages and the Debian
 #      packages (tools/package-test.sh), which hold the normal build's
