@@ -52,6 +52,7 @@ struct Fake {
     int drops = 0, repaints = 0;
     FeedSettings settings;
     platform::Backend row;
+    platform::ScreenSize size;             // the screen's, for a row that says it
 };
 Fake* fake = nullptr;
 
@@ -98,6 +99,8 @@ PlayerKey nextKey(platform::Deadline until) {
     return k;
 }
 
+platform::ScreenSize sizeOf() { return fake->size; }
+
 bool sleep(platform::Deadline until) {
     if (until != platform::Deadline::min()) ++fake->steps;
     ++fake->turns;
@@ -132,6 +135,10 @@ protected:
         screens.endOfRecording = names("end of recording");
         screens.catchingUp = [](long read, long last) {
             platform::putText(1, 0, "catching up " + std::to_string(read) + "/" + std::to_string(last));
+        };
+        screens.tooSmall = [](int cols, int rows, int needs) {
+            platform::putText(1, 0, "too small " + std::to_string(cols) + "x" + std::to_string(rows) + " of " +
+                                        std::to_string(needs));
         };
         platform::setProgramScreens(std::move(screens));
     }
@@ -262,6 +269,50 @@ TEST_F(KeyFeedTest, ThePausePanelHoldsThePlayersRead) {
     } catch (const RunEnded& e) {
         EXPECT_EQ(e.reason, EndReason::Quit);
     }
+}
+
+// A screen of fewer rows than the front end's fewest holds the game with
+// the notice, which names them, until q; one of as many or more plays, and
+// the bottom line of the program's screens stands on its last row.
+TEST_F(KeyFeedTest, TheFewestRowsAreTheFrontEnds) {
+    struct Case {
+        const char* name;
+        int fewestRows, rows;
+        const char* notice;  // none: the game is shown
+        int lastShownRow;
+    };
+    const Case cases[] = {
+        {"the picture's rows", 25, 25, nullptr, 24},
+        {"one fewer than the picture's", 25, 24, "alone: too small 80x24 of 25", 23},
+        {"a terminal without the help line", 24, 24, nullptr, 23},
+        {"fewer than the terminal's", 24, 23, "alone: too small 80x23 of 24", 22},
+        {"taller", 24, 40, nullptr, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FeedSettings settings = kTerminal;
+        settings.fewestRows = c.fewestRows;
+        fresh(settings);
+        f.row.size = sizeOf;
+        f.size = {platform::kScreenCols, c.rows};
+        EXPECT_EQ(platform::lastShownRow(), c.lastShownRow);
+        KeyFeed feed;
+        f.typed = {keyOf(key::Right), keyOf(key::Quit)};
+        if (c.notice == nullptr) {
+            EXPECT_EQ(feed.readKey(false), key::Right);
+            EXPECT_TRUE(f.shown.empty());
+            continue;
+        }
+        try {
+            feed.readKey(false);
+            ADD_FAILURE() << "the game was played";
+        } catch (const RunEnded& e) {
+            EXPECT_EQ(e.reason, EndReason::Quit);
+        }
+        EXPECT_EQ(f.shown, std::vector<std::string>{c.notice});
+    }
+    fresh();
+    EXPECT_EQ(platform::lastShownRow(), platform::kScreenRows - 1) << "a front end that says no size";
 }
 
 // The help's pages: the keys that turn them go on and back, a key that
