@@ -3,7 +3,7 @@
 # (dpkg-buildflags: -O2, stack protector, fortified functions, read-only
 # relocations bound at load, all of Debian's hardening) for ARCH, by
 # default the machine's own:
-#   tools/debian-buildflags.sh [arm64|armhf]
+#   tools/debian-buildflags.sh [arm64|armhf|armel]
 # CMAKE_BUILD_TYPE=None adds no flags of CMake's to them. The debugging data
 # names the source folder ".", as a Debian build's does.
 set -euo pipefail
