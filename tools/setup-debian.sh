@@ -25,9 +25,11 @@ packages+=(libcurl4-openssl-dev nlohmann-json3-dev)
 # tenlanes-server (TENLANES_SERVER): Boost.Beast and Asio, SQLite, libpqxx
 # (found with pkg-config) and OpenSSL's SHA-256.
 packages+=(libboost-dev libsqlite3-dev libpqxx-dev libssl-dev pkg-config)
-# The server's tests: a PostgreSQL of their own (initdb, pg_ctl), curl as the
-# client, and wrk for its benchmarks.
-server_tests=(postgresql-15 curl wrk)
+# The server's tests: a PostgreSQL of their own (initdb, pg_ctl; and
+# pg_createcluster for the installed package's), curl as the client, wrk for
+# its benchmarks, sudo, which the README's PostgreSQL recipe runs, and
+# systemd-analyze, which checks the installed unit.
+server_tests=(postgresql-15 curl wrk sudo systemd)
 # dpkg-shlibdeps (dpkg-dev) works out the package's dependencies; CPack finds
 # the programs for it with file.
 package=(dpkg-dev file)
