@@ -47,11 +47,12 @@ while [ $# -gt 0 ]; do
         --package) packages+=("${package[@]}"); option_text+=" $1" ;;
         # clang and its runtime libraries for the fuzz targets (libFuzzer);
         # util-linux and mount (unshare, setpriv, mount) for the terminal
-        # tests' read-only and full file systems and unprivileged runs;
+        # tests' read-only and full file systems and unprivileged runs, and
+        # with iproute2 (ip) for the installed server's private loopback;
         # asciinema plays the simulator's casts back in the tests; Ninja
         # builds tools/test.sh's trees.
         --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux asciinema clang-14 libclang-rt-14-dev ninja-build
-                            util-linux mount
+                            util-linux mount iproute2
                             "${package[@]}" lintian groff man-db "${web[@]}" "${browser[@]}"
                             "${window_tests[@]}" "${server_tests[@]}")
                  option_text+=" $1" ;;

@@ -307,6 +307,12 @@ recipe=$(awk '/^<!-- tests\/package\/installed_server.sh runs these lines/ { fou
               found && /^    / { sub(/^    /, ""); print; seen = 1; next }
               found && seen && /^$/ { exit }' "$readme")
 [ -n "$recipe" ] || give_up postgresql "no recipe in $readme"
+# The installed manual page gives the same lines.
+in_manual=$(MANWIDTH=200 man /usr/share/man/man8/tenlanes-server.8.gz 2>/dev/null | col -b |
+    sed -n '/^[[:space:]]*sudo apt install postgresql$/,/^[[:space:]]*sudo systemctl restart/p' | sed 's/^[[:space:]]*//' |
+    sed -e ':join' -e '/\\$/{N;s/\\\n//;bjoin' -e '}')
+[ "$in_manual" = "$recipe" ] || fail postgresql "the manual page's recipe is not the README's:
+$(diff <(echo "$recipe") <(echo "$in_manual"))"
 restarted=
 while IFS= read -r line; do
     case "$line" in
