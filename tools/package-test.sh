@@ -187,15 +187,15 @@ for library in libc6 'libsqlite3-0' 'libpqxx-6\.4' 'libssl3' 'libstdc\+\+6'; do
 done
 ! grep -Eq 'libncurses|libsdl2' <<<"$server_depends" || fail "$server_deb depends on the game's libraries"
 # The page the build was configured with, file for file, in the site folder.
-page=$(sed -n 's/^TENLANES_WEB_PAGE:[A-Z]*=//p' "$build/CMakeCache.txt")
-[ -n "$page" ] && [ -f "$page/index.html" ] && [ -f "$page/tenlanes.wasm" ] ||
+web_page=$(sed -n 's/^TENLANES_WEB_PAGE:[A-Z]*=//p' "$build/CMakeCache.txt")
+[ -n "$web_page" ] && [ -f "$web_page/index.html" ] && [ -f "$web_page/tenlanes.wasm" ] ||
     fail "$build has no page (TENLANES_WEB_PAGE): build it with tools/web.sh and configure with -DTENLANES_WEB_PAGE"
 expected=$(sort <<<"./lib/systemd/system/tenlanes-server.service
 ./usr/bin/tenlanes-server
 ./usr/share/doc/tenlanes-server/changelog.Debian.gz
 ./usr/share/doc/tenlanes-server/copyright
 ./usr/share/man/man8/tenlanes-server.8.gz
-$(files_under "$page" | sed 's|^\./|./usr/share/tenlanes-server/site/|')")
+$(files_under "$web_page" | sed 's|^\./|./usr/share/tenlanes-server/site/|')")
 got=$(dpkg-deb -c "$server_deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 [ "$got" = "$expected" ] || fail "$server_deb holds other files:
 $(diff <(echo "$expected") <(echo "$got"))"
