@@ -27,15 +27,17 @@
 # installed unit, its ${NAME}s filled in from Environment= and
 # EnvironmentFile= as systemd does; the unit's user (DynamicUser=yes: named
 # after the unit) gets a passwd entry in systemd's range for dynamic users;
-# StateDirectory= is made for it with StateDirectoryMode=; the server starts
-# in a mount namespace of its own with every file system read-only but the
-# state folder and the kernel's (ProtectSystem=strict), /tmp and /var/tmp
-# its own (PrivateTmp=), /home, /root and /run/user empty (ProtectHome=),
-# under setpriv as that user with no capabilities and no new privileges
-# (CapabilityBoundingSet=, NoNewPrivileges=), the unit's UMask= and
-# LimitNOFILE= (or this machine's hard limit, if lower), and the environment
-# systemd gives a service. Not emulated:
-# the system call filter, PrivateDevices= and the other Protect*= settings.
+# StateDirectory= is made with StateDirectoryMode= as systemd makes it for a
+# dynamic user (below /var/lib/private, /var/lib/NAME a link to it). The
+# server starts in a mount namespace of its own with every file system
+# read-only but the state folder and the kernel's (ProtectSystem=strict),
+# /tmp and /var/tmp its own (PrivateTmp=), /home, /root and /run/user empty
+# (ProtectHome=), in its WorkingDirectory=, under setpriv as that user with
+# no capabilities and no new privileges (CapabilityBoundingSet=,
+# NoNewPrivileges=), with the unit's UMask= and LimitNOFILE= (or this
+# machine's hard limit, if lower) and the environment systemd gives a
+# service. Not emulated: the system call filter, PrivateDevices=, the
+# address families and the other Protect*= and Restrict*= settings.
 set -euo pipefail
 if [ -z "${TENLANES_PRIVATE_NAMESPACE:-}" ]; then
     exec unshare --mount --net env TENLANES_PRIVATE_NAMESPACE=1 "$0" "$@"
@@ -100,9 +102,16 @@ echo "$user:x:$uid:" >>"$work/etc/group"
 mount --bind "$work/etc/passwd" /etc/passwd
 mount --bind "$work/etc/group" /etc/group
 
-state=/var/lib/$(setting StateDirectory)
-[ "$state" != /var/lib/ ] || give_up unit "no StateDirectory="
-install -d -m "$(setting StateDirectoryMode)" -o "$uid" -g "$uid" "$state"
+# StateDirectory= with DynamicUser=: the folder is made below
+# /var/lib/private (the host's, root's alone), and /var/lib/NAME is a link to
+# it; the unit sees /var/lib/private as a folder holding its own alone.
+name=$(setting StateDirectory)
+[ -n "$name" ] || give_up unit "no StateDirectory="
+state=/var/lib/$name
+install -d -m 0700 /var/lib/private
+install -d -m "$(setting StateDirectoryMode)" -o "$uid" -g "$uid" "/var/lib/private/$name"
+ln -s "private/$name" "$state"
+mkdir -p "$work/unit-private/$name"
 
 # unit_environment: KEY=VALUE lines, as systemd gives them: Environment=,
 # then each EnvironmentFile= (a leading "-": it may be missing), the later
@@ -166,11 +175,13 @@ start_unit() {
     : >"$work/server.out"
     # shellcheck disable=SC2016
     unshare --mount bash -euc '
-        state=$1 umask_value=$2 files=$3 uid=$4
-        shift 4
-        mount --bind "$state" "$state"
+        state=$1 umask_value=$2 files=$3 uid=$4 view=$5 directory=$6
+        shift 6
+        private=/var/lib/private/${state#/var/lib/}
+        mount --bind "$private" "$view/${private##*/}"
+        mount --rbind "$view" /var/lib/private
         findmnt -rno TARGET | while read -r target; do
-            case "$target" in /proc | /proc/* | /sys | /sys/* | /dev | /dev/* | "$state") continue ;; esac
+            case "$target" in /proc | /proc/* | /sys | /sys/* | /dev | /dev/* | "$private") continue ;; esac
             mount -o remount,bind,ro "$target"
         done
         mount -t tmpfs -o mode=1777 private-tmp /tmp
@@ -183,8 +194,10 @@ start_unit() {
         # process have (a container may hold the hard limit below it).
         [ "$(ulimit -Hn)" = unlimited ] || [ "$(ulimit -Hn)" -ge "$files" ] || files=$(ulimit -Hn)
         ulimit -n "$files"
+        [ -z "$directory" ] || cd "$directory"
         exec setpriv --reuid="$uid" --regid="$uid" --clear-groups --no-new-privs --bounding-set=-all --inh-caps=-all \
-            env -i "$@"' sandbox "$state" "$(setting UMask)" "$(setting LimitNOFILE)" "$uid" "${env[@]}" "${command[@]}" \
+            env -i "$@"' sandbox "$state" "$(setting UMask)" "$(setting LimitNOFILE)" "$uid" "$work/unit-private" \
+        "$(setting WorkingDirectory)" "${env[@]}" "${command[@]}" \
         >"$work/server.out" 2>"$work/server.err" &
     server_pid=$!
     poll 60 grep -q '^tenlanes-server listening on http://' "$work/server.out" ||
