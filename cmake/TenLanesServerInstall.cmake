@@ -4,6 +4,13 @@
 # player's install pulls none of its libraries.
 configure_file("${PROJECT_SOURCE_DIR}/man/tenlanes-server.8.in" "${tenlanes_man_dir}/tenlanes-server.8" @ONLY)
 install(TARGETS tenlanes-server RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT server EXCLUDE_FROM_ALL)
+# The page (TENLANES_WEB_PAGE, built by tools/web.sh) goes with the server,
+# which serves it with --site: /games/ID, /live/ID and the tables' style are
+# its files. tools/package-server.sh refuses a server without it.
+if(TENLANES_WEB_PAGE)
+  install(DIRECTORY "${TENLANES_WEB_PAGE}/" DESTINATION "${CMAKE_INSTALL_DATADIR}/tenlanes-server/site"
+          COMPONENT server EXCLUDE_FROM_ALL)
+endif()
 if(TENLANES_DEBIAN_LAYOUT)
   # Compressed as the game's pages are; the unit where Debian 12 keeps them.
   set(server_page "${PROJECT_BINARY_DIR}/debian/tenlanes-server.8.gz")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Packs tenlanes-server from a tree built by tools/package.sh as the Debian
-# package tenlanes-server, and prints its path. (tools/package.sh --server
+# package tenlanes-server, with the page the tree was configured with
+# (TENLANES_WEB_PAGE), and prints its path. (tools/package.sh --server
 # calls it; CPack makes the game's package from the same tree.)
 #   tools/package-server.sh TOP BUILD
 set -euo pipefail
@@ -13,6 +14,12 @@ stage="$dir/server-package"
 rm -rf "$stage" "$dir"/tenlanes-server_*.deb
 DESTDIR="$stage" cmake --install "$dir" --component server --strip >/dev/null
 objcopy --remove-section=.comment "$stage/usr/bin/tenlanes-server"
+# The unit serves the page with --site: without it every address the game
+# prints would answer 404.
+[ -f "$stage/usr/share/tenlanes-server/site/index.html" ] || {
+    echo "package-server: $dir has no page: build it (tools/web.sh) and configure with -DTENLANES_WEB_PAGE=build/web" >&2
+    exit 1
+}
 # dpkg-shlibdeps names the packages of the libraries the server links; it
 # wants a debian/control to read, even one this small.
 shlibs=$(mktemp -d)
@@ -37,8 +44,9 @@ Description: online score tables for Ten Lanes, every game replayed
  sends the recording of a game; the server replays it with the game's own
  rules and counts the waves it lasted, so that no score is taken on trust.
  It offers the tables and the game of the day over HTTP, serves the game's
- page, and keeps its games in SQLite or in PostgreSQL shared by several
- servers. A systemd unit runs it sandboxed as a user of its own.
+ page (which this package holds) to play, submit, share and watch games,
+ and keeps its games in SQLite or in PostgreSQL shared by several servers.
+ A systemd unit runs it sandboxed as a user of its own.
 EOF
 chmod 644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"
 deb="$dir/tenlanes-server_${version}_${deb_arch}.deb"

@@ -8,11 +8,16 @@
 #   - the .deb (tools/package.sh) holds exactly what it should, its version
 #     is the programs' own, and lintian reports no error;
 #   - the server's .deb (tools/package.sh --server) holds its program, unit,
-#     page and documents, depends on its libraries, and the game's on none
-#     of them; lintian reports no error on it;
-#   - as root, the .deb installs, runs, answers `man -w` and purges cleanly.
-#     It is always removed again, even when a check fails; a tenlanes
-#     package installed before the test is left alone and the step skipped.
+#     manual page, documents and the page it serves (BUILD's, built by
+#     tools/web.sh: TENLANES_WEB_PAGE), depends on its libraries, and the
+#     game's on none of them; lintian reports no error on it;
+#   - as root, both .debs install, run, answer `man -w` and purge cleanly,
+#     and the installed server, started as its unit says, serves the
+#     installed game's --submit, --share and --watch, on SQLite and on
+#     PostgreSQL as Debian sets it up and the README's recipe configures it
+#     (tests/package/installed_server.sh). They are always removed again,
+#     even when a check fails; a package installed before the test is left
+#     alone and the step skipped.
 #   tools/package-test.sh [BUILD]   BUILD: a built tree (default build/test)
 # With --arch arm64|armhf it checks the cross-compiled .deb instead
 # (tools/package.sh --arch ARCH): its architecture, dependencies worked out
@@ -40,7 +45,7 @@ work=$(mktemp -d)
 installed_here=
 cleanup() {
     if [ -n "$installed_here" ]; then
-        dpkg --purge tenlanes >/dev/null || echo "package-test: could not remove the tenlanes package" >&2
+        dpkg --purge tenlanes tenlanes-server >/dev/null || echo "package-test: could not remove the packages" >&2
     fi
     rm -rf "$work"
 }
@@ -181,16 +186,22 @@ for library in libc6 'libsqlite3-0' 'libpqxx-6\.4' 'libssl3' 'libstdc\+\+6'; do
     grep -Eq "(^|, )$library( \(>= [^)]+\))?(,|$)" <<<"$server_depends" || fail "$server_deb: no dependency on $library"
 done
 ! grep -Eq 'libncurses|libsdl2' <<<"$server_depends" || fail "$server_deb depends on the game's libraries"
+# The page the build was configured with, file for file, in the site folder.
+web_page=$(sed -n 's/^TENLANES_WEB_PAGE:[A-Z]*=//p' "$build/CMakeCache.txt")
+[ -n "$web_page" ] && [ -f "$web_page/index.html" ] && [ -f "$web_page/tenlanes.wasm" ] ||
+    fail "$build has no page (TENLANES_WEB_PAGE): build it with tools/web.sh and configure with -DTENLANES_WEB_PAGE"
 expected=$(sort <<<"./lib/systemd/system/tenlanes-server.service
 ./usr/bin/tenlanes-server
 ./usr/share/doc/tenlanes-server/changelog.Debian.gz
 ./usr/share/doc/tenlanes-server/copyright
-./usr/share/man/man8/tenlanes-server.8.gz")
+./usr/share/man/man8/tenlanes-server.8.gz
+$(files_under "$web_page" | sed 's|^\./|./usr/share/tenlanes-server/site/|')")
 got=$(dpkg-deb -c "$server_deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 [ "$got" = "$expected" ] || fail "$server_deb holds other files:
 $(diff <(echo "$expected") <(echo "$got"))"
 dpkg-deb --fsys-tarfile "$server_deb" | tar -xO ./lib/systemd/system/tenlanes-server.service >"$work/unit"
-for setting in DynamicUser=yes ProtectSystem=strict StateDirectory=tenlanes-server NoNewPrivileges=yes; do
+for setting in DynamicUser=yes ProtectSystem=strict StateDirectory=tenlanes-server NoNewPrivileges=yes \
+    EnvironmentFile=-/etc/default/tenlanes-server; do
     grep -qx "$setting" "$work/unit" || fail "the unit has no $setting"
 done
 page="$build/man/tenlanes-server.8"
@@ -204,17 +215,19 @@ lintian --fail-on error "$server_deb" >"$work/lintian" 2>&1 || lintian_status=$?
 grep -v '^running with root privileges' "$work/lintian" || true
 [ "$lintian_status" -eq 0 ] || fail "lintian reports errors on $server_deb"
 
-echo "== installing the package =="
+echo "== installing the packages =="
 if [ "$(id -u)" -ne 0 ]; then
-    echo "package-test: not root: the package is not installed and removed (dpkg -i, dpkg --purge)"
+    echo "package-test: not root: the packages are not installed and removed (dpkg -i, dpkg --purge)"
     exit 0
 fi
-if dpkg-query -W -f='${Status}' tenlanes 2>/dev/null | grep -q "install ok installed"; then
-    echo "package-test: a tenlanes package is already installed here: left alone, not tested"
-    exit 0
-fi
+for package in tenlanes tenlanes-server; do
+    if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        echo "package-test: a $package package is already installed here: left alone, not tested"
+        exit 0
+    fi
+done
 installed_here=yes
-dpkg -i "$deb" >/dev/null
+dpkg -i "$deb" "$server_deb" >/dev/null
 [ "$(run_elsewhere /usr/games/tenlanes --version)" = "tenlanes $version" ] ||
     fail "/usr/games/tenlanes gives another version"
 # Any user can run it, from any folder.
@@ -222,9 +235,15 @@ dpkg -i "$deb" >/dev/null
     fail "/usr/games/tenlanes-sim run by nobody plays another game"
 [ "$(man -w tenlanes)" = /usr/share/man/man6/tenlanes.6.gz ] || fail "man -w tenlanes finds no page"
 [ "$(man -w tenlanes-sim)" = /usr/share/man/man6/tenlanes-sim.6.gz ] || fail "man -w tenlanes-sim finds no page"
-dpkg --purge tenlanes >/dev/null
+[ "$(man -w tenlanes-server)" = /usr/share/man/man8/tenlanes-server.8.gz ] || fail "man -w tenlanes-server finds no page"
+# systemd's own reading of the installed unit: its settings and ExecStart.
+systemd-analyze verify /lib/systemd/system/tenlanes-server.service || fail "systemd-analyze finds fault with the unit"
+echo "== the installed server, as its unit starts it, and the installed game as its client =="
+"$top/tests/package/installed_server.sh" "$build" "$top/README.md" || fail "the installed packages do not work together"
+dpkg --purge tenlanes tenlanes-server >/dev/null
 installed_here=
-for path in /usr/games/tenlanes /usr/games/tenlanes-sim /usr/share/man/man6/tenlanes.6.gz /usr/share/doc/tenlanes; do
+for path in /usr/games/tenlanes /usr/games/tenlanes-sim /usr/share/man/man6/tenlanes.6.gz /usr/share/doc/tenlanes \
+    /usr/bin/tenlanes-server /usr/share/tenlanes-server /lib/systemd/system/tenlanes-server.service; do
     [ ! -e "$path" ] || fail "$path is left after dpkg --purge"
 done
 echo "package-test: all checks passed"

@@ -8,8 +8,9 @@
 #   tools/package.sh --server [--build DIR]
 #                         ->  build/package/ (or DIR/) tenlanes-server_<version>-1_<arch>.deb
 # The server is a package of its own, made from the same build: its unit,
-# its manual page and its libraries (Boost, SQLite, libpqxx, OpenSSL) never
-# come with the game.
+# its manual page, the page it serves (tools/web.sh's, built first; with
+# --build DIR, the one DIR was configured with, TENLANES_WEB_PAGE) and its
+# libraries (Boost, SQLite, libpqxx, OpenSSL) never come with the game.
 # The programs are compiled with Debian's own flags for the package's
 # architecture (tools/debian-buildflags.sh), installed under /usr with the
 # programs in /usr/games, and packed by CPack, which asks dpkg-shlibdeps for
@@ -71,8 +72,14 @@ else
     "$top/tools/setup-debian.sh" --package
     dir="$top/build/package"
     mapfile -t flags < <("$top/tools/debian-buildflags.sh")
+    # The server's package holds the page, built here first.
+    page=()
+    if [ -n "$server" ]; then
+        "$top/tools/web.sh" >/dev/null
+        page=(-DTENLANES_WEB_PAGE="$top/build/web")
+    fi
     cmake -S "$top" -B "$dir" "${flags[@]}" -DCMAKE_INSTALL_PREFIX=/usr \
-        -DTENLANES_DEBIAN_LAYOUT=ON -DTENLANES_TESTS=OFF -DTENLANES_BENCH=OFF >/dev/null
+        -DTENLANES_DEBIAN_LAYOUT=ON -DTENLANES_TESTS=OFF -DTENLANES_BENCH=OFF "${page[@]}" >/dev/null
     cmake --build "$dir" -j "$(nproc)" >/dev/null
 fi
 

@@ -29,9 +29,11 @@ packages+=(libcurl4-openssl-dev nlohmann-json3-dev)
 # tenlanes-server (TENLANES_SERVER): Boost.Beast and Asio, SQLite, libpqxx
 # (found with pkg-config) and OpenSSL's SHA-256.
 packages+=(libboost-dev libsqlite3-dev libpqxx-dev libssl-dev pkg-config)
-# The server's tests: a PostgreSQL of their own (initdb, pg_ctl), curl as the
-# client, and wrk for its benchmarks.
-server_tests=(postgresql-15 curl wrk)
+# The server's tests: a PostgreSQL of their own (initdb, pg_ctl; and
+# pg_createcluster for the installed package's), curl as the client, wrk for
+# its benchmarks, sudo, which the README's PostgreSQL recipe runs, and
+# systemd-analyze, which checks the installed unit.
+server_tests=(postgresql-15 curl wrk sudo systemd)
 # dpkg-shlibdeps (dpkg-dev) works out the package's dependencies; CPack finds
 # the programs for it with file.
 package=(dpkg-dev file)
@@ -50,11 +52,12 @@ while [ $# -gt 0 ]; do
         --package) packages+=("${package[@]}"); option_text+=" $1" ;;
         # clang and its runtime libraries for the fuzz targets (libFuzzer);
         # util-linux and mount (unshare, setpriv, mount) for the terminal
-        # tests' read-only and full file systems and unprivileged runs;
+        # tests' read-only and full file systems and unprivileged runs, and
+        # with iproute2 (ip) for the installed server's private loopback;
         # asciinema plays the simulator's casts back in the tests; Ninja
         # builds tools/test.sh's trees.
         --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux asciinema clang-14 libclang-rt-14-dev ninja-build
-                            util-linux mount
+                            util-linux mount iproute2
                             "${package[@]}" lintian groff man-db "${web[@]}" "${browser[@]}"
                             "${window_tests[@]}" "${server_tests[@]}")
                  option_text+=" $1" ;;

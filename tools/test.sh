@@ -21,7 +21,9 @@
 #   5. each fuzz target for a minute (tools/fuzz.sh), any finding a failure,
 #      beside the checks of the install, the manual pages and the Debian
 #      packages (tools/package-test.sh), which hold the normal build's
-#      programs.
+#      programs, and the README's "Running a server" commands run as they
+#      are written (tests/package/running_a_server.sh: the server's own
+#      Release tree, build/server).
 # The processors are kept busy: in each build the tests that keep one busy
 # run first, one a processor; those that mostly wait (label "waits": a real
 # program in tmux, under Xvfb or in Chromium, or a real server) then run
@@ -118,6 +120,8 @@ fuzz_pid=$!
 echo "== install, manual pages and Debian package =="
 package_status=0
 "$top/tools/package-test.sh" "$top/build/test" || package_status=$?
+echo "== the README's commands for running a server, as written =="
+"$top/tests/package/running_a_server.sh" || package_status=$?
 fuzz_status=0
 wait "$fuzz_pid" || fuzz_status=$?
 echo "== what the fuzzers found =="
