@@ -4,6 +4,10 @@
 # player's install pulls none of its libraries.
 configure_file("${PROJECT_SOURCE_DIR}/man/tenlanes-server.8.in" "${tenlanes_man_dir}/tenlanes-server.8" @ONLY)
 install(TARGETS tenlanes-server RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT server EXCLUDE_FROM_ALL)
+# The program every upload is replayed in, which only the server runs: where
+# the server looks for it from its own folder (src/server/CMakeLists.txt).
+install(TARGETS tenlanes-verify RUNTIME DESTINATION "${CMAKE_INSTALL_LIBEXECDIR}/tenlanes-server" COMPONENT server
+        EXCLUDE_FROM_ALL)
 if(TENLANES_DEBIAN_LAYOUT)
   # Compressed as the game's pages are; the unit where Debian 12 keeps them.
   set(server_page "${PROJECT_BINARY_DIR}/debian/tenlanes-server.8.gz")
