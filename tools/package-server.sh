@@ -12,14 +12,18 @@ deb_arch=$(dpkg --print-architecture)
 stage="$dir/server-package"
 rm -rf "$stage" "$dir"/tenlanes-server_*.deb
 DESTDIR="$stage" cmake --install "$dir" --component server --strip >/dev/null
-objcopy --remove-section=.comment "$stage/usr/bin/tenlanes-server"
+# The server and the program it replays uploads in.
+programs=("$stage/usr/bin/tenlanes-server" "$stage/usr/libexec/tenlanes-server/tenlanes-verify")
+for program in "${programs[@]}"; do
+    objcopy --remove-section=.comment "$program"
+done
 # dpkg-shlibdeps names the packages of the libraries the server links; it
 # wants a debian/control to read, even one this small.
 shlibs=$(mktemp -d)
 trap 'rm -rf "$shlibs"' EXIT
 mkdir "$shlibs/debian"
 printf 'Source: tenlanes\n\nPackage: tenlanes-server\nArchitecture: any\n' >"$shlibs/debian/control"
-depends=$(cd "$shlibs" && dpkg-shlibdeps -O "$stage/usr/bin/tenlanes-server" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+depends=$(cd "$shlibs" && dpkg-shlibdeps -O "${programs[@]}" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
 [ -n "$depends" ] || { echo "package-server: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 mkdir "$stage/DEBIAN"
 (cd "$stage" && find usr lib -type f -print0 | sort -z | xargs -0 md5sum) >"$stage/DEBIAN/md5sums"
