@@ -27,8 +27,9 @@ packages+=(libcurl4-openssl-dev nlohmann-json3-dev)
 # replay program links Nettle alone).
 packages+=(libboost-dev libsqlite3-dev libpqxx-dev libssl-dev nettle-dev pkg-config)
 # The server's tests: a PostgreSQL of their own (initdb, pg_ctl), curl as the
-# client, and wrk for its benchmarks.
-server_tests=(postgresql-15 curl wrk)
+# client, and wrk and valgrind (callgrind's instruction counts) for its
+# benchmarks.
+server_tests=(postgresql-15 curl wrk valgrind)
 # dpkg-shlibdeps (dpkg-dev) works out the package's dependencies; CPack finds
 # the programs for it with file.
 package=(dpkg-dev file)
