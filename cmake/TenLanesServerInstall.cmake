@@ -11,6 +11,10 @@ if(TENLANES_WEB_PAGE)
   install(DIRECTORY "${TENLANES_WEB_PAGE}/" DESTINATION "${CMAKE_INSTALL_DATADIR}/tenlanes-server/site"
           COMPONENT server EXCLUDE_FROM_ALL)
 endif()
+# The program every upload is replayed in, which only the server runs: where
+# the server looks for it from its own folder (src/server/CMakeLists.txt).
+install(TARGETS tenlanes-verify RUNTIME DESTINATION "${CMAKE_INSTALL_LIBEXECDIR}/tenlanes-server" COMPONENT server
+        EXCLUDE_FROM_ALL)
 if(TENLANES_DEBIAN_LAYOUT)
   # Compressed as the game's pages are; the unit where Debian 12 keeps them.
   set(server_page "${PROJECT_BINARY_DIR}/debian/tenlanes-server.8.gz")

@@ -32,9 +32,12 @@ trap cleanup EXIT
 if [ "$(id -u)" -eq 0 ]; then
     as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
     chown nobody "$work"
-    # nobody may not reach the build tree.
-    cp "$server" "$work/tenlanes-server"
-    server=$work/tenlanes-server
+    # nobody may not reach the build tree: the server and its replay
+    # program, at the place the server looks for it.
+    mkdir -p "$work/installed/bin" "$work/installed/libexec/tenlanes-server"
+    cp "$(dirname "$server")/../libexec/tenlanes-server/tenlanes-verify" "$work/installed/libexec/tenlanes-server/"
+    cp "$server" "$work/installed/bin/tenlanes-server"
+    server=$work/installed/bin/tenlanes-server
 else
     as_user=()
 fi

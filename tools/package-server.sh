@@ -13,7 +13,11 @@ deb_arch=$(dpkg --print-architecture)
 stage="$dir/server-package"
 rm -rf "$stage" "$dir"/tenlanes-server_*.deb
 DESTDIR="$stage" cmake --install "$dir" --component server --strip >/dev/null
-objcopy --remove-section=.comment "$stage/usr/bin/tenlanes-server"
+# The server and the program it replays uploads in.
+programs=("$stage/usr/bin/tenlanes-server" "$stage/usr/libexec/tenlanes-server/tenlanes-verify")
+for program in "${programs[@]}"; do
+    objcopy --remove-section=.comment "$program"
+done
 # The unit serves the page with --site: without it every address the game
 # prints would answer 404.
 [ -f "$stage/usr/share/tenlanes-server/site/index.html" ] || {
@@ -26,7 +30,7 @@ shlibs=$(mktemp -d)
 trap 'rm -rf "$shlibs"' EXIT
 mkdir "$shlibs/debian"
 printf 'Source: tenlanes\n\nPackage: tenlanes-server\nArchitecture: any\n' >"$shlibs/debian/control"
-depends=$(cd "$shlibs" && dpkg-shlibdeps -O "$stage/usr/bin/tenlanes-server" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+depends=$(cd "$shlibs" && dpkg-shlibdeps -O "${programs[@]}" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
 [ -n "$depends" ] || { echo "package-server: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 mkdir "$stage/DEBIAN"
 (cd "$stage" && find usr lib -type f -print0 | sort -z | xargs -0 md5sum) >"$stage/DEBIAN/md5sums"

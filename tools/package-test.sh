@@ -7,10 +7,12 @@
 #     installed programs run from another folder with another home;
 #   - the .deb (tools/package.sh) holds exactly what it should, its version
 #     is the programs' own, and lintian reports no error;
-#   - the server's .deb (tools/package.sh --server) holds its program, unit,
-#     manual page, documents and the page it serves (BUILD's, built by
-#     tools/web.sh: TENLANES_WEB_PAGE), depends on its libraries, and the
-#     game's on none of them; lintian reports no error on it;
+#   - the server's .deb (tools/package.sh --server) holds its program, its
+#     replay program, unit, manual page, documents and the page it serves
+#     (BUILD's, built by tools/web.sh: TENLANES_WEB_PAGE), depends on its
+#     libraries, and the game's on none of them; lintian reports no error on
+#     it; the server unpacked from it replays an upload in the replay
+#     program beside it;
 #   - as root, both .debs install, run, answer `man -w` and purge cleanly,
 #     and the installed server, started as its unit says, serves the
 #     installed game's --submit, --share and --watch, on SQLite and on
@@ -192,6 +194,7 @@ web_page=$(sed -n 's/^TENLANES_WEB_PAGE:[A-Z]*=//p' "$build/CMakeCache.txt")
     fail "$build has no page (TENLANES_WEB_PAGE): build it with tools/web.sh and configure with -DTENLANES_WEB_PAGE"
 expected=$(sort <<<"./lib/systemd/system/tenlanes-server.service
 ./usr/bin/tenlanes-server
+./usr/libexec/tenlanes-server/tenlanes-verify
 ./usr/share/doc/tenlanes-server/changelog.Debian.gz
 ./usr/share/doc/tenlanes-server/copyright
 ./usr/share/man/man8/tenlanes-server.8.gz
@@ -214,6 +217,35 @@ lintian_status=0
 lintian --fail-on error "$server_deb" >"$work/lintian" 2>&1 || lintian_status=$?
 grep -v '^running with root privileges' "$work/lintian" || true
 [ "$lintian_status" -eq 0 ] || fail "lintian reports errors on $server_deb"
+
+echo "== the packaged server replays an upload =="
+# Unpacked anywhere, it finds its replay program from its own folder. It
+# refuses to run as root: as root it runs as nobody.
+chmod 755 "$work"
+dpkg-deb -x "$server_deb" "$work/server"
+mkdir "$work/server-data"
+as_server=()
+if [ "$(id -u)" -eq 0 ]; then
+    chown nobody "$work/server-data"
+    as_server=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+"${as_server[@]}" "$work/server/usr/bin/tenlanes-server" --listen 127.0.0.1:0 --database "$work/server-data/games.sqlite" \
+    >"$work/server.out" 2>"$work/server.err" &
+server_pid=$!
+trap 'kill "$server_pid" 2>/dev/null || true; cleanup' EXIT
+for _ in $(seq 600); do
+    grep -q '^tenlanes-server listening on ' "$work/server.out" && break
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.1
+done
+server_url=$(sed -n 's/^tenlanes-server listening on //p' "$work/server.out")
+[ -n "$server_url" ] || fail "the packaged server did not start: $(cat "$work/server.err")"
+answer=$(curl -sS -H "Authorization: Bearer 0123456789abcdef0123456789abcdef" \
+    --data-binary @"$top/tests/recordings/walls.keys" "${server_url}api/games?name=packaged")
+grep -q '"waves":3,"seed":77,' <<<"$answer" || fail "the packaged server did not replay walls.keys: $answer"
+kill "$server_pid"
+wait "$server_pid" 2>/dev/null || true
+trap cleanup EXIT
 
 echo "== installing the packages =="
 if [ "$(id -u)" -ne 0 ]; then

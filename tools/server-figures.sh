@@ -5,6 +5,11 @@
 #     long game (tests/key_scripts/wave_60.keys as a recording, 37,000 ticks
 #     to wave 61), in one process as the replay child runs them, and the
 #     whole child (start, replay, verdict) for the long game;
+#   - the whole replay child (tenlanes-verify: start, replay, hash, verdict)
+#     against tenlanes-sim playing the same recording, for a game of 2,000
+#     ticks and the long one: the instructions callgrind counts (when
+#     valgrind is installed) and the CPU time of many runs taken in turns,
+#     each as a ratio;
 #   - table reads a second and their latency percentiles from 200 keep-alive
 #     clients (wrk) while uploads are replayed without a pause;
 #   - the server's memory with 2,000 idle connections open.
@@ -14,8 +19,10 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build/bench}
 server=$build/src/server/tenlanes-server
-[ -x "$server" ] && [ -x "$build/bench/verify_speed" ] ||
-    { echo "server-figures: build tenlanes-server and verify_speed in $build first" >&2; exit 2; }
+child=$build/src/libexec/tenlanes-server/tenlanes-verify
+sim=$build/src/sim/tenlanes-sim
+[ -x "$server" ] && [ -x "$child" ] && [ -x "$sim" ] && [ -x "$build/bench/verify_speed" ] ||
+    { echo "server-figures: build tenlanes-server, tenlanes-sim and verify_speed in $build first" >&2; exit 2; }
 work=$(mktemp -d)
 chmod 755 "$work"
 pids=()
@@ -28,11 +35,59 @@ else
 fi
 
 { echo "seed 9"; grep -Ev '^(#|$)' "$top/tests/key_scripts/wave_60.keys"; echo "end 37132 quit"; } >"$work/wave-60.keys"
+# The same player's first 2,000 ticks, to wave 4.
+{ echo "seed 9"; grep -Ev '^(#|$)' "$top/tests/key_scripts/wave_60.keys" | awk '$1 <= 2037'; echo "end 2037 quit"; } \
+    >"$work/ticks-2000.keys"
 
 echo "== replay speed =="
 "$build/bench/verify_speed" "$top"/tests/recordings/*.keys "$work/wave-60.keys"
 /usr/bin/time -f "the whole replay child, wave-60.keys: %e s, %U s user + %S s system, %M kB at most" \
-    "$server" --verify-child <"$work/wave-60.keys"
+    "$child" <"$work/wave-60.keys"
+
+echo "== the replay child against tenlanes-sim on the same recording =="
+for recording in ticks-2000 wave-60; do
+    echo "$recording.keys: the child says: $("$child" <"$work/$recording.keys")"
+done
+if command -v valgrind >/dev/null; then
+    # Every instruction of the process, the dynamic loader's included.
+    instructions() {
+        valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+            sed -n 's/^==[0-9]*== Collected : \([0-9]*\)$/\1/p'
+    }
+    child_ir=$(instructions "$child" <"$work/ticks-2000.keys")
+    sim_ir=$(instructions "$sim" --keys "$work/ticks-2000.keys")
+    awk -v c="$child_ir" -v s="$sim_ir" 'BEGIN {
+        printf "ticks-2000.keys, instructions: the child %d, tenlanes-sim %d: %.3fx\n", c, s, c / s }'
+else
+    echo "(valgrind is not installed: no instruction counts)"
+fi
+# CPU time (user and system, from the kernel's accounting of waited-for
+# children) over many runs, the two programs in turns so that the machine's
+# load falls on both alike; the child is given the recording on a pipe, as
+# the server gives it.
+python3 - "$child" "$sim" "$work/ticks-2000.keys" 300 "$work/wave-60.keys" 10 <<'PY'
+import resource, subprocess, sys
+child, sim = sys.argv[1], sys.argv[2]
+def cpu():
+    r = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return r.ru_utime + r.ru_stime
+for path, runs in zip(sys.argv[3::2], sys.argv[4::2]):
+    runs = int(runs)
+    with open(path, "rb") as f:
+        recording = f.read()
+    spent = {"child": 0.0, "sim": 0.0}
+    for _ in range(runs):
+        for name in ("child", "sim"):
+            before = cpu()
+            if name == "child":
+                subprocess.run([child], input=recording, stdout=subprocess.DEVNULL, check=True)
+            else:
+                subprocess.run([sim, "--keys", path], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
+            spent[name] += cpu() - before
+    c, s = (1000 * spent[n] / runs for n in ("child", "sim"))
+    print(f"{path.rsplit('/', 1)[-1]}, CPU a run over {runs} runs each: the child {c:.2f} ms, "
+          f"tenlanes-sim {s:.2f} ms: {c / s:.3f}x")
+PY
 
 echo "== table reads from 200 keep-alive clients while uploads replay =="
 ulimit -n 8192

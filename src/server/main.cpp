@@ -64,7 +64,6 @@ int runServer(int argc, char** argv) {
     const server::OptionsResult parsed = server::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) return fail(parsed.error + " (see tenlanes-server --help)");
     const server::Options& options = parsed.options;
-    if (options.verifyChild) return server::verifyChildMain();
     if (options.help) {
         std::fputs(server::usageText().c_str(), stdout);
         return 0;
@@ -78,6 +77,8 @@ int runServer(int argc, char** argv) {
     if (::geteuid() == 0) return fail("refusing to run as root: run it as a user of its own (the systemd unit does)");
     // A replay or a client that goes away must not end the server.
     ::signal(SIGPIPE, SIG_IGN);
+    // Every upload is replayed by it: a server without it says so now.
+    server::replayProgram();
 
     const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     server::ServerSettings settings;

@@ -19,8 +19,7 @@ enum Id {
     kLivePosts,
     kAbandon,
     kHelp,
-    kVersion,
-    kVerifyChild
+    kVersion
 };
 
 constexpr cli::OptionRule kOptionRules[] = {
@@ -37,7 +36,6 @@ constexpr cli::OptionRule kOptionRules[] = {
     {"abandon-after", cli::Value::Required, kAbandon},
     {"help", cli::Value::None, kHelp, 'h'},
     {"version", cli::Value::None, kVersion},
-    {"verify-child", cli::Value::None, kVerifyChild},
 };
 
 // "ADDR:PORT", "[v6addr]:PORT" or ":PORT" (all addresses).
@@ -90,7 +88,6 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
             case kTrustForwarded: options.trustForwarded = true; break;
             case kHelp: options.help = true; break;
             case kVersion: options.version = true; break;
-            case kVerifyChild: options.verifyChild = true; break;
             case kTimeout: {
                 auto n = cli::wholeNumberValue("timeout", given.value, 3600, result.error);
                 if (!n) return result;

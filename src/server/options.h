@@ -28,8 +28,6 @@ struct Options {
     int abandonSeconds = 1800;            // a live game not heard from for this long is abandoned
     bool help = false;
     bool version = false;
-    // The server's own replay child: a recording in, one verdict line out.
-    bool verifyChild = false;
 };
 
 struct OptionsResult {

@@ -9,7 +9,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 extern char** environ;
 
@@ -61,7 +63,27 @@ Verdict refused(std::string reason) {
     return v;
 }
 
+// Where the replay program is from the server's folder; the build says.
+#ifndef TENLANES_REPLAY_PROGRAM
+#error "TENLANES_REPLAY_PROGRAM: the replay program's path from the server's folder"
+#endif
+
+std::string findReplayProgram() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) throw std::runtime_error("cannot find its own program: " + error.message());
+    const std::string path = (self.parent_path() / TENLANES_REPLAY_PROGRAM).lexically_normal().string();
+    if (::access(path.c_str(), X_OK) != 0)
+        throw std::runtime_error("cannot run its replay program " + path + ": " + std::strerror(errno));
+    return path;
+}
+
 }  // namespace
+
+const std::string& replayProgram() {
+    static const std::string path = findReplayProgram();
+    return path;
+}
 
 Verdict verifyInChild(const std::string& recording) {
     Fd toChild[2], fromChild[2];
@@ -80,12 +102,10 @@ Verdict verifyInChild(const std::string& recording) {
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     // No connection or database handle of the server's may live on in it.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    char program[] = "/proc/self/exe";
-    char name[] = "tenlanes-server";
-    char flag[] = "--verify-child";
-    char* argv[] = {name, flag, nullptr};
+    char name[] = "tenlanes-verify";
+    char* argv[] = {name, nullptr};
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
+    const int spawned = posix_spawn(&pid, replayProgram().c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error(std::string("cannot start a replay: ") + std::strerror(spawned));
     toChild[0].close();

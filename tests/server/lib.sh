@@ -46,10 +46,14 @@ fi
 as_user() { "${user_prefix[@]}" "$@"; }
 
 # nobody may not reach the build tree (a checkout under /root, say): the
-# server it runs is a copy in the test's own folder.
+# server it runs is a copy in the test's own folder, with the program it
+# replays uploads in where it looks for it, as the build and the install
+# place them.
 if [ "$(id -u)" -eq 0 ]; then
-    cp "$server" "$work/tenlanes-server"
-    server=$work/tenlanes-server
+    mkdir -p "$work/installed/bin" "$work/installed/libexec/tenlanes-server"
+    cp "$(dirname "$server")/../libexec/tenlanes-server/tenlanes-verify" "$work/installed/libexec/tenlanes-server/"
+    cp "$server" "$work/installed/bin/tenlanes-server"
+    server=$work/installed/bin/tenlanes-server
 fi
 
 # A folder nobody can be in (initdb and PostgreSQL look where they stand).

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "server/sha256.h"
 #include "server/verify.h"
 
 namespace {
@@ -29,6 +30,31 @@ TEST(Verdict, TheSameGameWithOtherCommentsAndLineEndsHasTheSameHash) {
     EXPECT_EQ(other.gameHash, plain.gameHash);
     EXPECT_EQ(other.waves, plain.waves);
     EXPECT_NE(server::verifyRecording(readRecording("every-kind.keys")).gameHash, plain.gameHash);
+}
+
+// The hash names a game in every table already kept: the published test
+// vectors, a message that ends where a block does, and one of many blocks.
+TEST(Sha256, GivesTheStandardDigests) {
+    const struct {
+        std::string bytes;
+        const char* hex;
+    } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(64, 'x'), "7ce100971f64e7001e8fe5a51973ecdfe1ced42befe7ee8d5fd6219506b5393c"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(server::sha256Hex(c.bytes), c.hex) << c.bytes.size() << " bytes";
+}
+
+// A game's hash is what the tables already hold for it: the same game sent
+// again must be found, whatever computes the hash.
+TEST(Verdict, AGamesHashIsTheOneItsTableHolds) {
+    const server::Verdict walls = server::verifyRecording(readRecording("walls.keys"));
+    ASSERT_TRUE(walls.accepted) << walls.reason;
+    EXPECT_EQ(walls.gameHash, "7f9458edcfd7f69186e2fe1ccb716dbfada35aac3b66cc75438768ad526c3546");
 }
 
 TEST(Verdict, LinesRoundTripAndUnreadableLinesAreRefusals) {
