@@ -1,12 +1,8 @@
 #include "player_files/config_file.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
-
 #include "cli/message_text.h"
 #include "player_files/kept_file.h"
+#include "player_files/state_dir.h"
 
 namespace player_files {
 namespace {
@@ -53,15 +49,9 @@ ConfigRead parseConfig(std::string_view text) {
 }
 
 std::optional<std::string> configPath() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/tenlanes/config";
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] != '/') {
-        const passwd* pw = getpwuid(getuid());
-        home = pw != nullptr ? pw->pw_dir : nullptr;
-    }
-    if (home == nullptr || home[0] != '/') return std::nullopt;
-    return std::string(home) + "/.config/tenlanes/config";
+    const std::optional<std::string> folder = playerFolder("XDG_CONFIG_HOME", ".config");
+    if (!folder) return std::nullopt;
+    return *folder + "/config";
 }
 
 ConfigRead readConfig(const std::string& path) {

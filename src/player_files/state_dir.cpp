@@ -12,8 +12,8 @@
 
 namespace player_files {
 
-std::optional<std::string> stateDir() {
-    const char* xdg = std::getenv("XDG_STATE_HOME");
+std::optional<std::string> playerFolder(const char* variable, const char* underHome) {
+    const char* xdg = std::getenv(variable);
     if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/tenlanes";
     const char* home = std::getenv("HOME");
     if (home == nullptr || home[0] != '/') {
@@ -21,8 +21,10 @@ std::optional<std::string> stateDir() {
         home = pw != nullptr ? pw->pw_dir : nullptr;
     }
     if (home == nullptr || home[0] != '/') return std::nullopt;
-    return std::string(home) + "/.local/state/tenlanes";
+    return std::string(home) + "/" + underHome + "/tenlanes";
 }
+
+std::optional<std::string> stateDir() { return playerFolder("XDG_STATE_HOME", ".local/state"); }
 
 std::string makeFolders(const std::string& path) {
     for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {

@@ -16,6 +16,12 @@ namespace player_files {
 // The folder's path, or nothing when there is no home to put it in.
 std::optional<std::string> stateDir();
 
+// The game's folder of a kind the XDG variable `variable` names:
+// $variable/tenlanes when it is an absolute path, else
+// HOME/`underHome`/tenlanes (HOME, or the account's home when HOME is unset
+// or not absolute); nothing when there is no home.
+std::optional<std::string> playerFolder(const char* variable, const char* underHome);
+
 // Makes `path` and any missing parents, the new ones with mode 0700 (only
 // the player reads them), then checks that `path` itself is the player's
 // own folder (ownFolderProblem). Empty on success, else why not.
