@@ -23,6 +23,7 @@
 #include "fake_http_server.h"
 #include "online_client/share_sender.h"
 #include "online_client/submit.h"
+#include "online_client/watch_session.h"
 #include "online_client/watch_stream.h"
 #include "temp_folder.h"
 
@@ -52,7 +53,7 @@ std::string header(const nlohmann::json& headers, const std::string& name) {
 // the order given among those the request fits.
 class Replayer {
 public:
-    explicit Replayer(std::vector<std::string> names) {
+    explicit Replayer(const std::vector<std::string>& names) {
         for (const std::string& n : names) left_.push_back(&exchange(n));
     }
     fake_http::Answer answer(const fake_http::Request& r) {
@@ -174,37 +175,61 @@ bool waitUntil(Done done) {
     return done();
 }
 
-// tenlanes --share: the start through the seed line, the next lines with
-// the reads, then the rest with the end, as the real server was asked, and
-// what the answers say of the game.
-TEST(RecordedExchanges, TheSharedGameIsSentAsTheServerTakesIt) {
+// tenlanes --share's sender, the server holding the game through the
+// middle line: the start through the seed line, then the next lines with
+// the reads, as the real server was asked; `last` answers what comes next.
+struct SharedThroughTheMiddle {
+    explicit SharedThroughTheMiddle(const std::string& last) : replayer({"live start", "live lines", last}) {
+        settings.clockEvery = std::chrono::hours(1);  // the lines alone make the requests here
+        sender = std::make_unique<online_client::LiveSender>(
+            online_client::LiveTarget{server.url(), "Bea", f["token"].get<std::string>()}, [this] { return reads.load(); },
+            settings);
+        sender->add(joined(lines, 0, seedLine));
+        started = waitUntil([&] { return sender->started(); });
+        reads = f["readsAtMiddle"].get<long>();
+        sender->add(joined(lines, seedLine, middle));
+        started = started && waitUntil([&] { return sender->report().confirmed == static_cast<long>(middle); });
+    }
     const nlohmann::json& f = fixtures();
     const std::vector<std::string> lines = linesOf(f["shared"].get<std::string>());
-    const auto seedLine = f["seedLine"].get<std::size_t>(), middle = f["middle"].get<std::size_t>();
-    Replayer replayer({"live start", "live lines", "live end"});
-    fake_http::Server server([&](const fake_http::Request& r) { return replayer.answer(r); });
+    const std::size_t seedLine = f["seedLine"].get<std::size_t>(), middle = f["middle"].get<std::size_t>();
+    Replayer replayer;
+    fake_http::Server server{[this](const fake_http::Request& r) { return replayer.answer(r); }};
     std::atomic<long> reads{0};
     online_client::LiveSenderSettings settings;
-    settings.clockEvery = std::chrono::hours(1);  // the lines alone make the requests here
-    online_client::LiveSender sender({server.url(), "Bea", f["token"].get<std::string>()}, [&] { return reads.load(); },
-                                     settings);
-    sender.add(joined(lines, 0, seedLine));
-    ASSERT_TRUE(waitUntil([&] { return sender.started(); }));
-    reads = f["readsAtMiddle"].get<long>();
-    sender.add(joined(lines, seedLine, middle));
-    ASSERT_TRUE(waitUntil([&] { return sender.report().confirmed == static_cast<long>(middle); }));
-    reads = f["readsAtEnd"].get<long>();
-    sender.add(joined(lines, middle, lines.size()));
-    ASSERT_TRUE(waitUntil([&] { return sender.report().ended; }));
-    const online_client::LiveReport report = sender.report();
+    std::unique_ptr<online_client::LiveSender> sender;
+    bool started = false;
+};
+
+// The rest with the end: what the answer says of the game.
+TEST(RecordedExchanges, TheSharedGameIsSentAsTheServerTakesIt) {
+    SharedThroughTheMiddle shared("live end");
+    ASSERT_TRUE(shared.started);
+    shared.reads = shared.f["readsAtEnd"].get<long>();
+    shared.sender->add(joined(shared.lines, shared.middle, shared.lines.size()));
+    ASSERT_TRUE(waitUntil([&] { return shared.sender->report().ended; }));
+    const online_client::LiveReport report = shared.sender->report();
     const std::string id = nlohmann::json::parse(exchange("live start")["answer"]["body"].get<std::string>())["game"];
-    EXPECT_EQ(replayer.unasked(), std::vector<std::string>{});
-    EXPECT_EQ(report.address, server.url() + "/live/" + id);
-    EXPECT_EQ(report.confirmed, static_cast<long>(lines.size()));
+    EXPECT_EQ(shared.replayer.unasked(), std::vector<std::string>{});
+    EXPECT_EQ(report.address, shared.server.url() + "/live/" + id);
+    EXPECT_EQ(report.confirmed, static_cast<long>(shared.lines.size()));
     EXPECT_EQ(report.gamePath, "/games/2");
     EXPECT_EQ(report.place, 1);
     EXPECT_EQ(report.refused, "");
     EXPECT_EQ(report.stopped, "");
+}
+
+// A refusal stops the sharing, in the server's words: here the game is
+// another player's (another token sent its next line, with no reads).
+TEST(RecordedExchanges, TheServersRefusalStopsTheSharing) {
+    SharedThroughTheMiddle shared("live lines of another player");
+    ASSERT_TRUE(shared.started);
+    shared.reads = 0;
+    shared.sender->add(joined(shared.lines, shared.middle, shared.middle + 1));
+    ASSERT_TRUE(waitUntil([&] { return !shared.sender->report().stopped.empty(); }));
+    EXPECT_EQ(shared.replayer.unasked(), std::vector<std::string>{});
+    EXPECT_EQ(shared.sender->report().stopped, "the server refused it (403): this live game is another player's");
+    EXPECT_FALSE(shared.sender->report().ended);
 }
 
 // tenlanes --watch: the stream of a game in play, lost after the reads and
@@ -245,6 +270,23 @@ TEST(RecordedExchanges, TheWatchedGameComesWholeAcrossAConnectionLost) {
     EXPECT_EQ(got, expected);
     EXPECT_EQ(readsGot, std::vector<long>{f["readsAtMiddle"].get<long>()});
     EXPECT_EQ(end, "/games/2");
+
+    // The same through what tenlanes --watch plays: the seed before the
+    // screen opens, every line read as a recording's (a bad one is a
+    // problem), the server's word at the end.
+    Replayer again({"live stream", "live stream again"});
+    fake_http::Server watched([&](const fake_http::Request& r) { return again.answer(r); });
+    {
+        online_client::LiveWatch watch({watched.url(), id});
+        EXPECT_EQ(watch.awaitSeed(60s), std::optional<std::uint32_t>(77));
+        // The run plays to the end line before it asks for the server's word.
+        ASSERT_TRUE(waitUntil([&] { return watch.end().has_value(); }));
+        const std::optional<online_client::LiveEnd> over = watch.awaitEnd(60s);
+        ASSERT_TRUE(over.has_value());
+        EXPECT_EQ(over->gamePath, "/games/2");
+        EXPECT_EQ(watch.problem(), "");
+        EXPECT_EQ(again.unasked(), std::vector<std::string>{});
+    }
 
     Replayer none({"live stream of no game"});
     fake_http::Server nowhere([&](const fake_http::Request& r) { return none.answer(r); });

@@ -186,17 +186,19 @@ describe('the page against the exchanges recorded from a real server', () => {
     });
   }
 
-  test('shares the game in play as the server takes it', async () => {
-    const page = await openPage('/', [...lookedForItsServer, 'live start', 'live lines', 'live end']);
+  // The page sharing the game in play, the server holding it through the
+  // middle line, and `record(reads, text)`, which gives the page the next
+  // lines with the reads they came with, in one turn, as the program stores
+  // them.
+  const upTo = (from, to) => sharedLines.slice(from, to).join('');
+  async function sharedThroughTheMiddle(last) {
+    const page = await openPage('/', [...lookedForItsServer, 'live start', 'live lines', last]);
     await page.waitForFunction(() => window.tenlanesOnline.checked(), {timeout: WAIT_MS});
-    const upTo = (from, to) => sharedLines.slice(from, to).join('');
     await page.evaluate((text) => { window.inPlay = {name: 'game', text}; }, upTo(0, fixtures.seedLine));
     await page.type('#player-name', 'Bea');
     await page.click('#share-game');
     await waitForText(page, '#share-status', 'Shared:');
     assert.equal(await linkOf(page, '#share-status'), `/live/${liveId}`);
-    // The reads and the lines they came with, in the same turn, as the
-    // program stores them.
     const record = (reads, text) => page.evaluate((r, t) => {
       window.readsNow = r;
       window.Module.tenlanesPage.recordLine(t);
@@ -205,10 +207,28 @@ describe('the page against the exchanges recorded from a real server', () => {
     const deadline = Date.now() + WAIT_MS;
     while (!answered.includes('live lines') && unasked.length === 0 && Date.now() < deadline)
       await new Promise((resolve) => setTimeout(resolve, 20));
+    return {page, record};
+  }
+
+  test('shares the game in play as the server takes it', async () => {
+    const {page, record} = await sharedThroughTheMiddle('live end');
     await record(fixtures.readsAtEnd, upTo(fixtures.middle));
     await waitForText(page, '#share-status', 'The game has ended');
     assert.equal(await textOf(page, '#share-status'), 'The game has ended, place 1: Watch it');
     assert.equal(await linkOf(page, '#share-status'), '/games/2');
+    assert.deepEqual(unasked, []);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('stops sharing at a refusal, in the server\'s words', async () => {
+    const {page, record} = await sharedThroughTheMiddle('live lines of another player');
+    // The request the other player made said no reads.
+    await record(0, upTo(fixtures.middle, fixtures.middle + 1));
+    await waitForText(page, '#share-status', 'Sharing stopped');
+    assert.equal(await textOf(page, '#share-status'),
+                 'Sharing stopped: this live game is another player\'s. Submit the game once it has ended to put it on ' +
+                 'the table.');
     assert.deepEqual(unasked, []);
     assert.deepEqual(page.problems, []);
     await page.close();
