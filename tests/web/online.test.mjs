@@ -190,6 +190,20 @@ describe('the page served by tenlanes-server', () => {
     await viewer.close();
   });
 
+  test('submits the newest game with a score, not a game opened and quit at once after it', async () => {
+    const page = await openPage(`${serverUrl}?seed=14`);
+    await page.focus('#screen');
+    await press(page, 'q');
+    await page.waitForFunction(() => /^end \d+ quit$/m.test(window.tenlanes.recording().text), {timeout: WAIT_MS});
+    // The game of the test before is sent again: the server has it already.
+    await page.click('#submit-game');
+    await page.waitForFunction(() => /^The server had this game already: place 1/.test(
+      document.getElementById('submit-status').textContent), {timeout: WAIT_MS});
+    assert.equal((await (await fetch(`${serverUrl}api/scores`)).json()).length, 1);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
   test('at a phone\'s width, the screen is as wide as the phone and the page does not widen', async () => {
     const page = await browser.newPage();
     await page.setViewport({width: 360, height: 740, isMobile: true, hasTouch: true});
