@@ -414,13 +414,13 @@ describe('the page', () => {
     assert.equal(upright.page, 360, facts);
     assert.deepEqual(upright.outside, [], facts);
     assert.ok(upright.widestRow >= 340 && upright.widestRow <= upright.screen.right - upright.screen.left + 0.5, facts);
-    assert.equal(upright.shown, 11, facts);
+    assert.equal(upright.shown, 12, facts);
     assert.ok(upright.buttonsTop >= upright.screen.bottom && upright.buttonsBottom <= 640, facts);
 
     const keyCodes = () => page.evaluate(() =>
       (window.tenlanes.recording().text.match(/^\d+ \d+$/gm) || []).map((line) => Number(line.split(' ')[1])));
     const frameCount = () => page.evaluate(() => window.tenlanes.frames());
-    const button = (name) => page.$(`#touch button[data-${name}]`);
+    const button = (name) => page.$(`#touch button[${name.startsWith('id=') ? name : 'data-' + name}]`);
     async function tap(name) {
       const box = await (await button(name)).boundingBox();
       await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
@@ -453,7 +453,7 @@ describe('the page', () => {
     assert.ok(across.widestRow <= across.screen.right - across.screen.left + 0.5, acrossFacts);
     assert.ok(across.screen.bottom <= 360 && across.buttonsBottom <= 360, acrossFacts);
     assert.ok(across.buttonsLeft < across.screen.left && across.buttonsRight > across.screen.right, acrossFacts);
-    assert.equal(across.shown, 11, acrossFacts);
+    assert.equal(across.shown, 12, acrossFacts);
 
     // Start pauses and ? shows the help, whole within the picture; B goes
     // back to the panel and Start goes on. None of them is a key of the game.
@@ -463,6 +463,20 @@ describe('the page', () => {
     await waitForText(page, 'Ten Lanes: help');
     await waitForText(page, 'Arrow Tower');
     assert.deepEqual((await layout()).outside, []);
+    // "larger" shows it at a size it reads at, scrolled sideways in its box;
+    // tapped again, the picture is whole again. It is no key at all.
+    const size = () => page.evaluate(() => {
+      const screen = document.getElementById('screen');
+      return {font: parseFloat(getComputedStyle(screen).fontSize), box: screen.clientWidth, text: screen.scrollWidth,
+              page: document.documentElement.scrollWidth};
+    });
+    const whole = await size();
+    await tap('id="touch-zoom"');
+    const larger = await size();
+    assert.ok(larger.font >= 11 && larger.text > larger.box && larger.page === 640, JSON.stringify(larger));
+    assert.deepEqual((await layout()).outside, []);
+    await tap('id="touch-zoom"');
+    assert.deepEqual(await size(), whole);
     await tap('pad="1"');
     await waitForText(page, 'Paused');
     await tap('pad="9"');

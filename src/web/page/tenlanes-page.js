@@ -513,7 +513,16 @@
   }
   if (matchMedia('(pointer: coarse)').matches) showTouch();
   addEventListener('touchstart', showTouch, {once: true, passive: true});
+  // "larger" is the page's own: the picture at a size the help can be read
+  // at, scrolled sideways in its box, and back to the whole width.
+  const zoomButton = document.getElementById('touch-zoom');
   function pressTouchButton(button) {
+    if (button === zoomButton) {
+      const larger = document.documentElement.classList.toggle('zoomed');
+      zoomButton.setAttribute('aria-pressed', String(larger));
+      zoomButton.textContent = larger ? 'whole' : 'larger';
+      return;
+    }
     if (!ready) return;
     if (button.dataset.pad !== undefined) Module._tenlanes_pad_button(1, Number(button.dataset.pad));
     else sendKey(button.dataset.key, false);
