@@ -236,12 +236,24 @@ describe('the page served by tenlanes-server', () => {
     assert.equal(icon.headers.get('content-type'), 'image/x-icon');
     assert.deepEqual([...new Uint8Array(await icon.arrayBuffer()).slice(0, 4)], [0, 0, 1, 0]);
     const today = (await (await fetch(`${serverUrl}api/daily`)).json()).day;
-    for (const address of ['', 'scores', `scores?day=${today}`, `scores?seed=${game.seed}`, `games/${game.game}`]) {
+    // And a game being played, to watch at /live/ID.
+    const started = await fetch(`${serverUrl}api/live?name=Phone`, {
+      method: 'POST', body: 'seed 21\n',
+      headers: {'Content-Type': 'text/plain; charset=utf-8', Authorization: `Bearer ${'7'.repeat(32)}`},
+    });
+    assert.equal(started.status, 201);
+    const live = (await started.json()).game;
+    for (const address of ['', 'scores', `scores?day=${today}`, `scores?seed=${game.seed}`, `games/${game.game}`,
+                           `live/${live}`]) {
       const page = await browser.newPage();
       await page.setViewport({width: 360, height: 640, isMobile: true, hasTouch: true});
       const missing = [];
       page.on('response', (r) => { if (r.status() >= 400) missing.push(`${r.status()} ${r.url()}`); });
-      await page.goto(serverUrl + address, {waitUntil: 'networkidle0'});
+      // A live game's page keeps its stream open: the page is there once
+      // its program shows a picture.
+      await page.goto(serverUrl + address, {waitUntil: address.startsWith('live/') ? 'load' : 'networkidle0'});
+      await page.waitForFunction(() => !document.getElementById('screen') || window.tenlanes.frames() > 0,
+                                 {timeout: WAIT_MS});
       assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 360), address);
       assert.deepEqual(await pastTheEdges(page), [], address);
       // Nothing asked for is missing: the icon neither.
