@@ -220,12 +220,11 @@
     }
     return token;
   }
-  // The newest recording in this browser that ended: the game in play once
-  // it has ended, else a kept one.
-  // The newest game kept that the server can score: it ended, and the game
-  // left in play had begun its first wave (no note says otherwise before the
-  // end line) or was quit right after a game was lost. A game opened and
-  // quit at once has no score, and the server would refuse it.
+  // The newest recording in this browser that ended with a score: the game
+  // in play once it has ended, else a kept one. A game has a score when the
+  // game left in play had begun its first wave (no note says otherwise
+  // before the end line) or was quit right after a game was lost; a game
+  // opened and quit at once has none, and the server would refuse it.
   function newestFinishedRecording() {
     const finished = (text) => typeof text === 'string' && /^end \d+ /m.test(text) &&
       (!text.includes('\n# the game left in play had not begun its first wave\nend ') ||
