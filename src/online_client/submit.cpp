@@ -6,6 +6,7 @@
 #include "cli/message_text.h"
 #include "key_files/key_script.h"
 #include "key_files/recording_file.h"
+#include "key_files/recording_writer.h"
 #include "online_client/http_post.h"
 #include "online_client/server_answer.h"
 #include "online_client/server_settings.h"
@@ -28,19 +29,38 @@ bool finished(const key_files::KeyScript& script) {
     return script.badLine == 0 && script.end && script.end->how.way != key_files::RunEnd::Crash;
 }
 
+// A finished recording the server can score: the game left in play had
+// begun its first wave (no note says otherwise before the end line), or the
+// run was quit right after a game was lost, which is that game's score. A
+// game opened and quit at once has neither, and the server refuses it.
+bool scored(const std::string& text, const key_files::KeyScript& script) {
+    return text.rfind(std::string("\n") + key_files::kNotBegunNote) == std::string::npos ||
+           script.end->how.way == key_files::RunEnd::DefeatAndQuit;
+}
+
 }  // namespace
 
-std::optional<std::string> newestFinishedGame(const std::string& folder) {
-    if (!player_files::ownFolderProblem(folder).empty()) return std::nullopt;
+NewestGames newestGames(const std::string& folder) {
+    NewestGames newest;
+    if (!player_files::ownFolderProblem(folder).empty()) return newest;
     const std::vector<std::string> names = player_files::recordingsIn(folder);
     for (auto it = names.rbegin(); it != names.rend(); ++it) {
         const std::string path = folder + "/" + *it;
         std::string error;
         const std::optional<std::string> text = player_files::readKeptFile(path, key_files::kMaxFileBytes, error);
-        if (text && finished(key_files::parseKeyScript(*text))) return path;
+        if (!text) continue;
+        const key_files::KeyScript script = key_files::parseKeyScript(*text);
+        if (!finished(script)) continue;
+        if (!newest.finished) newest.finished = path;
+        if (scored(*text, script)) {
+            newest.scored = path;
+            break;
+        }
     }
-    return std::nullopt;
+    return newest;
 }
+
+std::optional<std::string> newestFinishedGame(const std::string& folder) { return newestGames(folder).finished; }
 
 int submitGame(const std::optional<std::string>& named, const ServerChoice& given) {
     // The settings file fills in what the command line leaves out.
@@ -52,13 +72,17 @@ int submitGame(const std::optional<std::string>& named, const ServerChoice& give
     if (named) {
         path = *named;
     } else {
-        const std::optional<std::string> newest = state ? newestFinishedGame(*state + "/recordings") : std::nullopt;
-        if (!newest)
-            return refuse(kSubmitBadArguments, "--submit: no finished game in " +
-                                                   (state ? cli::quoteForMessage(*state + "/recordings")
-                                                          : std::string("the recordings folder")) +
-                                                   " to send; name a recording: --submit FILE");
-        path = *newest;
+        const NewestGames newest = state ? newestGames(*state + "/recordings") : NewestGames{};
+        const std::string folder =
+            state ? cli::quoteForMessage(*state + "/recordings") : std::string("the recordings folder");
+        if (!newest.finished)
+            return refuse(kSubmitBadArguments,
+                          "--submit: no finished game in " + folder + " to send; name a recording: --submit FILE");
+        if (!newest.scored)
+            return refuse(kSubmitBadArguments, "--submit: no game with a score in " + folder +
+                                                   " (each was quit before its first wave); name a recording: "
+                                                   "--submit FILE");
+        path = *newest.scored;
     }
     std::string error;
     const std::optional<std::string> recording = key_files::readScriptFile(path, error);

@@ -1,5 +1,6 @@
 // tenlanes --submit [FILE] [--server URL] [--name NAME]: sends a recording
-// (the newest finished game in the recordings folder unless FILE is named)
+// (the newest finished game with a score in the recordings folder unless
+// FILE is named)
 // to a server, which replays it to score it, and prints the game's place
 // and the address where it can be watched.
 //
@@ -27,8 +28,16 @@ inline constexpr int kSubmitRefused = 3;
 // `path` is the recording to send (none: the newest finished game).
 int submitGame(const std::optional<std::string>& path, const ServerChoice& given);
 
-// The newest recording in `folder` of a run that ended (not in a crash):
-// its path, or nothing.
+// The newest recordings in `folder` of runs that ended (not in a crash):
+// the newest of all, and the newest with a score (whose game had begun its
+// first wave, or was lost just before the quit), which --submit sends.
+struct NewestGames {
+    std::optional<std::string> finished;
+    std::optional<std::string> scored;
+};
+NewestGames newestGames(const std::string& folder);
+
+// The newest recording in `folder` of a run that ended: its path, or nothing.
 std::optional<std::string> newestFinishedGame(const std::string& folder);
 
 }  // namespace online_client

@@ -106,7 +106,7 @@ std::vector<std::string> helpLines() {
     return lines;
 }
 
-std::vector<std::string> helpMoreLines() {
+std::vector<std::string> helpMoreLines(std::string_view sharedAt) {
     const std::string reward = std::to_string(kWaveReward);
     const KeyBinding& faster = bindingOf(ProgramKey::None, platform::key::Faster);
     const KeyBinding& slower = bindingOf(ProgramKey::None, platform::key::Slower);
@@ -132,6 +132,12 @@ std::vector<std::string> helpMoreLines() {
         "",
     };
     for (std::string& line : viewerLines()) lines.push_back(std::move(line));
+    if (!sharedAt.empty()) {
+        std::vector<std::string> shared = {"", "This game is shared as it is played: anyone can watch it at"};
+        for (std::size_t at = 0; at < sharedAt.size(); at += kHelpWidth)
+            shared.emplace_back(sharedAt.substr(at, kHelpWidth));
+        if (lines.size() + shared.size() <= kHelpLines) lines.insert(lines.end(), shared.begin(), shared.end());
+    }
     return lines;
 }
 
@@ -148,5 +154,7 @@ void drawPage(const std::vector<std::string>& lines) {
 void drawHelp() { drawPage(helpLines()); }
 
 void drawHelpMore() { drawPage(helpMoreLines()); }
+
+void drawHelpMore(std::string_view sharedAt) { drawPage(helpMoreLines(sharedAt)); }
 
 }  // namespace screens

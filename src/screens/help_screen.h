@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace screens {
@@ -16,12 +17,16 @@ namespace screens {
 inline constexpr std::size_t kHelpLines = 23;
 inline constexpr std::size_t kHelpWidth = 78;
 
-// The first page's lines, and the second's.
+// The first page's lines, and the second's. A game shared on a server
+// (`sharedAt`, printable) has the second page end with where it is watched,
+// the address whole, over as many lines as it takes, when the page has room
+// for them.
 std::vector<std::string> helpLines();
-std::vector<std::string> helpMoreLines();
+std::vector<std::string> helpMoreLines(std::string_view sharedAt = {});
 
 // A page of the help framed on the whole screen, its first line in bold.
 void drawHelp();
 void drawHelpMore();
+void drawHelpMore(std::string_view sharedAt);
 
 }  // namespace screens

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/terminal.h"
 #include "screens/bindings.h"
 #include "screens/drawing.h"
 
@@ -15,7 +16,7 @@ constexpr int kPanelTop = 7, kPanelLeft = 8, kPanelHeight = 7, kPanelWidth = 24;
 
 // The keys that answer on the panel, from the bindings: the program's own
 // first (go on, help), then the game's (quit).
-void drawPausePanel() {
+void drawPausePanel(std::string_view sharedAt) {
     drawBox(kPanelTop, kPanelLeft, kPanelHeight, kPanelWidth);
     drawText(kPanelTop + 1, kPanelLeft + 9, "Paused", true);
     int row = kPanelTop + 3;
@@ -27,6 +28,15 @@ void drawPausePanel() {
                 line.resize(4, ' ');
                 drawText(row++, kPanelLeft + 4, line + std::string(b.held), false);
             }
+    if (const std::string line = watchedAtLine(sharedAt); !line.empty()) drawBottomLine(line);
+}
+
+std::string watchedAtLine(std::string_view sharedAt) {
+    if (sharedAt.empty()) return {};
+    const std::string address(sharedAt);
+    for (const std::string& line : {"Watch this game as it is played at " + address, "Watch it at " + address, address})
+        if (line.size() <= static_cast<std::size_t>(platform::kScreenCols)) return line;
+    return {};
 }
 
 }  // namespace screens

@@ -8,9 +8,10 @@
 namespace screens {
 
 platform::ProgramScreens programScreens(bool watching, std::string_view sharedAt) {
+    const std::string at(sharedAt);
     return {
-        .paused = drawPausePanel,
-        .helpPages = {drawHelp, drawHelpMore},
+        .paused = [at] { drawPausePanel(at); },
+        .helpPages = {drawHelp, [at] { drawHelpMore(std::string_view(at)); }},
         .replayPaused = drawReplayPaused,
         .endOfRecording = drawEndOfRecording,
         .catchingUp = drawCatchingUp,

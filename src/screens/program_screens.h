@@ -8,7 +8,8 @@
 namespace screens {
 
 // `watching`: a recording is watched, and the hint names the viewer's keys;
-// `sharedAt`: where the game is watched as it is played (see hintLine).
+// `sharedAt`: where the game is watched as it is played (see hintLine), which
+// the pause panel and the help's second page say too.
 platform::ProgramScreens programScreens(bool watching, std::string_view sharedAt = {});
 
 }  // namespace screens

@@ -223,4 +223,44 @@ TEST(SubmitRecordings, TheNewestFinishedGame) {
     EXPECT_EQ(online_client::newestFinishedGame(folder.path), folder.file("2026-12-16T020000Z.keys"));
 }
 
+// --submit alone sends the newest game the server can score: a game opened
+// and quit at once (the note before its end line) is passed by, unless a game
+// was lost just before the quit, which is that game's score.
+TEST(SubmitRecordings, TheNewestGameWithAScore) {
+    const std::string notBegun = "# the game left in play had not begun its first wave\n";
+    struct Case {
+        std::string older, newer;  // the texts of two recordings
+        const char* finished;      // the newest finished: "older", "newer" or ""
+        const char* scored;        // the newest with a score
+    };
+    const Case cases[] = {
+        {"seed 1\n3 13\nend 9 quit\n", "seed 2\n" + notBegun + "end 1 quit\n", "newer", "older"},
+        {"seed 1\n" + notBegun + "end 1 quit\n", "seed 2\n" + notBegun + "end 1 hangup\n", "newer", ""},
+        {"seed 1\nend 9 quit\n", "seed 2\n" + notBegun + "end 90 defeat-and-quit\n", "newer", "newer"},
+        // The note is a whole line of its own: the same words in another
+        // comment say nothing.
+        {"seed 1\nend 9 quit\n", "seed 2\n#" + notBegun + "end 9 signal SIGTERM\n", "newer", "newer"},
+        {"seed 1\nend 9 quit\n", "seed 2\n" + notBegun + "end 1 crash SIGSEGV\n", "older", "older"},
+    };
+    for (const Case& c : cases) {
+        apptest::TempFolder folder;
+        chmod(folder.path.c_str(), 0700);
+        const std::string older = folder.file("2026-12-16T010000Z.keys"), newer = folder.file("2026-12-16T020000Z.keys");
+        long when = 1'000'000'000;
+        for (const auto& [path, text] : {std::pair{older, c.older}, std::pair{newer, c.newer}}) {
+            std::ofstream(path) << text;
+            const timespec times[2] = {{when, 0}, {when, 0}};
+            utimensat(AT_FDCWD, path.c_str(), times, 0);
+            when += 60;
+        }
+        const auto pathOf = [&](std::string_view which) -> std::optional<std::string> {
+            if (which.empty()) return std::nullopt;
+            return which == "older" ? older : newer;
+        };
+        const online_client::NewestGames got = online_client::newestGames(folder.path);
+        EXPECT_EQ(got.finished, pathOf(c.finished)) << c.newer;
+        EXPECT_EQ(got.scored, pathOf(c.scored)) << c.newer;
+    }
+}
+
 }  // namespace

@@ -14,7 +14,8 @@
 #                     server holds every line of the recording, byte for byte
 #   late-spectator    tenlanes --watch (and the page) started once the player
 #                     has made a thousand reads catches up, then shows the
-#                     player's picture
+#                     player's picture; the player's pause panel and help say
+#                     at 80 x 25 where the game is watched
 #   server-restarted  the server ended (SIGTERM, then SIGKILL) and started again
 #                     on its port and database: the sharing goes on, nothing is
 #                     lost, and a spectator started before sees the game's end
@@ -235,14 +236,23 @@ late_spectator() {
     # then stands where the player stands.
     press player p && wait_for player "Paused" || return
     poll 60 live_game "${url[main]}" || { fail player "the server never started the game"; return; }
-    start_watcher watcher "${url[main]}live/$live"
-    [ -n "$page" ] && start_page page "${url[main]}live/$live"
+    # At 80 x 25 there is no hint line: the bottom row under the pause panel,
+    # and the help's second page, say where the game is watched.
+    local address="${url[main]}live/$live"
+    wait_row player 24 "Watch this game as it is played at $address"
+    press player '?' && wait_for player "Ten Lanes: help, 1 of 2" && press player Right &&
+        wait_for player "This game is shared as it is played: anyone can watch it at" &&
+        wait_for player "#$address " && press player x && wait_for player "Paused" || return
+    start_watcher watcher "$address"
+    [ -n "$page" ] && start_page page "$address"
+    # The spectator stands where the player stands: the picture outside the
+    # pause panel, but for the bottom row, which is the player's own.
     local paused
-    paused=$(screen player | outside_pause_panel)
-    same_outside_panel() { [ "$(screen watcher | outside_pause_panel)" = "$paused" ]; }
+    paused=$(screen player | head -n 24 | outside_pause_panel)
+    same_outside_panel() { [ "$(screen watcher | head -n 24 | outside_pause_panel)" = "$paused" ]; }
     poll 60 same_outside_panel ||
         same_picture watcher "the spectator's picture (outside the pause panel)" "$paused" \
-            "$(screen watcher | outside_pause_panel)"
+            "$(screen watcher | head -n 24 | outside_pause_panel)"
     grep -q "catching up" "$work/watcher/output" || fail watcher "it never showed that it was catching up"
     [ -z "$page" ] || poll 120 test -e "$work/page/watching" ||
         fail page "the page never showed the game: $(cat "$work/page/log")"

@@ -2,7 +2,8 @@
 # tenlanes --submit against the real tenlanes-server on 127.0.0.1: a game
 # played in a real terminal (tmux) and sent as its recording is accepted and
 # placed in the table, with the waves the game itself said it lasted; sent
-# again it is the same game; a game the server refuses, and a name another
+# again it is the same game, and so it is sent alone after a game quit at
+# once, which has no score; a game the server refuses, and a name another
 # player holds, give status 3 with the server's reason; no server, status 1.
 #   submit.sh TENLANES RUN_AND_REPORT TENLANES_SERVER
 game=$1
@@ -97,6 +98,18 @@ submit other-player "$work/other/state" "$state"/tenlanes/recordings/*.keys --se
 expect other-player 3 "" "tenlanes: the server refused \"$state/tenlanes/recordings/"*".keys\": *"
 [ -f "$work/other/state/tenlanes/player-token" ] || fail other-player "no token was made"
 cmp -s "$work/other/state/tenlanes/player-token" "$state/tenlanes/player-token" && fail other-player "the same token twice"
+
+# A game opened and quit at once, after the scored one: it has no score, so
+# --submit alone passes it by and sends the newest game that has one.
+name=quit-at-once
+start_case "$name" 80 25 -- env TERM=xterm-256color XDG_STATE_HOME="$state" "$game" --seed 6
+if wait_for "$name" "Lives : 30"; then
+    press "$name" q
+    wait_ended "$name" && check_status "$name" "exit 0"
+fi
+[ "$(find "$state/tenlanes/recordings" -name '*.keys' | wc -l)" = 2 ] || fail "$name" "its recording was not kept"
+submit newest-scored "$state" --server "$url" --name 'Ann <b>&amp;'
+expect newest-scored 0 "The server had this game already: place 1. Watch it at $url$game_path" ""
 
 # Refused before anything is sent: bad arguments.
 submit no-server "$state" --name Ann

@@ -108,6 +108,38 @@ TEST(HelpScreen, SumsUpEveryBinding) {
     }
 }
 
+// A shared game's second page ends with where it is watched, the address
+// whole over as many lines as it takes; one the page has no room for is not
+// named at all, rather than cut short.
+TEST(HelpScreen, TheSecondPageSaysWhereASharedGameIsWatched) {
+    const std::vector<std::string> alone = screens::helpMoreLines();
+    const std::string said = "This game is shared as it is played: anyone can watch it at";
+    for (const std::size_t length : {std::size_t{43}, std::size_t{78}, std::size_t{79}, std::size_t{156},
+                                     std::size_t{157}, std::size_t{2000}}) {
+        std::string address;
+        for (std::size_t i = 0; i < length; ++i) address += static_cast<char>('a' + i % 26);
+        const std::vector<std::string> lines = screens::helpMoreLines(address);
+        EXPECT_LE(lines.size(), screens::kHelpLines) << length;
+        for (const std::string& line : lines) EXPECT_LE(line.size(), screens::kHelpWidth) << length;
+        ASSERT_GE(lines.size(), alone.size());
+        EXPECT_TRUE(std::equal(alone.begin(), alone.end(), lines.begin())) << length;
+        const auto saying = std::find(lines.begin(), lines.end(), said);
+        if (alone.size() + 2 + (length + screens::kHelpWidth - 1) / screens::kHelpWidth > screens::kHelpLines) {
+            EXPECT_EQ(lines, alone) << length;
+            continue;
+        }
+        ASSERT_NE(saying, lines.end()) << length;
+        std::string joined;
+        for (auto it = saying + 1; it != lines.end(); ++it) joined += *it;
+        EXPECT_EQ(joined, address);
+        // Drawn, the lines are the page's.
+        platform::headless::reset();
+        screens::drawHelpMore(address);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(platform::headless::rowText(static_cast<int>(i) + 1).substr(1, lines[i].size()), lines[i]);
+    }
+}
+
 // Drawn on the whole screen: a frame of '#', the lines inside it, the
 // title in bold.
 TEST(HelpScreen, DrawsItsLinesInAFrame) {

@@ -41,6 +41,38 @@ TEST(PausePanel, StandsInTheMiddleOfTheBattlefield) {
     EXPECT_FALSE(headless::cellAt(10, 12).bold);
 }
 
+// A shared game's pause panel is the same box, and the bottom row says where
+// the game is watched, in bold from its start; the words shorten where the
+// row has no room for them, and an address too long for the row is not cut.
+TEST(PausePanel, ASharedGameSaysWhereItIsWatchedUnderIt) {
+    const std::string local = "http://127.0.0.1:8080/live/0123456789abcdef";  // 43 characters
+    struct Case {
+        std::string address, bottom;
+    };
+    const Case cases[] = {
+        {local, "Watch this game as it is played at " + local},
+        {std::string(45, 'h'), "Watch this game as it is played at " + std::string(45, 'h')},
+        {std::string(46, 'h'), "Watch it at " + std::string(46, 'h')},
+        {std::string(69, 'h'), std::string(69, 'h')},
+        {std::string(80, 'h'), std::string(80, 'h')},
+        {std::string(81, 'h'), ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        headless::reset();
+        platform::putText(24, 0, std::string(80, 'x'));
+        screens::drawPausePanel(c.address);
+        EXPECT_EQ(screens::watchedAtLine(c.address), c.bottom);
+        const std::string bottom = c.bottom.empty() ? std::string(80, 'x') : c.bottom + std::string(80 - c.bottom.size(), ' ');
+        EXPECT_EQ(headless::rowText(24), bottom) << c.address;
+        EXPECT_EQ(headless::cellAt(24, 0).bold, !c.bottom.empty()) << c.address;
+        EXPECT_EQ(textAt(7, 8, 24), std::string(24, '#'));
+        EXPECT_EQ(textAt(8, 8, 24), "#        Paused        #");
+        EXPECT_EQ(textAt(14, 0, 80), std::string(80, ' '));
+        EXPECT_EQ(headless::rowText(23), std::string(80, ' '));
+    }
+}
+
 // The notices over the bottom row while a recording is watched: the whole
 // row in bold from its start, blank after the words.
 TEST(Notices, WatchingARecordingTheBottomRowSpeaks) {

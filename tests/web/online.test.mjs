@@ -10,7 +10,7 @@
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import {execFileSync, spawn} from 'node:child_process';
-import {chmodSync, chownSync, existsSync, mkdirSync, mkdtempSync, rmSync} from 'node:fs';
+import {chmodSync, chownSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {createInterface} from 'node:readline';
@@ -101,6 +101,22 @@ async function openPage(url) {
   return page;
 }
 
+// The elements that reach past the left or the right edge of the window,
+// but for those inside a box that scrolls sideways (a wide table's), which
+// must fit itself.
+const pastTheEdges = (page) => page.evaluate(() => {
+  const scrolled = (e) => {
+    for (let p = e.parentElement; p; p = p.parentElement)
+      if (/auto|scroll|hidden/.test(getComputedStyle(p).overflowX) && p !== document.body &&
+          p !== document.documentElement) return true;
+    return false;
+  };
+  return [...document.querySelectorAll('body *')].filter((e) => {
+    const r = e.getBoundingClientRect();
+    return r.width > 0 && (r.left < -0.5 || r.right > innerWidth + 0.5) && !scrolled(e);
+  }).map((e) => `${e.tagName.toLowerCase()}${e.id ? '#' + e.id : ''} ${Math.round(e.getBoundingClientRect().left)}` +
+               `..${Math.round(e.getBoundingClientRect().right)}`);
+});
 const cellsOf = (page, selector) =>
   page.$$eval(`${selector} tbody tr`, (rows) => rows.map((r) => [...r.cells].map((c) => c.textContent)));
 const keyLines = (page) =>
@@ -174,21 +190,76 @@ describe('the page served by tenlanes-server', () => {
     await viewer.close();
   });
 
-  test('at a phone\'s width, the screen keeps a readable size and the page does not widen', async () => {
+  test('submits the newest game with a score, not a game opened and quit at once after it', async () => {
+    const page = await openPage(`${serverUrl}?seed=14`);
+    await page.focus('#screen');
+    await press(page, 'q');
+    await page.waitForFunction(() => /^end \d+ quit$/m.test(window.tenlanes.recording().text), {timeout: WAIT_MS});
+    // The game of the test before is sent again: the server has it already.
+    await page.click('#submit-game');
+    await page.waitForFunction(() => /^The server had this game already: place 1/.test(
+      document.getElementById('submit-status').textContent), {timeout: WAIT_MS});
+    assert.equal((await (await fetch(`${serverUrl}api/scores`)).json()).length, 1);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('at a phone\'s width, the screen is as wide as the phone and the page does not widen', async () => {
     const page = await browser.newPage();
     await page.setViewport({width: 360, height: 740, isMobile: true, hasTouch: true});
     await page.goto(serverUrl);
     await page.waitForFunction(() => window.tenlanes.frames() > 0 && window.tenlanesOnline.checked(),
                                {timeout: WAIT_MS});
     const sizes = await page.evaluate(() => ({
-      font: parseFloat(getComputedStyle(document.getElementById('screen')).fontSize),
       page: document.documentElement.scrollWidth,
-      screen: document.getElementById('screen').clientWidth,
+      screen: document.getElementById('screen').getBoundingClientRect().width,
+      row: document.querySelector('#screen div').getBoundingClientRect().width,
     }));
-    assert.ok(sizes.font >= 10, JSON.stringify(sizes));
+    // The 80 columns across the width, none cut off.
+    assert.ok(sizes.row >= 340 && sizes.row <= sizes.screen && sizes.screen <= 360, JSON.stringify(sizes));
     assert.ok(sizes.page <= 360, JSON.stringify(sizes));
-    assert.ok(sizes.screen <= 360, JSON.stringify(sizes));
+    assert.deepEqual(await pastTheEdges(page), []);
     await page.close();
+  });
+
+  test('every page of the server fits a phone\'s width, and has the game\'s icon', async () => {
+    // A game more, under a name as long as a name may be: the table's widest row.
+    const keys = join(scratch, 'long-name.keys');
+    writeFileSync(keys, 'seed 12\n400 8\nend 400 quit\n');
+    execFileSync(gameProgram, ['--submit', keys, '--server', serverUrl, '--name', 'Wilhelmina Longfellow-Ma'],
+                 {env: {...process.env, XDG_STATE_HOME: join(scratch, 'long-name'),
+                        XDG_CONFIG_HOME: join(scratch, 'long-name')}});
+    const [game] = await (await fetch(`${serverUrl}api/scores`)).json();
+    assert.ok(game, 'a game is on the table');
+    const icon = await fetch(`${serverUrl}favicon.ico`);
+    assert.equal(icon.status, 200);
+    assert.equal(icon.headers.get('content-type'), 'image/x-icon');
+    assert.deepEqual([...new Uint8Array(await icon.arrayBuffer()).slice(0, 4)], [0, 0, 1, 0]);
+    const today = (await (await fetch(`${serverUrl}api/daily`)).json()).day;
+    // And a game being played, to watch at /live/ID.
+    const started = await fetch(`${serverUrl}api/live?name=Phone`, {
+      method: 'POST', body: 'seed 21\n',
+      headers: {'Content-Type': 'text/plain; charset=utf-8', Authorization: `Bearer ${'7'.repeat(32)}`},
+    });
+    assert.equal(started.status, 201);
+    const live = (await started.json()).game;
+    for (const address of ['', 'scores', `scores?day=${today}`, `scores?seed=${game.seed}`, `games/${game.game}`,
+                           `live/${live}`]) {
+      const page = await browser.newPage();
+      await page.setViewport({width: 360, height: 640, isMobile: true, hasTouch: true});
+      const missing = [];
+      page.on('response', (r) => { if (r.status() >= 400) missing.push(`${r.status()} ${r.url()}`); });
+      // A live game's page keeps its stream open: the page is there once
+      // its program shows a picture.
+      await page.goto(serverUrl + address, {waitUntil: address.startsWith('live/') ? 'load' : 'networkidle0'});
+      await page.waitForFunction(() => !document.getElementById('screen') || window.tenlanes.frames() > 0,
+                                 {timeout: WAIT_MS});
+      assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 360), address);
+      assert.deepEqual(await pastTheEdges(page), [], address);
+      // Nothing asked for is missing: the icon neither.
+      assert.deepEqual(missing, [], address);
+      await page.close();
+    }
   });
 });
 

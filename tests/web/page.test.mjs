@@ -379,6 +379,128 @@ describe('the page', () => {
     assert.equal(/\n# the game left in play had not begun its first wave\nend \d+ quit\n$/.test(recording), !begun);
     await page.close();
   });
+  test('a phone plays by touch alone: the pad\'s buttons under the picture, or beside it on its side, give the pad\'s keys', async () => {
+    const page = await browser.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    await page.setViewport({width: 360, height: 640, isMobile: true, hasTouch: true});
+    await page.goto(address + '?seed=7');
+    await page.waitForFunction(() => window.tenlanes.frames() > 0, {timeout: WAIT_MS});
+    // Where the picture and the buttons stand, and anything past the window's sides.
+    const layout = () => page.evaluate(() => {
+      const box = (e) => e.getBoundingClientRect();
+      const screen = box(document.getElementById('screen'));
+      const rows = [...document.querySelectorAll('#screen div')].map(box);
+      const buttons = [...document.querySelectorAll('#touch button')].map(box);
+      const outside = [...document.querySelectorAll('body *')].filter((e) => {
+        const r = box(e);
+        let scrolls = false;
+        for (let p = e.parentElement; p && p !== document.body; p = p.parentElement)
+          if (/auto|scroll/.test(getComputedStyle(p).overflowX)) scrolls = true;
+        return r.width > 0 && !scrolls && (r.left < -0.5 || r.right > innerWidth + 0.5);
+      }).map((e) => `${e.tagName} ${e.id} ${box(e).left}..${box(e).right}`);
+      return {
+        width: innerWidth, height: innerHeight, page: document.documentElement.scrollWidth, outside,
+        screen: {left: screen.left, right: screen.right, top: screen.top, bottom: screen.bottom},
+        widestRow: Math.max(...rows.map((r) => r.width)),
+        buttons: buttons.length, shown: buttons.filter((b) => b.width >= 30 && b.height >= 25).length,
+        buttonsLeft: Math.min(...buttons.map((b) => b.left)), buttonsRight: Math.max(...buttons.map((b) => b.right)),
+        buttonsTop: Math.min(...buttons.map((b) => b.top)), buttonsBottom: Math.max(...buttons.map((b) => b.bottom)),
+      };
+    });
+    // Upright: the 80 columns across the width, none cut, the buttons under them.
+    const upright = await layout();
+    const facts = JSON.stringify(upright);
+    assert.equal(upright.page, 360, facts);
+    assert.deepEqual(upright.outside, [], facts);
+    assert.ok(upright.widestRow >= 340 && upright.widestRow <= upright.screen.right - upright.screen.left + 0.5, facts);
+    assert.equal(upright.shown, 12, facts);
+    assert.ok(upright.buttonsTop >= upright.screen.bottom && upright.buttonsBottom <= 640, facts);
+
+    const keyCodes = () => page.evaluate(() =>
+      (window.tenlanes.recording().text.match(/^\d+ \d+$/gm) || []).map((line) => Number(line.split(' ')[1])));
+    const frameCount = () => page.evaluate(() => window.tenlanes.frames());
+    const button = (name) => page.$(`#touch button[${name.startsWith('id=') ? name : 'data-' + name}]`);
+    async function tap(name) {
+      const box = await (await button(name)).boundingBox();
+      await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+    }
+    // A tap that gives a key, and then the read that takes it.
+    async function tapKey(name) {
+      const before = (await keyCodes()).length;
+      await tap(name);
+      await page.waitForFunction((n) => (window.tenlanes.recording().text.match(/^\d+ \d+$/gm) || []).length > n,
+                                 {timeout: WAIT_MS}, before);
+    }
+    await tapKey('pad="0"');   // A buys the first unit: placement begins
+    await tapKey('pad="13"');  // the d-pad, down and right
+    await tapKey('pad="15"');
+    await tapKey('pad="0"');   // A places it
+    assert.match(await screenText(page), /Gold : 500 /);  // paid for
+    // The keys a pad's A, down, right and A give, and the keyboard's Enter,
+    // Down, Right and Enter.
+    assert.deepEqual(await keyCodes(), [13, 4, 6, 13]);
+
+    // On its side: the direction pad left of the picture, the buttons right
+    // of it, all within the height.
+    await page.setViewport({width: 640, height: 360, isMobile: true, hasTouch: true});
+    const frames = await frameCount();
+    await page.waitForFunction((f) => window.tenlanes.frames() > f, {timeout: WAIT_MS}, frames);
+    const across = await layout();
+    const acrossFacts = JSON.stringify(across);
+    assert.equal(across.page, 640, acrossFacts);
+    assert.deepEqual(across.outside, [], acrossFacts);
+    assert.ok(across.widestRow <= across.screen.right - across.screen.left + 0.5, acrossFacts);
+    assert.ok(across.screen.bottom <= 360 && across.buttonsBottom <= 360, acrossFacts);
+    assert.ok(across.buttonsLeft < across.screen.left && across.buttonsRight > across.screen.right, acrossFacts);
+    assert.equal(across.shown, 12, acrossFacts);
+
+    // Start pauses and ? shows the help, whole within the picture; B goes
+    // back to the panel and Start goes on. None of them is a key of the game.
+    await tap('pad="9"');
+    await waitForText(page, 'Paused');
+    await tap('key="?"');
+    await waitForText(page, 'Ten Lanes: help');
+    await waitForText(page, 'Arrow Tower');
+    assert.deepEqual((await layout()).outside, []);
+    // "larger" shows it at a size it reads at, scrolled sideways in its box;
+    // tapped again, the picture is whole again. It is no key at all.
+    const size = () => page.evaluate(() => {
+      const screen = document.getElementById('screen');
+      return {font: parseFloat(getComputedStyle(screen).fontSize), box: screen.clientWidth, text: screen.scrollWidth,
+              page: document.documentElement.scrollWidth};
+    });
+    const whole = await size();
+    await tap('id="touch-zoom"');
+    const larger = await size();
+    assert.ok(larger.font >= 11 && larger.text > larger.box && larger.page === 640, JSON.stringify(larger));
+    assert.deepEqual((await layout()).outside, []);
+    await tap('id="touch-zoom"');
+    assert.deepEqual(await size(), whole);
+    await tap('pad="1"');
+    await waitForText(page, 'Paused');
+    await tap('pad="9"');
+    await page.waitForFunction(() => !window.tenlanes.rows().join('\n').includes('Paused'), {timeout: WAIT_MS});
+    assert.deepEqual(await keyCodes(), [13, 4, 6, 13]);
+    // R and L give faster and slower; Back quits, and the recording replays
+    // in tenlanes-sim to the page's picture.
+    await tapKey('pad="5"');
+    await tapKey('pad="4"');
+    await tapKey('pad="8"');
+    await waitForText(page, 'The game has ended');
+    assert.deepEqual(await keyCodes(), [13, 4, 6, 13, 10, 11, 8]);
+    const recording = await page.evaluate(() => window.tenlanes.recording().text);
+    assert.match(recording, /\nend \d+ quit\n$/);
+    const lastPicture = await page.evaluate(() => ({rows: window.tenlanes.rows(), codes: window.tenlanes.codes()}));
+    const file = join(scratch, 'touch.keys');
+    writeFileSync(file, recording);
+    const replayed = simFrames(['--keys', file, '--ticks', '100000']);
+    const simLast = replayed[replayed.length - 1];
+    assert.deepEqual(lastPicture.rows.slice(0, 24), simLast.rows.slice(0, 24));
+    assert.deepEqual(lastPicture.codes.slice(0, 24), simLast.codes.slice(0, 24));
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
   test('sets aside what it finds in its storage that it did not write, says so, and plays', async () => {
     const kept = '2026-01-02T030405Z.keys';
     const score = {waves: 1, date: '2026-01-02', seed: 1, recording: ''};

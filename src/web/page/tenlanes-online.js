@@ -220,10 +220,15 @@
     }
     return token;
   }
-  // The newest recording in this browser that ended: the game in play once
-  // it has ended, else a kept one.
+  // The newest recording in this browser that ended with a score: the game
+  // in play once it has ended, else a kept one. A game has a score when the
+  // game left in play had begun its first wave (no note says otherwise
+  // before the end line) or was quit right after a game was lost; a game
+  // opened and quit at once has none, and the server would refuse it.
   function newestFinishedRecording() {
-    const finished = (text) => typeof text === 'string' && /^end \d+ /m.test(text);
+    const finished = (text) => typeof text === 'string' && /^end \d+ /m.test(text) &&
+      (!text.includes('\n# the game left in play had not begun its first wave\nend ') ||
+       /^end \d+ defeat-and-quit$/m.test(text));
     const current = window.tenlanes && window.tenlanes.recording();
     if (current && finished(current.text)) return current;
     let names = [];
@@ -267,7 +272,8 @@
     if (name === null) return;
     const game = newestFinishedRecording();
     if (!game) {
-      say('No finished game to submit yet: a game ends when you quit it (q).');
+      say('No finished game with a score to submit yet: a game ends when you quit it (q), ' +
+          'and has a score once its first wave has begun.');
       return;
     }
     say(`Sending ${game.name}...`);

@@ -1,7 +1,8 @@
 // The page around the game: it draws the program's 25 x 80 cells as rows of
-// text, hands it the keyboard's keys and the pads' buttons, pauses it when the
-// tab is hidden, and keeps its recordings and best games in the browser's
-// storage. The game itself is tenlanes.js and tenlanes.wasm.
+// text, hands it the keyboard's keys, the pads' buttons and those of the pad
+// drawn on a touch screen, pauses it when the tab is hidden, and keeps its
+// recordings and best games in the browser's storage. The game itself is
+// tenlanes.js and tenlanes.wasm.
 'use strict';
 
 (function () {
@@ -499,6 +500,45 @@
   });
   // A pad the browser already knows of when the page opens.
   if (navigator.getGamepads && Array.from(navigator.getGamepads()).some((pad) => pad)) startLookingAtPads();
+
+  // The pad's buttons on a touch screen, shown on a phone or once the screen
+  // is touched. Each gives what the button of a standard pad gives (data-pad,
+  // its Gamepad API index) through the same call, so that a game played by
+  // touch records the very keys a pad's would; the help, which a pad has no
+  // button for, is the keyboard's ?. One key a touch: holding does not repeat.
+  const touchElement = document.getElementById('touch');
+  function showTouch() {
+    document.documentElement.classList.add('touch');
+    touchElement.hidden = false;
+  }
+  if (matchMedia('(pointer: coarse)').matches) showTouch();
+  addEventListener('touchstart', showTouch, {once: true, passive: true});
+  // "larger" is the page's own: the picture at a size the help can be read
+  // at, scrolled sideways in its box, and back to the whole width.
+  const zoomButton = document.getElementById('touch-zoom');
+  function pressTouchButton(button) {
+    if (button === zoomButton) {
+      const larger = document.documentElement.classList.toggle('zoomed');
+      zoomButton.setAttribute('aria-pressed', String(larger));
+      zoomButton.textContent = larger ? 'whole' : 'larger';
+      return;
+    }
+    if (!ready) return;
+    if (button.dataset.pad !== undefined) Module._tenlanes_pad_button(1, Number(button.dataset.pad));
+    else sendKey(button.dataset.key, false);
+  }
+  touchElement.addEventListener('touchstart', (event) => {
+    // No click after it, no zoom of a double tap, and the screen keeps the focus.
+    event.preventDefault();
+    for (const touch of event.changedTouches) {
+      const button = touch.target instanceof Element && touch.target.closest('button');
+      if (button) pressTouchButton(button);
+    }
+  }, {passive: false});
+  touchElement.addEventListener('click', (event) => {  // a mouse, or a keyboard on a focused button
+    const button = event.target.closest('button');
+    if (button) pressTouchButton(button);
+  });
 
   document.addEventListener('visibilitychange', () => {
     if (document.hidden) {
