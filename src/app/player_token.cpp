@@ -10,12 +10,14 @@
 #include "app/kept_file.h"
 #include "app/state_dir.h"
 #include "cli/message_text.h"
+#include "protocol/hex.h"
+#include "protocol/limits.h"
 
 namespace app {
 namespace {
 
 const char kFileName[] = "player-token";
-constexpr std::size_t kTokenBytes = 16;
+constexpr std::size_t kTokenBytes = protocol::kTokenDigits / 2;
 // The token and a line end; anything far longer is not one.
 constexpr std::size_t kMaxFileBytes = 256;
 
@@ -31,13 +33,7 @@ std::optional<std::string> randomToken(std::string& error) {
         }
         got += static_cast<std::size_t>(n);
     }
-    static const char kHex[] = "0123456789abcdef";
-    std::string token;
-    for (unsigned char b : bits) {
-        token += kHex[b >> 4];
-        token += kHex[b & 0xf];
-    }
-    return token;
+    return protocol::hexText(bits, sizeof bits);
 }
 
 // The token in the file, nothing when there is none; `error` says why a

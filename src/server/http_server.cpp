@@ -10,12 +10,15 @@
 #include <atomic>
 #include <memory>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "cli/whole_number.h"
+#include "protocol/limits.h"
 #include "server/live_relay.h"
+#include "server/routes.h"
 #include "server/service.h"
 #include "server/text.h"
 #include "server/verifier.h"
@@ -30,8 +33,6 @@ using tcp = asio::ip::tcp;
 using asio::awaitable;
 using asio::use_awaitable;
 
-// The request line and the headers together.
-constexpr std::uint32_t kMaxHeaderBytes = 8 * 1024;
 // A spectator's stream: what one write takes at most, the comment that
 // keeps a quiet stream (and the proxies on its way) open, and the kernel's
 // buffer for it, kept small so that a spectator that reads too slowly shows
@@ -316,13 +317,6 @@ awaitable<void> streamLiveGame(beast::tcp_stream& stream, Shared& shared, const 
     }
 }
 
-// The size the headers give, or what a body may be (which the read checks).
-std::string tooLargeMessage(std::size_t limit) {
-    if (limit == kMaxRecordingBytes) return "the recording is larger than 8 MiB";
-    if (limit == kMaxLiveBody) return "a live game's POST holds at most 1 MiB of lines";
-    return "the request's body is too large";
-}
-
 awaitable<void> session(tcp::socket socket, Shared& shared) {
     const ServerSettings& settings = shared.settings;
     LiveGames& live = shared.service.live();
@@ -333,9 +327,11 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
     beast::flat_buffer buffer;
     for (;;) {
         http::request_parser<http::string_body> parser;
-        parser.header_limit(kMaxHeaderBytes);
-        // Checked against the length the headers give before the body is read.
-        parser.body_limit(kMaxRecordingBytes);
+        parser.header_limit(static_cast<std::uint32_t>(protocol::kMaxHeaders.bytes));
+        // The route's limit, known once the headers are read, bounds the body.
+        // (Not boost::none: Beast 1.74 compares a length with it as less
+        // than any number.)
+        parser.body_limit(std::numeric_limits<std::uint64_t>::max());
         // Writes keep the stream's own time-out; reads have the deadline.
         stream.expires_never();
         ReadDeadline deadline(stream, settings.timeoutSeconds);
@@ -344,9 +340,6 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
             if (ec == http::error::header_limit)
                 co_await send(stream, errorResponse(431, "the request line and headers are too large"), 11, false,
                               false, settings);
-            else if (ec == http::error::body_limit)
-                co_await send(stream, errorResponse(413, "the recording is larger than 8 MiB"), 11, false, false,
-                              settings);
             else if (deadline.expired() && parser.got_some())
                 co_await send(stream, errorResponse(408, "the request took too long to arrive"), 11, false, false,
                               settings);
@@ -368,40 +361,51 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
         const unsigned version = head.version();
         const bool isHead = head.method() == http::verb::head;
 
+        const Routed routed = routeOf(request.method, splitTarget(request.target).first);
+        const Way way = routed.route ? routed.route->way : Way::Answer;
+
         // Those whose bodies are large are let in, or not, before their
         // bodies are read; a refused one's body is not read, and the
         // connection ends with the answer.
         std::optional<Upload> upload;
         std::optional<LiveStarter> starter;
         std::optional<ReplaySlot> slot;
-        if (Service::isUpload(request.method, request.target)) {
-            auto admitted = shared.service.admit(request);
-            if (auto* refused = std::get_if<Response>(&admitted)) {
-                co_await send(stream, std::move(*refused), version, false, false, settings);
+        std::optional<Response> refused;
+        switch (routed.route ? routed.route->admission : Admission::Any) {
+            case Admission::Any: break;
+            case Admission::Upload: {
+                auto admitted = shared.service.admit(request);
+                if (auto* no = std::get_if<Response>(&admitted)) {
+                    refused = std::move(*no);
+                    break;
+                }
+                upload = std::get<Upload>(std::move(admitted));
+                slot.emplace(shared.replaysTaken, settings.verifiers + settings.queuedReplays);
+                if (!slot->held()) refused = retryLater(503, "the server is busy replaying games; try again soon", 5);
                 break;
             }
-            upload = std::get<Upload>(std::move(admitted));
-            slot.emplace(shared.replaysTaken, settings.verifiers + settings.queuedReplays);
-            if (!slot->held()) {
-                co_await send(stream, retryLater(503, "the server is busy replaying games; try again soon", 5),
-                              version, false, false, settings);
+            case Admission::LiveStart: {
+                auto admitted = live.admitStart(request);
+                if (auto* no = std::get_if<Response>(&admitted)) {
+                    refused = std::move(*no);
+                    break;
+                }
+                starter = std::get<LiveStarter>(std::move(admitted));
                 break;
             }
-        } else if (LiveGames::isStart(request.method, request.target)) {
-            auto admitted = live.admitStart(request);
-            if (auto* refused = std::get_if<Response>(&admitted)) {
-                co_await send(stream, std::move(*refused), version, false, false, settings);
-                break;
-            }
-            starter = std::get<LiveStarter>(std::move(admitted));
         }
-        const std::size_t bodyLimit = Service::bodyLimit(request.method, request.target);
+        if (refused) {
+            co_await send(stream, std::move(*refused), version, false, false, settings);
+            break;
+        }
+        const std::size_t bodyLimit = bodyLimitOf(routed).bytes;
         if (parser.content_length() && *parser.content_length() > bodyLimit) {
-            co_await send(stream, errorResponse(413, tooLargeMessage(bodyLimit)), version, false, false, settings);
+            co_await send(stream, errorResponse(413, tooLargeWords(routed)), version, false, false, settings);
             break;
         }
         parser.body_limit(bodyLimit);
-        if (upload || starter || LiveGames::isAppend(request.method, request.target))
+        // Those that take a body are told to send it.
+        if (routed.route && routed.route->body.bytes > protocol::kMaxOtherBody.bytes)
             if (auto it = head.find(http::field::expect);
                 it != head.end() && beast::iequals(it->value(), "100-continue")) {
                 http::response<http::empty_body> go{http::status::continue_, version};
@@ -410,7 +414,7 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
             }
         co_await http::async_read(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
         if (ec == http::error::body_limit) {
-            co_await send(stream, errorResponse(413, tooLargeMessage(bodyLimit)), version, false, false, settings);
+            co_await send(stream, errorResponse(413, tooLargeWords(routed)), version, false, false, settings);
             break;
         }
         if (deadline.expired())
@@ -421,7 +425,7 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
         const bool keepAlive = parser.get().keep_alive();
         request.body = std::move(parser.get().body());
 
-        if (const auto id = LiveGames::watched(request.method, request.target)) {
+        if (way == Way::LiveStream) {
             std::int64_t after = 0;
             if (!request.lastEventId.empty()) {
                 const auto n = cli::parseWholeNumber(request.lastEventId, kMaxJsonInteger);
@@ -432,25 +436,30 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
                 }
                 after = static_cast<std::int64_t>(*n);
             }
-            co_await streamLiveGame(stream, shared, *id, after, version);
+            co_await streamLiveGame(stream, shared, routed.match.rest, after, version);
             break;
         }
 
         Response response;
         try {
-            if (upload) {
+            switch (way) {
+            case Way::Upload: {
                 const Verdict verdict =
                     co_await offload<Verdict>(shared.replays, [&] { return verifyInChild(request.body); });
                 slot.reset();
                 response = co_await offload<Response>(
                     shared.work, [&] { return shared.service.store(*upload, request.body, verdict); });
-            } else if (starter) {
+                break;
+            }
+            case Way::LiveStart: {
                 LiveAnswer started =
                     co_await offload<LiveAnswer>(shared.work, [&] { return live.start(*starter, request.body); });
                 // Ended as soon as it started: nobody waits for its replay.
                 if (started.replay) endLiveGameLater(shared, started.id, std::move(*started.replay));
                 response = std::move(started.response);
-            } else if (LiveGames::isAppend(request.method, request.target)) {
+                break;
+            }
+            case Way::LiveAppend: {
                 LiveAnswer added = co_await offload<LiveAnswer>(shared.work, [&] {
                     LiveAnswer a = live.append(request);
                     if (a.news) shared.relay.advance(*a.news);
@@ -463,8 +472,13 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
                     response = ended ? std::move(*ended)
                                      : retryLater(503, "the server is busy replaying games; send the end again soon", 5);
                 }
-            } else {
-                response = co_await offload<Response>(shared.work, [&] { return shared.service.answer(request); });
+                break;
+            }
+            case Way::Answer:
+            case Way::LiveStream:
+                response = co_await offload<Response>(shared.work,
+                                                      [&] { return shared.service.answer(request, routed); });
+                break;
             }
         } catch (const std::exception& e) {
             logError(request.target.c_str(), e);

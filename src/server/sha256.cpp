@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "protocol/hex.h"
+
 namespace server {
 
 std::string sha256Hex(std::string_view bytes) {
@@ -11,14 +13,7 @@ std::string sha256Hex(std::string_view bytes) {
     unsigned int length = 0;
     if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1)
         throw std::runtime_error("SHA-256 failed");
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        out += kHex[digest[i] >> 4];
-        out += kHex[digest[i] & 15];
-    }
-    return out;
+    return protocol::hexText(digest, length);
 }
 
 }  // namespace server

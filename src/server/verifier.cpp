@@ -11,6 +11,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "protocol/limits.h"
+
 extern char** environ;
 
 namespace server {
@@ -113,7 +115,7 @@ int verifyChildMain() {
     ::setrlimit(RLIMIT_CPU, &cpu);
     ::setpriority(PRIO_PROCESS, 0, 10);
     std::string recording;
-    if (!readAll(0, recording, kMaxRecordingBytes)) {
+    if (!readAll(0, recording, protocol::kMaxGame.bytes)) {
         const std::string line = verdictLine(refused("the recording is too large"));
         return writeAll(1, line.data(), line.size()) ? 0 : 1;
     }

@@ -13,8 +13,6 @@ namespace server {
 
 // CPU seconds a replay may take before the system stops it.
 inline constexpr int kReplayCpuSeconds = 30;
-// The largest recording taken.
-inline constexpr std::size_t kMaxRecordingBytes = std::size_t{8} << 20;
 
 // Replays `recording` in a child process of this program and waits for it.
 // Blocks: call it from a thread that may wait.
