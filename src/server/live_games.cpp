@@ -112,13 +112,7 @@ LiveGames::LiveGames(Store& store, const LiveSettings& settings)
     : store_(store), settings_(settings), starts_(settings.startsPerMinute), posts_(settings.postsPerMinute) {}
 
 std::variant<LiveStarter, Response> LiveGames::admitStart(const Request& request) {
-    auto player = namedPlayer(request);
-    if (auto* refused = std::get_if<Response>(&player)) return std::move(*refused);
-    int retryAfter = 0;
-    if (!starts_.allow(request.address, retryAfter))
-        return retryLater(429, "too many live games started from your address; try again later", retryAfter);
-    NamedPlayer& who = std::get<NamedPlayer>(player);
-    return LiveStarter{std::move(who.name), std::move(who.tokenHash)};
+    return admitPlayer(request, starts_, "too many live games started from your address; try again later");
 }
 
 LiveAnswer LiveGames::start(const LiveStarter& starter, const std::string& body) {

@@ -25,6 +25,7 @@
 #include "protocol/limits.h"
 #include "protocol/server_defaults.h"
 #include "server/http_types.h"
+#include "server/named_player.h"
 #include "server/rate_limit.h"
 #include "server/store.h"
 #include "server/verify.h"
@@ -64,10 +65,7 @@ struct LiveAnswer {
 };
 
 // A start let in by its name, token and address, before its body is read.
-struct LiveStarter {
-    std::string name;
-    std::string tokenHash;
-};
+using LiveStarter = NamedPlayer;
 
 class LiveGames {
 public:

@@ -41,6 +41,28 @@ constexpr cli::OptionRule kOptionRules[] = {
     {"verify-child", cli::Value::None, kVerifyChild},
 };
 
+// The options that take a whole number, and where each goes.
+struct CountField {
+    int id;
+    const protocol::CountOption* option;
+    int Options::*field;
+};
+constexpr CountField kCountFields[] = {
+    {kTimeout, &protocol::kTimeoutOption, &Options::timeoutSeconds},
+    {kUploads, &protocol::kUploadsOption, &Options::uploadsPerMinute},
+    {kVerifiers, &protocol::kVerifiersOption, &Options::verifiers},
+    {kLiveGames, &protocol::kLiveGamesOption, &Options::liveGames},
+    {kSpectators, &protocol::kSpectatorsOption, &Options::spectators},
+    {kLivePosts, &protocol::kLivePostsOption, &Options::livePostsPerMinute},
+    {kAbandon, &protocol::kAbandonOption, &Options::abandonSeconds},
+};
+
+const CountField* countField(int id) {
+    for (const CountField& f : kCountFields)
+        if (f.id == id) return &f;
+    return nullptr;
+}
+
 // "ADDR:PORT", "[v6addr]:PORT" or ":PORT" (all addresses).
 bool parseListen(const std::string& text, Options& options) {
     const auto colon = text.rfind(':');
@@ -57,7 +79,7 @@ bool parseListen(const std::string& text, Options& options) {
 }
 
 // A whole number the option takes into `field`; false with the reason.
-bool count(const protocol::CountOption& option, const std::string& value, int& field, std::string& error) {
+bool readCount(const protocol::CountOption& option, const std::string& value, int& field, std::string& error) {
     const std::string name(option.name);
     const auto n = cli::wholeNumberValue(name.c_str(), value, static_cast<std::uint64_t>(option.most), error);
     if (!n) return false;
@@ -81,10 +103,15 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
     }
     Options& options = result.options;
     for (const cli::GivenOption& given : line.options) {
+        if (const CountField* count = countField(given.id)) {
+            if (!readCount(*count->option, given.value, options.*(count->field), result.error)) return result;
+            continue;
+        }
         switch (given.id) {
             case kListen:
                 if (!parseListen(given.value, options)) {
-                    result.error = "--listen takes ADDR:PORT, such as 127.0.0.1:8080";
+                    result.error = "--listen takes ADDR:PORT, such as " + std::string(protocol::kDefaultHost) + ":" +
+                                   std::to_string(protocol::kDefaultPort);
                     return result;
                 }
                 break;
@@ -94,28 +121,6 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
             case kHelp: options.help = true; break;
             case kVersion: options.version = true; break;
             case kVerifyChild: options.verifyChild = true; break;
-            case kTimeout:
-                if (!count(protocol::kTimeoutOption, given.value, options.timeoutSeconds, result.error)) return result;
-                break;
-            case kUploads:
-                if (!count(protocol::kUploadsOption, given.value, options.uploadsPerMinute, result.error)) return result;
-                break;
-            case kLiveGames:
-                if (!count(protocol::kLiveGamesOption, given.value, options.liveGames, result.error)) return result;
-                break;
-            case kSpectators:
-                if (!count(protocol::kSpectatorsOption, given.value, options.spectators, result.error)) return result;
-                break;
-            case kAbandon:
-                if (!count(protocol::kAbandonOption, given.value, options.abandonSeconds, result.error)) return result;
-                break;
-            case kLivePosts:
-                if (!count(protocol::kLivePostsOption, given.value, options.livePostsPerMinute, result.error))
-                    return result;
-                break;
-            case kVerifiers:
-                if (!count(protocol::kVerifiersOption, given.value, options.verifiers, result.error)) return result;
-                break;
         }
     }
     return result;

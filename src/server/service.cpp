@@ -96,13 +96,7 @@ Service::Service(Store& store, std::unique_ptr<SiteFiles> site, int uploadsPerMi
     : store_(store), site_(std::move(site)), uploads_(uploadsPerMinute), live_(live) {}
 
 std::variant<Upload, Response> Service::admit(const Request& request) {
-    auto player = namedPlayer(request);
-    if (auto* refused = std::get_if<Response>(&player)) return std::move(*refused);
-    int retryAfter = 0;
-    if (!uploads_.allow(request.address, retryAfter))
-        return retryLater(429, "too many uploads from your address; try again later", retryAfter);
-    NamedPlayer& who = std::get<NamedPlayer>(player);
-    return Upload{std::move(who.name), std::move(who.tokenHash)};
+    return admitPlayer(request, uploads_, "too many uploads from your address; try again later");
 }
 
 Response Service::store(const Upload& upload, const std::string& recording, const Verdict& verdict) {

@@ -13,6 +13,7 @@
 
 #include "server/http_types.h"
 #include "server/live_games.h"
+#include "server/named_player.h"
 #include "server/routes.h"
 #include "server/rate_limit.h"
 #include "server/site_files.h"
@@ -22,10 +23,7 @@
 namespace server {
 
 // An upload let in, waiting for its replay.
-struct Upload {
-    std::string name;
-    std::string tokenHash;
-};
+using Upload = NamedPlayer;
 
 class Service {
 public:
