@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks that every folder under src/ includes only itself and the folders
-# below it, and that the game's layers see no more of the platform than its
+# below it (protocol/, the bounds and facts every side holds to, lies below
+# them all and includes nothing), and that the game's layers see no more of the platform than its
 # seam, platform/terminal.h. The build enforces the same through the layer
 # libraries; this says it in one page and names every include that is wrong.
 #   tools/check-layers.sh [SRC]     (SRC defaults to the src/ beside tools/)
@@ -9,22 +10,23 @@ src=${1:-"$(cd "$(dirname "$0")/.." && pwd)/src"}
 
 # Folder: the folders its files may include, bottom of the program first.
 declare -A allowed=(
+    [protocol]="protocol"
     [platform]="platform"
-    [state]="state"
-    [enemies]="state platform enemies"
-    [units]="state platform enemies units"
-    [ui]="state platform enemies units ui"
-    [game]="state platform enemies units ui game"
-    [screens]="state platform screens"
-    [cli]="cli"
-    [key_files]="state platform cli key_files"
-    [run]="state platform enemies units ui game cli key_files run"
-    [player_files]="state platform cli key_files player_files"
-    [online_client]="state platform cli key_files player_files online_client"
-    [app]="state platform enemies units ui game screens cli key_files run player_files online_client app"
-    [sim]="state platform enemies units ui game cli key_files run sim"
-    [web]="state platform enemies units ui game screens cli key_files run web"
-    [server]="state platform enemies units ui game cli key_files run server"
+    [state]="protocol state"
+    [enemies]="protocol state platform enemies"
+    [units]="protocol state platform enemies units"
+    [ui]="protocol state platform enemies units ui"
+    [game]="protocol state platform enemies units ui game"
+    [screens]="protocol state platform screens"
+    [cli]="protocol cli"
+    [key_files]="protocol state platform cli key_files"
+    [run]="protocol state platform enemies units ui game cli key_files run"
+    [player_files]="protocol state platform cli key_files player_files"
+    [online_client]="protocol state platform cli key_files player_files online_client"
+    [app]="protocol state platform enemies units ui game screens cli key_files run player_files online_client app"
+    [sim]="protocol state platform enemies units ui game cli key_files run sim"
+    [web]="protocol state platform enemies units ui game screens cli key_files run web"
+    [server]="protocol state platform enemies units ui game cli key_files run server"
 )
 
 bad=0

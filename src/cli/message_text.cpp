@@ -1,10 +1,11 @@
 #include "cli/message_text.h"
 
+#include "protocol/hex.h"
+
 namespace cli {
 namespace {
 
 void appendEscaped(std::string& out, std::string_view text, bool quoted) {
-    static const char kHex[] = "0123456789abcdef";
     for (char ch : text) {
         auto byte = static_cast<unsigned char>(ch);
         if (byte == '\\' || (quoted && byte == '"')) {
@@ -16,8 +17,7 @@ void appendEscaped(std::string& out, std::string_view text, bool quoted) {
             out += "\\r";
         } else if (byte < 0x20 || byte > 0x7e) {
             out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xf];
+            protocol::appendHexByte(out, byte);
         } else {
             out += ch;
         }

@@ -27,13 +27,14 @@
 
 #include "key_files/run_end.h"
 #include "platform/key_script_queue.h"
+#include "protocol/limits.h"
 
 namespace key_files {
 
 inline constexpr long kMaxScriptRead = 999999999;
 inline constexpr int kMaxScriptCode = 2147483647;
 inline constexpr std::int64_t kMaxCheckTick = 2147483647;
-inline constexpr std::size_t kMaxScriptLine = 4096;
+inline constexpr std::size_t kMaxScriptLine = protocol::kMaxRecordingLine.bytes;
 
 // The record's digest at the end of a tick.
 struct Check {

@@ -16,7 +16,7 @@ std::string LiveLines::line(long number, std::string_view text) {
     // number far ahead is refused before any of them is read.
     const auto blanks = static_cast<std::size_t>(number - lastLine_ - 1);
     if (blanks > kMaxLiveGameBytes || bytes_ + blanks + text.size() + 1 > kMaxLiveGameBytes)
-        return broken(number, "goes past 8 MiB, more than a live game may be");
+        return broken(number, "goes past " + std::string(protocol::kMaxGame.words) + ", more than a live game may be");
     if (text.find_first_of("\r\n") != std::string_view::npos) return broken(number, "holds a line end");
     // A blank line may come anywhere, and leaves the reader as it was.
     KeyScript read;

@@ -18,11 +18,12 @@
 
 #include "key_files/key_script.h"
 #include "platform/live_recording.h"
+#include "protocol/limits.h"
 
 namespace key_files {
 
 // A server holds at most this much of a live game, its line ends counted.
-inline constexpr std::size_t kMaxLiveGameBytes = 8u << 20;
+inline constexpr std::size_t kMaxLiveGameBytes = protocol::kMaxGame.bytes;
 
 class LiveLines {
 public:

@@ -21,7 +21,7 @@ std::optional<std::string> readScriptFile(const std::string& path, std::string& 
     const int readErrno = errno;
     if (!standardInput) std::fclose(in);
     if (text.size() > kMaxFileBytes) {
-        error = "larger than 64 MiB (" + std::to_string(kMaxFileBytes) + " bytes)";
+        error = "larger than " + std::string(protocol::kMaxRecordingFile.words) + " (" + std::to_string(kMaxFileBytes) + " bytes)";
         return std::nullopt;
     }
     if (failed) {

@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 
+#include "protocol/limits.h"
+
 namespace key_files {
 
-inline constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
+inline constexpr std::size_t kMaxFileBytes = protocol::kMaxRecordingFile.bytes;
 
 // The whole file ("-" is standard input), or nothing with the reason in
 // `error` (the C library's words, or that it is too large).

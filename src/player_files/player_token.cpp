@@ -10,12 +10,14 @@
 #include "cli/message_text.h"
 #include "player_files/kept_file.h"
 #include "player_files/state_dir.h"
+#include "protocol/hex.h"
+#include "protocol/limits.h"
 
 namespace player_files {
 namespace {
 
 const char kFileName[] = "player-token";
-constexpr std::size_t kTokenBytes = 16;
+constexpr std::size_t kTokenBytes = protocol::kTokenDigits / 2;
 // The token and a line end; anything far longer is not one.
 constexpr std::size_t kMaxFileBytes = 256;
 
@@ -31,13 +33,7 @@ std::optional<std::string> randomToken(std::string& error) {
         }
         got += static_cast<std::size_t>(n);
     }
-    static const char kHex[] = "0123456789abcdef";
-    std::string token;
-    for (unsigned char b : bits) {
-        token += kHex[b >> 4];
-        token += kHex[b & 0xf];
-    }
-    return token;
+    return protocol::hexText(bits, sizeof bits);
 }
 
 // The token in the file, nothing when there is none; `error` says why a
@@ -58,12 +54,7 @@ std::optional<std::string> readToken(const std::string& path, std::string& error
 
 }  // namespace
 
-bool isPlayerToken(std::string_view text) {
-    if (text.size() != 2 * kTokenBytes) return false;
-    for (char c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
+bool isPlayerToken(std::string_view text) { return protocol::isHexText(text, protocol::kTokenDigits); }
 
 std::optional<std::string> playerToken(const std::string& folder, std::string& error) {
     error.clear();

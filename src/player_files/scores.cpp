@@ -16,6 +16,7 @@
 #include "player_files/kept_file.h"
 #include "player_files/state_dir.h"
 #include "player_files/time_text.h"
+#include "protocol/hex.h"
 
 namespace player_files {
 namespace {
@@ -49,7 +50,6 @@ constexpr const char* kTimestampShape = "dddd-dd-ddTdd:dd:ddZ";
 // A recording's path goes into the table with its backslashes, tabs, line
 // ends and other control bytes escaped, so that any path reads back as it was.
 std::string escapeField(const std::string& text) {
-    static const char kHex[] = "0123456789abcdef";
     std::string out;
     for (char ch : text) {
         const auto byte = static_cast<unsigned char>(ch);
@@ -63,8 +63,7 @@ std::string escapeField(const std::string& text) {
             out += "\\r";
         } else if (byte < 0x20 || byte == 0x7f) {
             out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xf];
+            protocol::appendHexByte(out, byte);
         } else {
             out += ch;
         }

@@ -10,12 +10,15 @@
 #include <atomic>
 #include <memory>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "cli/whole_number.h"
+#include "protocol/limits.h"
 #include "server/live_relay.h"
+#include "server/routes.h"
 #include "server/service.h"
 #include "server/text.h"
 #include "server/verifier.h"
@@ -30,8 +33,6 @@ using tcp = asio::ip::tcp;
 using asio::awaitable;
 using asio::use_awaitable;
 
-// The request line and the headers together.
-constexpr std::uint32_t kMaxHeaderBytes = 8 * 1024;
 // A spectator's stream: what one write takes at most, the comment that
 // keeps a quiet stream (and the proxies on its way) open, and the kernel's
 // buffer for it, kept small so that a spectator that reads too slowly shows
@@ -316,141 +317,71 @@ awaitable<void> streamLiveGame(beast::tcp_stream& stream, Shared& shared, const 
     }
 }
 
-// The size the headers give, or what a body may be (which the read checks).
-std::string tooLargeMessage(std::size_t limit) {
-    if (limit == kMaxRecordingBytes) return "the recording is larger than 8 MiB";
-    if (limit == kMaxLiveBody) return "a live game's POST holds at most 1 MiB of lines";
-    return "the request's body is too large";
+// The request's line and headers as the service sees them.
+Request requestOf(const http::request_parser<http::string_body>& parser, const std::string& peer,
+                  bool trustForwarded) {
+    const auto& head = parser.get();
+    Request request;
+    request.method = std::string(head.method_string());
+    request.target = std::string(head.target());
+    if (auto it = head.find(http::field::authorization); it != head.end())
+        request.authorization = std::string(it->value());
+    if (auto it = head.find(http::field::if_none_match); it != head.end())
+        request.ifNoneMatch = std::string(it->value());
+    if (auto it = head.find("Last-Event-ID"); it != head.end()) request.lastEventId = std::string(it->value());
+    request.address = clientAddress(parser, peer, trustForwarded);
+    return request;
 }
 
-awaitable<void> session(tcp::socket socket, Shared& shared) {
-    const ServerSettings& settings = shared.settings;
+// What a request's admission let in: who sends it, and an upload's place
+// among the replays.
+struct Admitted {
+    std::optional<NamedPlayer> player;
+    std::optional<ReplaySlot> slot;
+};
+
+// The refusal of a request its route's admission does not let in; nothing
+// when it is let in.
+std::optional<Response> admit(Shared& shared, const Routed& routed, const Request& request, Admitted& admitted) {
+    std::variant<NamedPlayer, Response> player;
+    switch (routed.route ? routed.route->admission : Admission::Any) {
+        case Admission::Any: return std::nullopt;
+        case Admission::Upload: player = shared.service.admit(request); break;
+        case Admission::LiveStart: player = shared.service.live().admitStart(request); break;
+    }
+    if (auto* refused = std::get_if<Response>(&player)) return std::move(*refused);
+    admitted.player = std::get<NamedPlayer>(std::move(player));
+    if (routed.route->admission == Admission::Upload) {
+        admitted.slot.emplace(shared.replaysTaken, shared.settings.verifiers + shared.settings.queuedReplays);
+        if (!admitted.slot->held()) return retryLater(503, "the server is busy replaying games; try again soon", 5);
+    }
+    return std::nullopt;
+}
+
+// The answer to a request read whole, served as its route says, its blocking
+// calls on the pools.
+awaitable<Response> serve(Shared& shared, const Routed& routed, const Request& request, Admitted& admitted) {
     LiveGames& live = shared.service.live();
-    beast::error_code ec;
-    const auto endpoint = socket.remote_endpoint(ec);
-    const std::string peer = ec ? std::string("unknown") : endpoint.address().to_string();
-    beast::tcp_stream stream(std::move(socket));
-    beast::flat_buffer buffer;
-    for (;;) {
-        http::request_parser<http::string_body> parser;
-        parser.header_limit(kMaxHeaderBytes);
-        // Checked against the length the headers give before the body is read.
-        parser.body_limit(kMaxRecordingBytes);
-        // Writes keep the stream's own time-out; reads have the deadline.
-        stream.expires_never();
-        ReadDeadline deadline(stream, settings.timeoutSeconds);
-        co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
-        if (ec) {
-            if (ec == http::error::header_limit)
-                co_await send(stream, errorResponse(431, "the request line and headers are too large"), 11, false,
-                              false, settings);
-            else if (ec == http::error::body_limit)
-                co_await send(stream, errorResponse(413, "the recording is larger than 8 MiB"), 11, false, false,
-                              settings);
-            else if (deadline.expired() && parser.got_some())
-                co_await send(stream, errorResponse(408, "the request took too long to arrive"), 11, false, false,
-                              settings);
-            else if (ec.category() == beast::error_code(http::error::bad_target).category() &&
-                     ec != http::error::end_of_stream && ec != http::error::partial_message)
-                co_await send(stream, errorResponse(400, "the request cannot be read"), 11, false, false, settings);
-            break;
-        }
-        const auto& head = parser.get();
-        Request request;
-        request.method = std::string(head.method_string());
-        request.target = std::string(head.target());
-        if (auto it = head.find(http::field::authorization); it != head.end())
-            request.authorization = std::string(it->value());
-        if (auto it = head.find(http::field::if_none_match); it != head.end())
-            request.ifNoneMatch = std::string(it->value());
-        if (auto it = head.find("Last-Event-ID"); it != head.end()) request.lastEventId = std::string(it->value());
-        request.address = clientAddress(parser, peer, settings.trustForwarded);
-        const unsigned version = head.version();
-        const bool isHead = head.method() == http::verb::head;
-
-        // Those whose bodies are large are let in, or not, before their
-        // bodies are read; a refused one's body is not read, and the
-        // connection ends with the answer.
-        std::optional<Upload> upload;
-        std::optional<LiveStarter> starter;
-        std::optional<ReplaySlot> slot;
-        if (Service::isUpload(request.method, request.target)) {
-            auto admitted = shared.service.admit(request);
-            if (auto* refused = std::get_if<Response>(&admitted)) {
-                co_await send(stream, std::move(*refused), version, false, false, settings);
-                break;
-            }
-            upload = std::get<Upload>(std::move(admitted));
-            slot.emplace(shared.replaysTaken, settings.verifiers + settings.queuedReplays);
-            if (!slot->held()) {
-                co_await send(stream, retryLater(503, "the server is busy replaying games; try again soon", 5),
-                              version, false, false, settings);
-                break;
-            }
-        } else if (LiveGames::isStart(request.method, request.target)) {
-            auto admitted = live.admitStart(request);
-            if (auto* refused = std::get_if<Response>(&admitted)) {
-                co_await send(stream, std::move(*refused), version, false, false, settings);
-                break;
-            }
-            starter = std::get<LiveStarter>(std::move(admitted));
-        }
-        const std::size_t bodyLimit = Service::bodyLimit(request.method, request.target);
-        if (parser.content_length() && *parser.content_length() > bodyLimit) {
-            co_await send(stream, errorResponse(413, tooLargeMessage(bodyLimit)), version, false, false, settings);
-            break;
-        }
-        parser.body_limit(bodyLimit);
-        if (upload || starter || LiveGames::isAppend(request.method, request.target))
-            if (auto it = head.find(http::field::expect);
-                it != head.end() && beast::iequals(it->value(), "100-continue")) {
-                http::response<http::empty_body> go{http::status::continue_, version};
-                co_await http::async_write(stream, go, asio::redirect_error(use_awaitable, ec));
-                if (ec) break;
-            }
-        co_await http::async_read(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
-        if (ec == http::error::body_limit) {
-            co_await send(stream, errorResponse(413, tooLargeMessage(bodyLimit)), version, false, false, settings);
-            break;
-        }
-        if (deadline.expired())
-            co_await send(stream, errorResponse(408, "the request took too long to arrive"), version, false, false,
-                          settings);
-        if (ec) break;
-        deadline.stop();
-        const bool keepAlive = parser.get().keep_alive();
-        request.body = std::move(parser.get().body());
-
-        if (const auto id = LiveGames::watched(request.method, request.target)) {
-            std::int64_t after = 0;
-            if (!request.lastEventId.empty()) {
-                const auto n = cli::parseWholeNumber(request.lastEventId, kMaxJsonInteger);
-                if (!n) {
-                    co_await send(stream, errorResponse(400, "Last-Event-ID is not a line number"), version, false,
-                                  false, settings);
-                    break;
-                }
-                after = static_cast<std::int64_t>(*n);
-            }
-            co_await streamLiveGame(stream, shared, *id, after, version);
-            break;
-        }
-
-        Response response;
-        try {
-            if (upload) {
+    Response response;
+    try {
+        switch (routed.route ? routed.route->way : Way::Answer) {
+            case Way::Upload: {
                 const Verdict verdict =
                     co_await offload<Verdict>(shared.replays, [&] { return verifyInChild(request.body); });
-                slot.reset();
+                admitted.slot.reset();
                 response = co_await offload<Response>(
-                    shared.work, [&] { return shared.service.store(*upload, request.body, verdict); });
-            } else if (starter) {
-                LiveAnswer started =
-                    co_await offload<LiveAnswer>(shared.work, [&] { return live.start(*starter, request.body); });
+                    shared.work, [&] { return shared.service.store(*admitted.player, request.body, verdict); });
+                break;
+            }
+            case Way::LiveStart: {
+                LiveAnswer started = co_await offload<LiveAnswer>(
+                    shared.work, [&] { return live.start(*admitted.player, request.body); });
                 // Ended as soon as it started: nobody waits for its replay.
                 if (started.replay) endLiveGameLater(shared, started.id, std::move(*started.replay));
                 response = std::move(started.response);
-            } else if (LiveGames::isAppend(request.method, request.target)) {
+                break;
+            }
+            case Way::LiveAppend: {
                 LiveAnswer added = co_await offload<LiveAnswer>(shared.work, [&] {
                     LiveAnswer a = live.append(request);
                     if (a.news) shared.relay.advance(*a.news);
@@ -463,13 +394,109 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
                     response = ended ? std::move(*ended)
                                      : retryLater(503, "the server is busy replaying games; send the end again soon", 5);
                 }
-            } else {
-                response = co_await offload<Response>(shared.work, [&] { return shared.service.answer(request); });
+                break;
             }
-        } catch (const std::exception& e) {
-            logError(request.target.c_str(), e);
-            response = errorResponse(500, "the server failed to answer; try again later");
+            case Way::Answer:
+            case Way::LiveStream:  // (streamed by the connection: never here)
+                response =
+                    co_await offload<Response>(shared.work, [&] { return shared.service.answer(request, routed); });
+                break;
         }
+    } catch (const std::exception& e) {
+        logError(request.target.c_str(), e);
+        response = errorResponse(500, "the server failed to answer; try again later");
+    }
+    co_return response;
+}
+
+awaitable<void> session(tcp::socket socket, Shared& shared) {
+    const ServerSettings& settings = shared.settings;
+    beast::error_code ec;
+    const auto endpoint = socket.remote_endpoint(ec);
+    const std::string peer = ec ? std::string("unknown") : endpoint.address().to_string();
+    beast::tcp_stream stream(std::move(socket));
+    beast::flat_buffer buffer;
+    for (;;) {
+        http::request_parser<http::string_body> parser;
+        parser.header_limit(static_cast<std::uint32_t>(protocol::kMaxHeaders.bytes));
+        // The route's limit, known once the headers are read, bounds the body.
+        // (Not boost::none: Beast 1.74 compares a length with it as less
+        // than any number.)
+        parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+        // Writes keep the stream's own time-out; reads have the deadline.
+        stream.expires_never();
+        ReadDeadline deadline(stream, settings.timeoutSeconds);
+        co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
+        if (ec) {
+            if (ec == http::error::header_limit)
+                co_await send(stream, errorResponse(431, "the request line and headers are too large"), 11, false,
+                              false, settings);
+            else if (deadline.expired() && parser.got_some())
+                co_await send(stream, errorResponse(408, "the request took too long to arrive"), 11, false, false,
+                              settings);
+            else if (ec.category() == beast::error_code(http::error::bad_target).category() &&
+                     ec != http::error::end_of_stream && ec != http::error::partial_message)
+                co_await send(stream, errorResponse(400, "the request cannot be read"), 11, false, false, settings);
+            break;
+        }
+        const auto& head = parser.get();
+        Request request = requestOf(parser, peer, settings.trustForwarded);
+        const unsigned version = head.version();
+        const bool isHead = head.method() == http::verb::head;
+
+        const Routed routed = routeOf(request.method, splitTarget(request.target).first);
+
+        // Those whose bodies are large are let in, or not, before their
+        // bodies are read; a refused one's body is not read, and the
+        // connection ends with the answer.
+        Admitted admitted;
+        if (auto refused = admit(shared, routed, request, admitted)) {
+            co_await send(stream, std::move(*refused), version, false, false, settings);
+            break;
+        }
+        const std::size_t bodyLimit = bodyLimitOf(routed).bytes;
+        if (parser.content_length() && *parser.content_length() > bodyLimit) {
+            co_await send(stream, errorResponse(413, tooLargeWords(routed)), version, false, false, settings);
+            break;
+        }
+        parser.body_limit(bodyLimit);
+        // Those that take a body are told to send it.
+        if (routed.route && routed.route->body.bytes > protocol::kMaxOtherBody.bytes)
+            if (auto it = head.find(http::field::expect);
+                it != head.end() && beast::iequals(it->value(), "100-continue")) {
+                http::response<http::empty_body> go{http::status::continue_, version};
+                co_await http::async_write(stream, go, asio::redirect_error(use_awaitable, ec));
+                if (ec) break;
+            }
+        co_await http::async_read(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
+        if (ec == http::error::body_limit) {
+            co_await send(stream, errorResponse(413, tooLargeWords(routed)), version, false, false, settings);
+            break;
+        }
+        if (deadline.expired())
+            co_await send(stream, errorResponse(408, "the request took too long to arrive"), version, false, false,
+                          settings);
+        if (ec) break;
+        deadline.stop();
+        const bool keepAlive = parser.get().keep_alive();
+        request.body = std::move(parser.get().body());
+
+        if (routed.route && routed.route->way == Way::LiveStream) {
+            std::int64_t after = 0;
+            if (!request.lastEventId.empty()) {
+                const auto n = cli::parseWholeNumber(request.lastEventId, kMaxJsonInteger);
+                if (!n) {
+                    co_await send(stream, errorResponse(400, "Last-Event-ID is not a line number"), version, false,
+                                  false, settings);
+                    break;
+                }
+                after = static_cast<std::int64_t>(*n);
+            }
+            co_await streamLiveGame(stream, shared, routed.match.rest, after, version);
+            break;
+        }
+
+        Response response = co_await serve(shared, routed, request, admitted);
         if (!co_await send(stream, std::move(response), version, keepAlive, isHead, settings) || !keepAlive) break;
         // An idle connection keeps no upload's worth of buffer.
         if (buffer.size() == 0 && buffer.capacity() > 64 * 1024) buffer.shrink_to_fit();

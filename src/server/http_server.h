@@ -11,21 +11,24 @@
 #include <cstdint>
 #include <string>
 
+#include "protocol/server_defaults.h"
+
 namespace server {
 
 class Service;
 
 struct ServerSettings {
-    std::string host = "127.0.0.1";
-    std::uint16_t port = 8080;
-    int timeoutSeconds = 30;
+    std::string host{protocol::kDefaultHost};
+    std::uint16_t port = protocol::kDefaultPort;
+    int timeoutSeconds = protocol::kTimeoutOption.byDefault;
     int verifiers = 1;       // replays at once
     int queuedReplays = 4;   // replays waiting beyond those; more: 503
     int workThreads = 4;     // the store's calls
     int networkThreads = 1;
     bool trustForwarded = false;
-    int spectators = 10000;  // live games' spectators at once
-    int watchedGames = 200;  // live games held in memory for them at once
+    int spectators = protocol::kSpectatorsOption.byDefault;  // live games' spectators at once
+    // Live games held in memory for them at once: twice the games played.
+    int watchedGames = 2 * protocol::kLiveGamesOption.byDefault;
 };
 
 // Serves until SIGINT or SIGTERM. The first line on standard output says

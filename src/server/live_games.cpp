@@ -7,6 +7,8 @@
 
 #include "cli/whole_number.h"
 #include "key_files/key_script.h"
+#include "protocol/hex.h"
+#include "protocol/limits.h"
 #include "server/game_entry.h"
 #include "server/named_player.h"
 #include "server/sha256.h"
@@ -29,22 +31,13 @@ std::string joinedLines(const std::vector<std::string>& lines) {
     return recording;
 }
 
-bool isLiveId(std::string_view id) {
-    return id.size() == 16 &&
-           std::all_of(id.begin(), id.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
+bool isLiveId(std::string_view id) { return protocol::isHexText(id, protocol::kLiveIdDigits); }
 
 // 64 random bits, so that the ids several processes make never meet.
 std::string newLiveId() {
-    unsigned char bytes[8];
+    unsigned char bytes[protocol::kLiveIdDigits / 2];
     if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes for a live game's id");
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string id;
-    for (unsigned char b : bytes) {
-        id += kHex[b >> 4];
-        id += kHex[b & 15];
-    }
-    return id;
+    return protocol::hexText(bytes, sizeof bytes);
 }
 
 bool isOver(LiveState state) {
@@ -79,9 +72,9 @@ std::variant<std::vector<std::string>, Response> bodyLines(std::string_view body
         std::string_view line = body.substr(0, end);
         body.remove_prefix(end + 1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.size() > kMaxLiveLine)
+        if (line.size() > protocol::kMaxLiveLine.bytes)
             return errorResponse(413, "line " + std::to_string(number) + " is longer than " +
-                                          std::to_string(kMaxLiveLine) + " bytes");
+                                          std::string(protocol::kMaxLiveLine.words));
         if (const std::string problem = lineTextProblem(line); !problem.empty())
             return errorResponse(422, "line " + std::to_string(number) + ": " + problem);
         lines.emplace_back(line);
@@ -110,8 +103,7 @@ std::int64_t bytesOf(const std::vector<std::string>& lines, std::size_t from) {
 }
 
 Response tooLarge() {
-    return errorResponse(413, "a live game holds at most " + std::to_string(kMaxRecordingBytes >> 20) +
-                                  " MiB of lines");
+    return errorResponse(413, "a live game holds at most " + std::string(protocol::kMaxGame.words) + " of lines");
 }
 
 }  // namespace
@@ -119,34 +111,8 @@ Response tooLarge() {
 LiveGames::LiveGames(Store& store, const LiveSettings& settings)
     : store_(store), settings_(settings), starts_(settings.startsPerMinute), posts_(settings.postsPerMinute) {}
 
-bool LiveGames::isStart(const std::string& method, const std::string& target) {
-    return method == "POST" && splitTarget(target).first == "/api/live";
-}
-
-bool LiveGames::isAppend(const std::string& method, const std::string& target) {
-    return method == "POST" && splitTarget(target).first.starts_with(kApiPrefix);
-}
-
-std::optional<std::string> LiveGames::watched(const std::string& method, const std::string& target) {
-    const auto path = splitTarget(target).first;
-    if (method != "GET" || !path.starts_with(kApiPrefix)) return std::nullopt;
-    return std::string(path.substr(kApiPrefix.size()));
-}
-
-std::optional<std::string> LiveGames::pageOf(const std::string& path) {
-    if (!path.starts_with(kPagePrefix) || !isLiveId(std::string_view(path).substr(kPagePrefix.size())))
-        return std::nullopt;
-    return path.substr(kPagePrefix.size());
-}
-
 std::variant<LiveStarter, Response> LiveGames::admitStart(const Request& request) {
-    auto player = namedPlayer(request);
-    if (auto* refused = std::get_if<Response>(&player)) return std::move(*refused);
-    int retryAfter = 0;
-    if (!starts_.allow(request.address, retryAfter))
-        return retryLater(429, "too many live games started from your address; try again later", retryAfter);
-    NamedPlayer& who = std::get<NamedPlayer>(player);
-    return LiveStarter{std::move(who.name), std::move(who.tokenHash)};
+    return admitPlayer(request, starts_, "too many live games started from your address; try again later");
 }
 
 LiveAnswer LiveGames::start(const LiveStarter& starter, const std::string& body) {
@@ -292,7 +258,7 @@ LiveAnswer LiveGames::append(const Request& request) {
             return false;
         }
         const std::int64_t bytes = row.bytes + bytesOf(lines, skip);
-        if (bytes > static_cast<std::int64_t>(kMaxRecordingBytes)) {
+        if (bytes > static_cast<std::int64_t>(protocol::kMaxGame.bytes)) {
             answer.response = tooLarge();
             return false;
         }
@@ -363,7 +329,7 @@ LiveAnswer LiveGames::finish(const std::string& id, const std::string& recording
 
 Response LiveGames::list() {
     std::string body = "[";
-    for (const LiveRow& r : store_.playingLive(kMaxLiveListed)) {
+    for (const LiveRow& r : store_.playingLive(protocol::kMaxLiveListed)) {
         if (body.size() > 1) body += ',';
         body += "{\"game\":" + jsonString(r.id) + ",\"name\":" + jsonString(r.name) +
                 ",\"seed\":" + std::to_string(r.seed) + ",\"lines\":" + std::to_string(r.lines) +

@@ -1,4 +1,4 @@
-// Games shared while they are played:
+// Games shared while they are played (their rows of routes.h):
 //
 //   POST /api/live?name=NAME          the recording's first lines; Authorization: Bearer TOKEN
 //   POST /api/live/ID?from=K[&reads=R] lines K, K+1, ... (or none: the reads alone)
@@ -22,26 +22,26 @@
 #include <variant>
 #include <vector>
 
+#include "protocol/limits.h"
+#include "protocol/server_defaults.h"
 #include "server/http_types.h"
+#include "server/named_player.h"
 #include "server/rate_limit.h"
 #include "server/store.h"
 #include "server/verify.h"
 
 namespace server {
 
-inline constexpr std::size_t kMaxLiveBody = std::size_t{1} << 20;  // one POST's lines
-inline constexpr std::size_t kMaxLiveLine = 256;                    // a line, its line end not counted
-inline constexpr int kMaxLiveListed = 100;
 // A game whose end line has waited this long for its replay's answer (its
 // server stopped, say) is replayed again.
 inline constexpr int kReplayAgainSeconds = 120;
 
 struct LiveSettings {
-    int startsPerMinute = 20;    // from one address; 0: no limit
-    int postsPerMinute = 1200;   // lines sent, from one address; 0: no limit
-    int maxGames = 100;          // playing (or waiting for their replay) at once
-    int abandonSeconds = 1800;   // a game not heard from for this long is abandoned
-    int keepSeconds = 86400;     // an ended game's lines are kept this long
+    int startsPerMinute = protocol::kUploadsOption.byDefault;   // from one address; 0: no limit
+    int postsPerMinute = protocol::kLivePostsOption.byDefault;  // lines sent, from one address; 0: no limit
+    int maxGames = protocol::kLiveGamesOption.byDefault;        // playing (or waiting for their replay) at once
+    int abandonSeconds = protocol::kAbandonOption.byDefault;    // a game not heard from for this long is abandoned
+    int keepSeconds = protocol::kKeepEndedLiveSeconds;          // an ended game's lines are kept this long
 };
 
 // What has changed in a live game, for the spectators who watch it.
@@ -65,22 +65,11 @@ struct LiveAnswer {
 };
 
 // A start let in by its name, token and address, before its body is read.
-struct LiveStarter {
-    std::string name;
-    std::string tokenHash;
-};
+using LiveStarter = NamedPlayer;
 
 class LiveGames {
 public:
     LiveGames(Store& store, const LiveSettings& settings);
-
-    static bool isStart(const std::string& method, const std::string& target);
-    static bool isAppend(const std::string& method, const std::string& target);
-    // GET /api/live/ID: the id (or anything else after the prefix, which
-    // no game has).
-    static std::optional<std::string> watched(const std::string& method, const std::string& target);
-    // GET /live/ID: the page that watches it.
-    static std::optional<std::string> pageOf(const std::string& path);
 
     std::variant<LiveStarter, Response> admitStart(const Request& request);
     LiveAnswer start(const LiveStarter& starter, const std::string& body);

@@ -16,4 +16,12 @@ std::variant<NamedPlayer, Response> namedPlayer(const Request& request) {
     return NamedPlayer{name->second, sha256Hex(*token)};
 }
 
+std::variant<NamedPlayer, Response> admitPlayer(const Request& request, RateLimit& rate, std::string_view tooMany) {
+    auto player = namedPlayer(request);
+    if (std::holds_alternative<Response>(player)) return player;
+    int retryAfter = 0;
+    if (!rate.allow(request.address, retryAfter)) return retryLater(429, tooMany, retryAfter);
+    return player;
+}
+
 }  // namespace server

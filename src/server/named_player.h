@@ -4,9 +4,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "server/http_types.h"
+#include "server/rate_limit.h"
 
 namespace server {
 
@@ -17,5 +19,10 @@ struct NamedPlayer {
 
 // The player, or the answer that refuses the request (400).
 std::variant<NamedPlayer, Response> namedPlayer(const Request& request);
+
+// The same, let in only within `rate` for the request's address: past it,
+// 429 with Retry-After, saying `tooMany`. Uploads and live games' starts
+// are admitted so before their bodies are read.
+std::variant<NamedPlayer, Response> admitPlayer(const Request& request, RateLimit& rate, std::string_view tooMany);
 
 }  // namespace server

@@ -2,6 +2,7 @@
 
 #include "cli/command_line.h"
 #include "cli/whole_number.h"
+#include "protocol/server_defaults.h"
 
 namespace server {
 namespace {
@@ -38,6 +39,28 @@ constexpr cli::OptionRule kOptionRules[] = {
     {"version", cli::Value::None, kVersion},
 };
 
+// The options that take a whole number, and where each goes.
+struct CountField {
+    int id;
+    const protocol::CountOption* option;
+    int Options::*field;
+};
+constexpr CountField kCountFields[] = {
+    {kTimeout, &protocol::kTimeoutOption, &Options::timeoutSeconds},
+    {kUploads, &protocol::kUploadsOption, &Options::uploadsPerMinute},
+    {kVerifiers, &protocol::kVerifiersOption, &Options::verifiers},
+    {kLiveGames, &protocol::kLiveGamesOption, &Options::liveGames},
+    {kSpectators, &protocol::kSpectatorsOption, &Options::spectators},
+    {kLivePosts, &protocol::kLivePostsOption, &Options::livePostsPerMinute},
+    {kAbandon, &protocol::kAbandonOption, &Options::abandonSeconds},
+};
+
+const CountField* countField(int id) {
+    for (const CountField& f : kCountFields)
+        if (f.id == id) return &f;
+    return nullptr;
+}
+
 // "ADDR:PORT", "[v6addr]:PORT" or ":PORT" (all addresses).
 bool parseListen(const std::string& text, Options& options) {
     const auto colon = text.rfind(':');
@@ -53,12 +76,14 @@ bool parseListen(const std::string& text, Options& options) {
     return true;
 }
 
-// A whole number from 1 to `most` into `field`; false with the reason.
-bool positive(const char* name, const std::string& value, std::uint64_t most, int& field, std::string& error) {
-    const auto n = cli::wholeNumberValue(name, value, most, error);
+// A whole number the option takes into `field`; false with the reason.
+bool readCount(const protocol::CountOption& option, const std::string& value, int& field, std::string& error) {
+    const std::string name(option.name);
+    const auto n = cli::wholeNumberValue(name.c_str(), value, static_cast<std::uint64_t>(option.most), error);
     if (!n) return false;
-    if (*n == 0) {
-        error = std::string("--") + name + " takes 1 to " + std::to_string(most);
+    if (*n < static_cast<std::uint64_t>(option.least)) {
+        error = "--" + name + " takes " + std::to_string(option.least) + " to " + std::to_string(option.most) +
+                std::string(option.rangeWords);
         return false;
     }
     field = static_cast<int>(*n);
@@ -76,10 +101,15 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
     }
     Options& options = result.options;
     for (const cli::GivenOption& given : line.options) {
+        if (const CountField* count = countField(given.id)) {
+            if (!readCount(*count->option, given.value, options.*(count->field), result.error)) return result;
+            continue;
+        }
         switch (given.id) {
             case kListen:
                 if (!parseListen(given.value, options)) {
-                    result.error = "--listen takes ADDR:PORT, such as 127.0.0.1:8080";
+                    result.error = "--listen takes ADDR:PORT, such as " + std::string(protocol::kDefaultHost) + ":" +
+                                   std::to_string(protocol::kDefaultPort);
                     return result;
                 }
                 break;
@@ -88,72 +118,51 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
             case kTrustForwarded: options.trustForwarded = true; break;
             case kHelp: options.help = true; break;
             case kVersion: options.version = true; break;
-            case kTimeout: {
-                auto n = cli::wholeNumberValue("timeout", given.value, 3600, result.error);
-                if (!n) return result;
-                if (*n == 0) {
-                    result.error = "--timeout takes 1 to 3600 seconds";
-                    return result;
-                }
-                options.timeoutSeconds = static_cast<int>(*n);
-                break;
-            }
-            case kUploads: {
-                auto n = cli::wholeNumberValue("uploads-per-minute", given.value, 100000, result.error);
-                if (!n) return result;
-                options.uploadsPerMinute = static_cast<int>(*n);
-                break;
-            }
-            case kLiveGames:
-                if (!positive("live-games", given.value, 100000, options.liveGames, result.error)) return result;
-                break;
-            case kSpectators:
-                if (!positive("spectators", given.value, 1000000, options.spectators, result.error)) return result;
-                break;
-            case kAbandon:
-                if (!positive("abandon-after", given.value, 86400, options.abandonSeconds, result.error)) return result;
-                break;
-            case kLivePosts: {
-                auto n = cli::wholeNumberValue("live-posts-per-minute", given.value, 1000000, result.error);
-                if (!n) return result;
-                options.livePostsPerMinute = static_cast<int>(*n);
-                break;
-            }
-            case kVerifiers: {
-                auto n = cli::wholeNumberValue("verifiers", given.value, 256, result.error);
-                if (!n) return result;
-                options.verifiers = static_cast<int>(*n);
-                break;
-            }
         }
     }
     return result;
 }
 
 std::string usageText() {
+    using std::to_string;
+    const auto byDefault = [](const protocol::CountOption& option) { return to_string(option.byDefault); };
     return "Usage: tenlanes-server [--listen ADDR:PORT] [--site DIR] [--database FILE|URL]\n"
            "Keeps the Ten Lanes tables online: every uploaded game is replayed and\n"
            "checked before it counts.\n"
            "\n"
-           "  --listen ADDR:PORT        where to take connections; default 127.0.0.1:8080\n"
+           "  --listen ADDR:PORT        where to take connections; default " +
+           std::string(protocol::kDefaultHost) + ":" + to_string(protocol::kDefaultPort) +
+           "\n"
            "  --site DIR                the page's files (build/web), served as they are\n"
            "  --database FILE|URL       an SQLite file, or postgresql://... to share one\n"
            "                            store between servers; default\n"
            "                            $XDG_DATA_HOME/tenlanes-server/games.sqlite\n"
-           "  --timeout SECONDS         to read a request or write an answer; default 30\n"
-           "  --uploads-per-minute N    uploads one address may make; default 20, 0: no limit\n"
+           "  --timeout SECONDS         to read a request or write an answer; default " +
+           byDefault(protocol::kTimeoutOption) +
+           "\n"
+           "  --uploads-per-minute N    uploads one address may make; default " +
+           byDefault(protocol::kUploadsOption) +
+           ", 0: no limit\n"
            "  --verifiers N             replays at once; default one per processor\n"
            "  --trust-forwarded         behind a proxy: a client's address is the last one\n"
            "                            the proxy adds to X-Forwarded-For\n"
            "  --live-games N            games shared while they are played, at once;\n"
-           "                            default 100 (they start as uploads do, within\n"
+           "                            default " +
+           byDefault(protocol::kLiveGamesOption) +
+           " (they start as uploads do, within\n"
            "                            --uploads-per-minute)\n"
-           "  --spectators N            their spectators at once; default 10000\n"
+           "  --spectators N            their spectators at once; default " +
+           byDefault(protocol::kSpectatorsOption) +
+           "\n"
            "  --live-posts-per-minute N\n"
            "                            POSTs of live games' lines one address may make;\n"
-           "                            default 1200, 0: no limit\n"
+           "                            default " +
+           byDefault(protocol::kLivePostsOption) +
+           ", 0: no limit\n"
            "  --abandon-after SECONDS   a live game not heard from for this long is\n"
-           "                            abandoned; default 1800\n"
+           "                            abandoned; default " +
+           byDefault(protocol::kAbandonOption) +
+           "\n"
            "  -h, --help                show this help and exit\n"
            "      --version             show the version and exit\n";
 }

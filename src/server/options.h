@@ -11,21 +11,23 @@
 #include <string>
 #include <vector>
 
+#include "protocol/server_defaults.h"
+
 namespace server {
 
 struct Options {
-    std::string listenHost = "127.0.0.1";
-    std::uint16_t listenPort = 8080;
+    std::string listenHost{protocol::kDefaultHost};
+    std::uint16_t listenPort = protocol::kDefaultPort;
     std::optional<std::string> site;      // the page's files; none: no page
     std::optional<std::string> database;  // a file, or a postgresql:// address; none: the default file
-    int timeoutSeconds = 30;              // to read a request, or to write an answer
-    int uploadsPerMinute = 20;            // from one address
-    int verifiers = 0;                    // replays at once; 0: one per processor
+    int timeoutSeconds = protocol::kTimeoutOption.byDefault;  // to read a request, or to write an answer
+    int uploadsPerMinute = protocol::kUploadsOption.byDefault;  // from one address
+    int verifiers = protocol::kVerifiersOption.byDefault;  // replays at once; 0: one per processor
     bool trustForwarded = false;          // the address is the proxy's last X-Forwarded-For entry
-    int liveGames = 100;                  // live games at once
-    int spectators = 10000;               // their spectators at once
-    int livePostsPerMinute = 1200;        // live games' POSTs from one address
-    int abandonSeconds = 1800;            // a live game not heard from for this long is abandoned
+    int liveGames = protocol::kLiveGamesOption.byDefault;  // live games at once
+    int spectators = protocol::kSpectatorsOption.byDefault;  // their spectators at once
+    int livePostsPerMinute = protocol::kLivePostsOption.byDefault;  // live games' POSTs from one address
+    int abandonSeconds = protocol::kAbandonOption.byDefault;  // a live game not heard from for this long is abandoned
     bool help = false;
     bool version = false;
 };

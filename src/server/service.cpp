@@ -4,6 +4,7 @@
 
 #include "cli/daily_seed.h"
 #include "cli/whole_number.h"
+#include "protocol/limits.h"
 #include "server/game_entry.h"
 #include "server/named_player.h"
 #include "server/sha256.h"
@@ -13,25 +14,12 @@
 namespace server {
 namespace {
 
-constexpr std::uint64_t kMaxPage = 1000000;
-
 Response html(std::string body) {
     Response r;
     r.contentType = "text/html; charset=utf-8";
     r.body = std::move(body);
     r.headers.emplace_back("Cache-Control", "no-cache");
     return r;
-}
-
-// "/api/games/123" with prefix "/api/games/" -> 123 and the rest after it.
-std::optional<std::int64_t> idAfter(std::string_view path, std::string_view prefix, std::string_view& rest) {
-    if (!path.starts_with(prefix)) return std::nullopt;
-    path.remove_prefix(prefix.size());
-    const auto end = path.find('/');
-    const auto id = cli::parseWholeNumber(path.substr(0, end), kMaxJsonInteger);
-    if (!id || *id == 0) return std::nullopt;
-    rest = end == std::string_view::npos ? std::string_view() : path.substr(end);
-    return static_cast<std::int64_t>(*id);
 }
 
 // A table's query from ?seed=N|?day=YYYY-MM-DD and &page=K, or why it is bad.
@@ -63,12 +51,12 @@ std::variant<Table, std::string> readTableQuery(const std::string& queryText) {
         t.day = t.query.firstDay;
     }
     if (page != params->end()) {
-        const auto n = cli::parseWholeNumber(page->second, kMaxPage);
-        if (!n || *n == 0) return std::string("the page is not a number from 1 to 1000000");
+        const auto n = cli::parseWholeNumber(page->second, protocol::kMaxTablePage);
+        if (!n || *n == 0) return "the page is not a number from 1 to " + std::to_string(protocol::kMaxTablePage);
         t.page = static_cast<int>(*n);
     }
-    t.query.limit = kGamesPerPage;
-    t.query.offset = static_cast<std::int64_t>(t.page - 1) * kGamesPerPage;
+    t.query.limit = protocol::kGamesPerPage;
+    t.query.offset = static_cast<std::int64_t>(t.page - 1) * protocol::kGamesPerPage;
     return t;
 }
 
@@ -107,25 +95,8 @@ Response retryLater(int status, std::string_view message, int seconds) {
 Service::Service(Store& store, std::unique_ptr<SiteFiles> site, int uploadsPerMinute, LiveGames& live)
     : store_(store), site_(std::move(site)), uploads_(uploadsPerMinute), live_(live) {}
 
-bool Service::isUpload(const std::string& method, const std::string& target) {
-    return method == "POST" && splitTarget(target).first == "/api/games";
-}
-
-std::size_t Service::bodyLimit(const std::string& method, const std::string& target) {
-    if (isUpload(method, target)) return kMaxRecordingBytes;
-    if (LiveGames::isStart(method, target) || LiveGames::isAppend(method, target)) return kMaxLiveBody;
-    // Anything else has no use for a body.
-    return 16 * 1024;
-}
-
 std::variant<Upload, Response> Service::admit(const Request& request) {
-    auto player = namedPlayer(request);
-    if (auto* refused = std::get_if<Response>(&player)) return std::move(*refused);
-    int retryAfter = 0;
-    if (!uploads_.allow(request.address, retryAfter))
-        return retryLater(429, "too many uploads from your address; try again later", retryAfter);
-    NamedPlayer& who = std::get<NamedPlayer>(player);
-    return Upload{std::move(who.name), std::move(who.tokenHash)};
+    return admitPlayer(request, uploads_, "too many uploads from your address; try again later");
 }
 
 Response Service::store(const Upload& upload, const std::string& recording, const Verdict& verdict) {
@@ -134,59 +105,54 @@ Response Service::store(const Upload& upload, const std::string& recording, cons
     return jsonResponse(entry.status, entry.json);
 }
 
+Response Service::answer(const Request& request, const Routed& routed) {
+    if (!routed.route) return routed.refusal;
+    if (!routed.route->handler) return errorResponse(500, "the server failed to answer; try again later");
+    return (this->*routed.route->handler)(request, routed.match);
+}
+
 Response Service::answer(const Request& request) {
-    const auto [pathInTarget, queryInTarget] = splitTarget(request.target);
-    const std::string path(pathInTarget), query(queryInTarget);
-    if (path == "/api/games" && request.method != "POST") {
-        Response r = errorResponse(405, "POST a recording to /api/games");
-        r.headers.emplace_back("Allow", "POST");
-        return r;
-    }
-    if (path == "/api/live" && request.method == "GET") return live_.list();
-    if (path == "/api/live" || path.starts_with("/api/live/")) {
-        Response r = errorResponse(405, path == "/api/live" ? "GET the games being played, or POST a game's start"
-                                                            : "GET a live game's lines, or POST its next ones");
-        r.headers.emplace_back("Allow", "GET, POST");
-        return r;
-    }
-    if (request.method != "GET" && request.method != "HEAD") {
-        Response r = errorResponse(405, "only GET and HEAD here");
-        r.headers.emplace_back("Allow", "GET, HEAD");
-        return r;
-    }
-    if (path == "/api/scores") return apiScores(query);
-    if (path == "/scores") return htmlScores(query);
-    if (path == "/api/daily") return daily(query);
-    std::string_view rest;
-    if (const auto id = idAfter(path, "/api/games/", rest)) {
-        if (rest.empty()) {
-            const auto g = store_.game(*id);
-            if (!g) return errorResponse(404, "no such game");
-            return jsonResponse(200, gameJson(*g));
-        }
-        if (rest == "/recording") {
-            auto text = store_.recording(*id);
-            if (!text) return errorResponse(404, "no such game");
-            Response r;
-            r.contentType = "text/plain; charset=utf-8";
-            r.body = std::move(*text);
-            r.headers.emplace_back("Cache-Control", "public, max-age=86400");
-            return r;
-        }
-        return errorResponse(404, "no such address");
-    }
-    if (const auto id = idAfter(path, "/games/", rest); id && rest.empty()) {
-        if (!store_.game(*id)) return errorResponse(404, "no such game");
-        if (site_)
-            if (auto page = site_->serve("/index.html", request.ifNoneMatch)) return std::move(*page);
-        return errorResponse(404, "this server has no page to watch games with");
-    }
-    if (const auto id = LiveGames::pageOf(path)) {
-        if (!live_.exists(*id)) return errorResponse(404, "no such live game");
-        if (site_)
-            if (auto page = site_->serve("/index.html", request.ifNoneMatch)) return std::move(*page);
-        return errorResponse(404, "this server has no page to watch games with");
-    }
+    return answer(request, routeOf(request.method, splitTarget(request.target).first));
+}
+
+Response Service::liveList(const Request&, const RouteMatch&) { return live_.list(); }
+
+Response Service::game(const Request&, const RouteMatch& match) {
+    const auto g = store_.game(match.game);
+    if (!g) return errorResponse(404, "no such game");
+    return jsonResponse(200, gameJson(*g));
+}
+
+Response Service::recording(const Request&, const RouteMatch& match) {
+    auto text = store_.recording(match.game);
+    if (!text) return errorResponse(404, "no such game");
+    Response r;
+    r.contentType = "text/plain; charset=utf-8";
+    r.body = std::move(*text);
+    r.headers.emplace_back("Cache-Control", "public, max-age=86400");
+    return r;
+}
+
+Response Service::noSuchAddress(const Request&, const RouteMatch&) { return errorResponse(404, "no such address"); }
+
+Response Service::watchingPage(const Request& request) {
+    if (site_)
+        if (auto page = site_->serve("/index.html", request.ifNoneMatch)) return std::move(*page);
+    return errorResponse(404, "this server has no page to watch games with");
+}
+
+Response Service::gamePage(const Request& request, const RouteMatch& match) {
+    if (!store_.game(match.game)) return errorResponse(404, "no such game");
+    return watchingPage(request);
+}
+
+Response Service::livePage(const Request& request, const RouteMatch& match) {
+    if (!live_.exists(match.live)) return errorResponse(404, "no such live game");
+    return watchingPage(request);
+}
+
+Response Service::siteFile(const Request& request, const RouteMatch&) {
+    const std::string path(splitTarget(request.target).first);
     if (site_ && path.find('%') == std::string::npos) {
         if (auto file = site_->serve(path, request.ifNoneMatch)) return std::move(*file);
         // The page at /games/ID or /live/ID names its script, style and
@@ -205,8 +171,8 @@ Response Service::answer(const Request& request) {
     return errorResponse(404, "no such address");
 }
 
-Response Service::apiScores(const std::string& query) {
-    const auto read = readTableQuery(query);
+Response Service::scoresJson(const Request& request, const RouteMatch&) {
+    const auto read = readTableQuery(std::string(splitTarget(request.target).second));
     if (const auto* problem = std::get_if<std::string>(&read)) return errorResponse(400, *problem);
     const Table& t = std::get<Table>(read);
     std::string body = "[";
@@ -218,8 +184,8 @@ Response Service::apiScores(const std::string& query) {
     return jsonResponse(200, std::move(body));
 }
 
-Response Service::htmlScores(const std::string& query) {
-    const auto read = readTableQuery(query);
+Response Service::scoresPage(const Request& request, const RouteMatch&) {
+    const auto read = readTableQuery(std::string(splitTarget(request.target).second));
     if (const auto* problem = std::get_if<std::string>(&read)) return errorResponse(400, *problem);
     const Table& t = std::get<Table>(read);
     const std::string today = cli::dateText(cli::utcDate(now()));
@@ -256,14 +222,14 @@ Response Service::htmlScores(const std::string& query) {
     const std::string sep = here.empty() ? "" : here + "&amp;";
     page += "<p>";
     if (t.page > 1) page += "<a href=\"/scores?" + sep + "page=" + std::to_string(t.page - 1) + "\">Earlier page</a> ";
-    if (rows.size() == static_cast<std::size_t>(kGamesPerPage))
+    if (rows.size() == static_cast<std::size_t>(protocol::kGamesPerPage))
         page += "<a href=\"/scores?" + sep + "page=" + std::to_string(t.page + 1) + "\">Next page</a>";
     page += "</p>\n</main>\n</body>\n</html>\n";
     return html(std::move(page));
 }
 
-Response Service::daily(const std::string& query) {
-    const auto params = parseQuery(query);
+Response Service::daily(const Request& request, const RouteMatch&) {
+    const auto params = parseQuery(splitTarget(request.target).second);
     if (!params) return errorResponse(400, "the query cannot be decoded");
     cli::Date date = cli::utcDate(now());
     if (const auto day = params->find("day"); day != params->end()) {

@@ -1,16 +1,7 @@
-// What the server answers, without the network: routes, tables as JSON and
-// HTML, uploads admitted, checked and stored. The connection code calls it
-// from threads that may block (the store's calls, the replays).
-//
-//   POST /api/games?name=NAME        a recording; Authorization: Bearer TOKEN
-//   GET  /api/scores[?seed=N|?day=YYYY-MM-DD][&page=K]
-//   GET  /api/games/ID, /api/games/ID/recording
-//   GET  /api/daily[?day=YYYY-MM-DD]
-//   GET  /scores[?seed=N|?day=...][&page=K]  the same tables as a page
-//   GET  /games/ID                   the page's index.html, which plays it
-//   GET  /api/live, /live/ID         the games being played (live_games.h);
-//                                    the page, which watches one
-//   GET  /FILE                       the page's files (--site)
+// What the server answers, without the network: tables as JSON and HTML,
+// uploads admitted, checked and stored, the page's files; one handler for
+// each row of the route table (routes.h). The connection code calls it from
+// threads that may block (the store's calls, the replays).
 #pragma once
 
 #include <ctime>
@@ -22,6 +13,8 @@
 
 #include "server/http_types.h"
 #include "server/live_games.h"
+#include "server/named_player.h"
+#include "server/routes.h"
 #include "server/rate_limit.h"
 #include "server/site_files.h"
 #include "server/store.h"
@@ -29,22 +22,12 @@
 
 namespace server {
 
-inline constexpr int kGamesPerPage = 50;
-
 // An upload let in, waiting for its replay.
-struct Upload {
-    std::string name;
-    std::string tokenHash;
-};
+using Upload = NamedPlayer;
 
 class Service {
 public:
     Service(Store& store, std::unique_ptr<SiteFiles> site, int uploadsPerMinute, LiveGames& live);
-
-    // Whether the request is an upload (its body may be large).
-    static bool isUpload(const std::string& method, const std::string& target);
-    // The largest body the request may have.
-    static std::size_t bodyLimit(const std::string& method, const std::string& target);
 
     LiveGames& live() { return live_; }
 
@@ -54,16 +37,29 @@ public:
     // The replayed upload stored, or refused by its verdict.
     Response store(const Upload& upload, const std::string& recording, const Verdict& verdict);
 
-    // Every request that is not an upload.
+    // A request the service answers (its route's way is Way::Answer), or
+    // the refusal of one that fits no route.
+    Response answer(const Request& request, const Routed& routed);
+    // The same, routed here.
     Response answer(const Request& request);
+
+    // The handlers of the route table.
+    Response scoresJson(const Request& request, const RouteMatch& match);
+    Response scoresPage(const Request& request, const RouteMatch& match);
+    Response daily(const Request& request, const RouteMatch& match);
+    Response game(const Request& request, const RouteMatch& match);
+    Response recording(const Request& request, const RouteMatch& match);
+    Response noSuchAddress(const Request& request, const RouteMatch& match);
+    Response gamePage(const Request& request, const RouteMatch& match);
+    Response liveList(const Request& request, const RouteMatch& match);
+    Response livePage(const Request& request, const RouteMatch& match);
+    Response siteFile(const Request& request, const RouteMatch& match);
 
     // The clock, for the tests of days; the real one by default.
     std::function<std::time_t()> now = [] { return std::time(nullptr); };
 
 private:
-    Response apiScores(const std::string& query);
-    Response htmlScores(const std::string& query);
-    Response daily(const std::string& query);
+    Response watchingPage(const Request& request);
 
     Store& store_;
     std::unique_ptr<SiteFiles> site_;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "protocol/hex.h"
+
 namespace server {
 
 std::string sha256Hex(std::string_view bytes) {
@@ -18,13 +20,7 @@ std::string sha256Hex(std::string_view bytes) {
 #else
     sha256_digest(&context, sizeof digest, digest);
 #endif
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out(2 * sizeof digest, '\0');
-    for (std::size_t i = 0; i < sizeof digest; ++i) {
-        out[2 * i] = kHex[digest[i] >> 4];
-        out[2 * i + 1] = kHex[digest[i] & 15];
-    }
-    return out;
+    return protocol::hexText(digest, sizeof digest);
 }
 
 }  // namespace server

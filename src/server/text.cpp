@@ -1,5 +1,7 @@
 #include "server/text.h"
 
+#include "protocol/hex.h"
+
 namespace server {
 namespace {
 
@@ -53,7 +55,8 @@ std::string nameProblem(std::string_view name) {
         // C0 controls, DEL, C1 controls, and the line and paragraph separators.
         if (*cp < 0x20 || (*cp >= 0x7f && *cp <= 0x9f) || *cp == 0x2028 || *cp == 0x2029)
             return "the name has a control character";
-        if (++characters > kMaxNameCharacters) return "the name is longer than 24 characters";
+        if (++characters > protocol::kMaxNameCharacters)
+            return "the name is longer than " + std::to_string(protocol::kMaxNameCharacters) + " characters";
         i += length;
     }
     if (name.front() == ' ' || name.back() == ' ') return "the name begins or ends with a space";
@@ -69,29 +72,6 @@ std::string lineTextProblem(std::string_view line) {
         i += length;
     }
     return {};
-}
-
-std::string jsonString(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20 || c == 0x7f || c == '<' || c == '>' || c == '&') {
-                    out += "\\u00";
-                    out += kHex[c >> 4];
-                    out += kHex[c & 15];
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    out += '"';
-    return out;
 }
 
 std::string htmlEscape(std::string_view text) {
@@ -155,9 +135,7 @@ std::optional<std::string> bearerToken(std::string_view authorization) {
     constexpr std::string_view kBearer = "Bearer ";
     if (!authorization.starts_with(kBearer)) return std::nullopt;
     const std::string_view token = authorization.substr(kBearer.size());
-    if (token.size() != 32) return std::nullopt;
-    for (char c : token)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
+    if (!protocol::isHexText(token, protocol::kTokenDigits)) return std::nullopt;
     return std::string(token);
 }
 

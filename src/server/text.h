@@ -8,12 +8,13 @@
 #include <string_view>
 #include <utility>
 
+#include "protocol/json_text.h"
+#include "protocol/limits.h"
+
 namespace server {
 
-inline constexpr int kMaxNameCharacters = 24;
-// The largest whole number JSON carries exactly (2^53 - 1): the bound on
-// every id, line number and count read from a client.
-inline constexpr std::uint64_t kMaxJsonInteger = 9007199254740991u;
+// Every id, line number and count read from a client is at most this.
+using protocol::kMaxJsonInteger;
 
 // Why `name` is not a name (empty when it is one): 1 to 24 characters of
 // well-formed UTF-8, none of them a control character, no space at either end.
@@ -25,8 +26,8 @@ std::string nameProblem(std::string_view name);
 std::string lineTextProblem(std::string_view line);
 
 // `text` as a JSON string, quotes included; <, > and & escaped too, so that
-// it is harmless inside a page.
-std::string jsonString(std::string_view text);
+// it is harmless inside a page (protocol/json_text.h).
+inline std::string jsonString(std::string_view text) { return protocol::jsonString(text, protocol::kJsonForPage); }
 // `text` with &, <, >, " and ' as entities.
 std::string htmlEscape(std::string_view text);
 

@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "protocol/limits.h"
+
 extern char** environ;
 
 namespace server {
@@ -133,7 +135,7 @@ int verifyChildMain() {
     ::setrlimit(RLIMIT_CPU, &cpu);
     ::setpriority(PRIO_PROCESS, 0, 10);
     std::string recording;
-    if (!readAll(0, recording, kMaxRecordingBytes)) {
+    if (!readAll(0, recording, protocol::kMaxGame.bytes)) {
         const std::string line = verdictLine(refused("the recording is too large"));
         return writeAll(1, line.data(), line.size()) ? 0 : 1;
     }

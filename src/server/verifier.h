@@ -15,8 +15,6 @@ namespace server {
 
 // CPU seconds a replay may take before the system stops it.
 inline constexpr int kReplayCpuSeconds = 30;
-// The largest recording taken.
-inline constexpr std::size_t kMaxRecordingBytes = std::size_t{8} << 20;
 
 // The replay program: at the same place relative to the server's own
 // executable in the build tree as where it is installed

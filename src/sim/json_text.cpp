@@ -4,32 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "protocol/json_text.h"
+
 namespace sim {
 
 void appendJsonString(std::string& out, std::string_view text) {
-    static const char kHex[] = "0123456789abcdef";
-    out += '"';
-    for (char ch : text) {
-        auto byte = static_cast<unsigned char>(ch);
-        switch (byte) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (byte < 0x20 || byte > 0x7f) {
-                    out += "\\u00";
-                    out += kHex[byte >> 4];
-                    out += kHex[byte & 0xf];
-                } else {
-                    out += ch;
-                }
-        }
-    }
-    out += '"';
+    protocol::appendJsonString(out, text, protocol::kJsonForBytes);
 }
 
 void appendJsonChar(std::string& out, char ch) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "protocol/hex.h"
 #include "state/fields.h"
 #include "state/state.h"
 
@@ -66,8 +67,5 @@ std::uint64_t gameDigest() {
 }
 
 std::string digestText(std::uint64_t digest) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string out(16, '0');
-    for (int i = 15; i >= 0; --i, digest >>= 4) out[i] = kHex[digest & 0xf];
-    return out;
+    return protocol::hexNumber(digest, 16);
 }

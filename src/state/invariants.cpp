@@ -8,6 +8,7 @@
 #include <limits>
 #include <string_view>
 
+#include "protocol/hex.h"
 #include "state/enemy_kinds.h"
 #include "state/fields.h"
 
@@ -49,7 +50,6 @@ std::string floatText(float value) {
 // Text from the record as a report shows it: a damaged record may hold any
 // byte, and the report goes to a terminal.
 std::string shown(std::string_view text) {
-    static const char kHex[] = "0123456789abcdef";
     std::string out;
     for (char ch : text) {
         const auto byte = static_cast<unsigned char>(ch);
@@ -57,8 +57,7 @@ std::string shown(std::string_view text) {
             out += ch;
         } else {
             out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xf];
+            protocol::appendHexByte(out, byte);
         }
     }
     return out;

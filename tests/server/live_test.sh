@@ -25,12 +25,9 @@ walls=$recordings/walls.keys
 walls_lines=$(wc -l <"$walls")
 
 echo "== starts: each answered with its status =="
-printf '# no seed\n5 6\n' >"$work/no-seed.keys"
+# The table of starts the live games refuse is service_test.cpp's; here,
+# what the connection refuses before they see it, and one they refuse.
 printf 'seed 4\nfoo\n' >"$work/bad-line.keys"
-printf 'seed 4' >"$work/no-line-end.keys"
-{ echo "seed 4"; printf '#%0256d\n' 0; } >"$work/long-line.keys"
-printf 'seed 4\n# a\rb\n' >"$work/lone-cr.keys"
-printf 'seed 4\n# \377\n' >"$work/not-utf8.keys"
 { echo "seed 4"; for _ in $(seq 4200); do printf '#%0249d\n' 0; done; } >"$work/huge-body.keys"
 head -3 "$walls" >"$work/walls-start.keys"
 # case | status | reason (a part of it) | name | token | first lines
@@ -38,15 +35,8 @@ while IFS='|' read -r case expected reason name token file; do
     live_post "$base" "api/live?name=$name" "$token" "$work/$file"
     expect_error "$case" "$expected" "$reason"
 done <<EOF_CASES
-no seed line|422|no seed line|ann|$token_a|no-seed.keys
 a bad line|422|line 2: bad line: expected READ CODE|ann|$token_a|bad-line.keys
-no line end|422|line 1 has no line end|ann|$token_a|no-line-end.keys
-a line of 257 bytes|413|line 2 is longer than 256 bytes|ann|$token_a|long-line.keys
-a lone CR|422|line 2: it has a control character|ann|$token_a|lone-cr.keys
-not UTF-8|422|line 2: it is not UTF-8|ann|$token_a|not-utf8.keys
 more than 1 MiB|413|at most 1 MiB|ann|$token_a|huge-body.keys
-no name|400|the name is empty||$token_a|walls-start.keys
-a bad name|400|control character|b%01ob|$token_a|walls-start.keys
 no token|400|no player token|ann||walls-start.keys
 EOF_CASES
 [ "$(curl -sS "${base}api/live")" = "[]" ] || fail "refused starts" "a game was started"

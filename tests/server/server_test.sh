@@ -106,28 +106,16 @@ get "$base" "scores?day=$today"
 [[ $body == *"<a href=\"/games/$day_game\">"* ]] || fail "html day table" "$body"
 get "$base" "scores?seed=12345"
 [[ $body == *"No games scored yet"* ]] || fail "empty table" "$body"
-for bad in "api/scores?seed=4294967296" "api/scores?day=2026-02-30" "api/scores?seed=1&day=$today" \
-           "api/scores?page=0" "api/daily?day=tomorrow" "api/scores?seed=%zz"; do
-    get "$base" "$bad"
-    expect_error "$bad" 400
-done
-for missing in api/games/999999 api/games/999999/recording games/999999 api/nothing; do
-    get "$base" "$missing"
-    expect_error "$missing" 404
-done
+# The refusals of bad queries and missing games are service_test.cpp's.
 
-echo "== hostile uploads: each refused with its status, nothing stored =="
-every_kind=$recordings/every-kind.keys
+echo "== hostile uploads: refused with their status, nothing stored =="
+# The table of recordings and names the service refuses is
+# service_test.cpp's; here, what the connection refuses before the service
+# sees it, and a replay's refusal as the server's child gives it.
 printf 'seed 4\nfoo\n' >"$work/malformed.keys"
-grep -v '^[0-9]' "$every_kind" >"$work/out-of-step.keys"
-sed '/^end /i score 99' "$walls" >"$work/forged-score.keys"
-sed '0,/^check / s/^check \([0-9]*\) ./check \1 0/' "$walls" >"$work/lying-check.keys"
-sed '0,/^check / s/^check \([0-9]*\) ./check \1 0/' "$walls" >/dev/null
-sed '/^end /i check 2147483647 0000000000000000' "$walls" >"$work/check-past-end.keys"
-printf 'seed 4\nend 3 quit\n' >"$work/no-wave.keys"
+grep -v '^[0-9]' "$recordings/every-kind.keys" >"$work/out-of-step.keys"
 head -c $((9 << 20)) /dev/zero | tr '\0' '#' >"$work/enormous.keys"
 printf 'seed %s\nend 2002 quit\n' "$seed" >"$work/fresh.keys"
-long_name=abcdefghijklmnopqrstuvwxy
 # case | status | name (percent-encoded) | token | recording
 while IFS='|' read -r case expected name token file; do
     before=$(games_in_table "$base")
@@ -135,24 +123,9 @@ while IFS='|' read -r case expected name token file; do
     expect_error "$case" "$expected"
     [ "$(games_in_table "$base")" = "$before" ] || fail "$case" "a game was stored"
 done <<EOF_CASES
-malformed|422|bob|$token_b|malformed.keys
 out of step|422|bob|$token_b|out-of-step.keys
-forged score line|422|bob|$token_b|forged-score.keys
-check line that lies|422|bob|$token_b|lying-check.keys
-check line past the end|422|bob|$token_b|check-past-end.keys
-quit before the first wave|422|bob|$token_b|no-wave.keys
 enormous file|413|bob|$token_b|enormous.keys
-name claimed by another token|403|ann|$token_b|fresh.keys
 no token|400|bob||fresh.keys
-token in capitals|400|bob|${token_b^^}|fresh.keys
-short token|400|bob|${token_b:1}|fresh.keys
-no name|400||$token_b|fresh.keys
-name with a control byte|400|b%01ob|$token_b|fresh.keys
-name with a line end|400|bob%0A|$token_b|fresh.keys
-name with DEL|400|bob%7F|$token_b|fresh.keys
-name of 25 characters|400|$long_name|$token_b|fresh.keys
-name not UTF-8|400|bob%FF|$token_b|fresh.keys
-name with a C1 control|400|bob%C2%9B|$token_b|fresh.keys
 EOF_CASES
 grep -q 'out of step at tick' <<<"$(upload "$base" bob "$token_b" "$work/out-of-step.keys"; echo "$body")" ||
     fail "out of step" "not the simulator's reason"
@@ -228,10 +201,7 @@ curl -sS -o "$work/watch" "${base}games/$day_game"
 cmp -s "$work/watch" "$page/index.html" || fail "/games/ID" "not the page's index.html"
 [ "$(curl -sS -o /dev/null -w '%{content_type}' "${base}tenlanes-page.js")" = "text/javascript; charset=utf-8" ] ||
     fail "script type" "wrong type"
-for hidden in passwd.txt ../CMakeLists.txt %2e%2e/CMakeLists.txt .hidden.html; do
-    get "$base" "$hidden"
-    expect_error "/$hidden" 404
-done
+# The files the page's folder never gives are service_test.cpp's.
 headers=$(curl -sS -D - -o /dev/null "${base}api/scores?seed=%zz")
 grep -qi "^Content-Security-Policy: " <<<"$headers" || fail "csp on errors" "$headers"
 status=$(curl -sS -o /dev/null -w '%{http_code}' -X DELETE "${base}api/scores")

@@ -46,7 +46,7 @@
   // after a pause that doubles up to 10 seconds, unless the server knows no
   // such game.
 
-  const LIVE_LINE_MOST = 4097;  // a character past the longest line a recording may hold
+  const LIVE_LINE_MOST = TENLANES_LIMITS.RECORDING_LINE_MAX + 1;  // a character past the longest line a recording may hold
   const LIVE_FIRST_PAUSE_MS = 500;
   const LIVE_LONGEST_PAUSE_MS = 10000;
   if (liveMatch) {
@@ -309,8 +309,8 @@
   // from the line after the last the server confirmed (a 409 says which that
   // is). The game never waits for any of it.
 
-  const SHARE_BODY_MAX = 256 * 1024;      // the lines one request carries at most
-  const SHARE_KEPT_MAX = 8 * 1024 * 1024;  // what a server holds of a live game
+  const SHARE_BODY_MAX = TENLANES_LIMITS.SHARE_BODY_MAX;  // the lines one request carries at most
+  const SHARE_KEPT_MAX = TENLANES_LIMITS.GAME_BYTES_MAX;  // what a server holds of a live game
   const SHARE_CLOCK_MS = 250;
   const SHARE_STILL_HERE_MS = 5 * 60 * 1000;
   const SHARE_FIRST_PAUSE_MS = 500;
@@ -352,7 +352,7 @@
       const line = part + '\n';
       if (live.bytes + line.length > SHARE_KEPT_MAX) {
         live.lines = [];
-        stopSharing('the game grew past 8 MiB, the most a live game may hold');
+        stopSharing(`the game grew past ${TENLANES_LIMITS.GAME_BYTES_MAX_WORDS}, the most a live game may hold`);
         return;
       }
       live.lines.push(line);

@@ -11,7 +11,7 @@
   const RECORDINGS_KEPT = 50;
   const SCORES_KEPT = 10;
   // A recording larger than this is not one (the simulator's own limit).
-  const MAX_RECORDING_BYTES = 64 * 1024 * 1024;
+  const MAX_RECORDING_BYTES = TENLANES_LIMITS.MAX_RECORDING_BYTES;
   // How often the recording in play is written to storage, in milliseconds.
   const STORE_EVERY_MS = 1000;
 

@@ -1,0 +1,241 @@
+// The service without a network, on an SQLite store of the test's own: the
+// answers to the tables' and games' addresses, good and bad; hostile
+// uploads, each refused with its status and nothing stored; and live games'
+// starts refused with theirs. The real server's scripts keep what needs
+// the network (the bounds a connection holds a request to, streams,
+// several servers).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "server/live_games.h"
+#include "server/service.h"
+#include "server/site_files.h"
+#include "server/store.h"
+#include "server/verify.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using server::Request;
+using server::Response;
+
+constexpr const char* kTokenA = "0123456789abcdef0123456789abcdef";
+constexpr const char* kTokenB = "fedcba9876543210fedcba9876543210";
+
+std::string fileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string recordingNamed(const char* name) { return fileText(fs::path(TENLANES_RECORDINGS_DIR) / name); }
+
+// Every error is one JSON line with its own status.
+void expectError(const Response& r, int status, const std::string& what) {
+    EXPECT_EQ(r.status, status) << what << ": " << r.body;
+    EXPECT_TRUE(std::regex_match(r.body, std::regex("\\{\"status\":" + std::to_string(status) +
+                                                    ",\"error\":\"[^\\n]+\"\\}\\n")))
+        << what << ": " << r.body;
+}
+
+class ServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("tenlanes-service-" + std::to_string(::getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_ / "site");
+        fs::copy_file(fs::path(TENLANES_PAGE_DIR) / "index.html", folder_ / "site" / "index.html");
+        fs::create_symlink("/etc/passwd", folder_ / "site" / "passwd.txt");
+        store_ = server::openSqliteStore((folder_ / "games.sqlite").string());
+        live_ = std::make_unique<server::LiveGames>(*store_, server::LiveSettings{0, 0, 100, 1800, 86400});
+        service_ = std::make_unique<server::Service>(
+            *store_, std::make_unique<server::SiteFiles>((folder_ / "site").string()), 0, *live_);
+    }
+    void TearDown() override {
+        service_.reset();
+        live_.reset();
+        store_.reset();
+        fs::remove_all(folder_);
+    }
+
+    Response get(const std::string& target, const std::string& method = "GET") {
+        Request r;
+        r.method = method;
+        r.target = target;
+        r.address = "127.0.0.1";
+        return service_->answer(r);
+    }
+
+    // An upload as the connection makes it: admitted, replayed, stored.
+    Response upload(const std::string& name, const std::string& token, const std::string& recording) {
+        Request r;
+        r.method = "POST";
+        r.target = "/api/games?name=" + name;
+        if (!token.empty()) r.authorization = "Bearer " + token;
+        r.address = "127.0.0.1";
+        auto admitted = service_->admit(r);
+        if (auto* refused = std::get_if<Response>(&admitted)) return *refused;
+        return service_->store(std::get<server::Upload>(admitted), recording, server::verifyRecording(recording));
+    }
+
+    fs::path folder_;
+    std::unique_ptr<server::Store> store_;
+    std::unique_ptr<server::LiveGames> live_;
+    std::unique_ptr<server::Service> service_;
+};
+
+TEST_F(ServiceTest, TablesAndGamesAnswerAndBadAddressesAreRefusedWithTheirStatus) {
+    ASSERT_EQ(upload("ann", kTokenA, recordingNamed("walls.keys")).status, 201);
+    const Response daily = get("/api/daily?day=1970-01-01");
+    EXPECT_EQ(daily.status, 200);
+    EXPECT_EQ(daily.body, "{\"day\":\"1970-01-01\",\"seed\":3793791033}\n");
+    EXPECT_EQ(get("/api/games/1").status, 200);
+    EXPECT_EQ(get("/api/games/1/recording").body, recordingNamed("walls.keys"));
+    EXPECT_EQ(get("/games/1").body, fileText(fs::path(TENLANES_PAGE_DIR) / "index.html"));
+    EXPECT_NE(get("/scores?seed=12345").body.find("No games scored yet"), std::string::npos);
+    EXPECT_EQ(get("/api/scores?seed=77&page=2").body, "[]\n");
+
+    struct Refused {
+        const char* target;
+        int status;
+    };
+    const Refused cases[] = {
+        {"/api/scores?seed=4294967296", 400},
+        {"/api/scores?day=2026-02-30", 400},
+        {"/api/scores?seed=1&day=2026-01-01", 400},
+        {"/api/scores?page=0", 400},
+        {"/api/daily?day=tomorrow", 400},
+        {"/api/scores?seed=%zz", 400},
+        {"/api/games/999999", 404},
+        {"/api/games/999999/recording", 404},
+        {"/games/999999", 404},
+        {"/api/games/1/other", 404},
+        {"/live/0123456789abcdef", 404},
+        {"/api/nothing", 404},
+        // The page's folder holds no link out of it, no file above it, no hidden file.
+        {"/passwd.txt", 404},
+        {"/../CMakeLists.txt", 404},
+        {"/%2e%2e/CMakeLists.txt", 404},
+        {"/.hidden.html", 404},
+    };
+    for (const Refused& c : cases) expectError(get(c.target), c.status, c.target);
+    const Response method = get("/api/scores", "DELETE");
+    expectError(method, 405, "DELETE /api/scores");
+}
+
+TEST_F(ServiceTest, HostileUploadsAreRefusedWithTheirStatusAndNothingIsStored) {
+    const std::string walls = recordingNamed("walls.keys");
+    ASSERT_EQ(upload("ann", kTokenA, walls).status, 201);
+    const std::string fresh = "seed 4\nend 2002 quit\n";
+
+    std::string outOfStep;  // every-kind without its keys
+    {
+        std::istringstream in(recordingNamed("every-kind.keys"));
+        for (std::string line; std::getline(in, line);)
+            if (line.empty() || line[0] < '0' || line[0] > '9') outOfStep += line + "\n";
+    }
+    const auto beforeEnd = [&](const std::string& line) {
+        std::string text = walls;
+        text.insert(text.find("\nend ") + 1, line + "\n");
+        return text;
+    };
+    std::string lyingCheck = walls;
+    {
+        const auto at = lyingCheck.find("\ncheck ");
+        const auto digest = lyingCheck.find(' ', at + 7) + 1;
+        lyingCheck[digest] = lyingCheck[digest] == '0' ? '1' : '0';
+    }
+
+    struct Case {
+        const char* what;
+        int status;
+        const char* name;  // percent-encoded
+        const char* token;
+        std::string recording;
+    };
+    const std::string upperToken = "FEDCBA9876543210FEDCBA9876543210";
+    const Case cases[] = {
+        {"malformed", 422, "bob", kTokenB, "seed 4\nfoo\n"},
+        {"out of step", 422, "bob", kTokenB, outOfStep},
+        {"forged score line", 422, "bob", kTokenB, beforeEnd("score 99")},
+        {"check line that lies", 422, "bob", kTokenB, lyingCheck},
+        {"check line past the end", 422, "bob", kTokenB, beforeEnd("check 2147483647 0000000000000000")},
+        {"quit before the first wave", 422, "bob", kTokenB, "seed 4\nend 3 quit\n"},
+        {"name claimed by another token", 403, "ann", kTokenB, fresh},
+        {"no token", 400, "bob", "", fresh},
+        {"token in capitals", 400, "bob", upperToken.c_str(), fresh},
+        {"short token", 400, "bob", kTokenB + 1, fresh},
+        {"no name", 400, "", kTokenB, fresh},
+        {"name with a control byte", 400, "b%01ob", kTokenB, fresh},
+        {"name with a line end", 400, "bob%0A", kTokenB, fresh},
+        {"name with DEL", 400, "bob%7F", kTokenB, fresh},
+        {"name of 25 characters", 400, "abcdefghijklmnopqrstuvwxy", kTokenB, fresh},
+        {"name not UTF-8", 400, "bob%FF", kTokenB, fresh},
+        {"name with a C1 control", 400, "bob%C2%9B", kTokenB, fresh},
+    };
+    for (const Case& c : cases) {
+        expectError(upload(c.name, c.token, c.recording), c.status, c.what);
+        EXPECT_EQ(store_->gameCount(), 1) << c.what << ": a game was stored";
+    }
+    EXPECT_NE(upload("bob", kTokenB, outOfStep).body.find("out of step at tick"), std::string::npos);
+    // The refused uploads claimed no name: bob is free for anyone.
+    EXPECT_EQ(upload("bob", kTokenB, fresh).status, 201);
+    EXPECT_EQ(store_->gameCount(), 2);
+}
+
+TEST_F(ServiceTest, LiveStartsAreRefusedWithTheirStatusAndReason) {
+    const std::string walls = recordingNamed("walls.keys");
+    std::string wallsStart;
+    {
+        std::istringstream in(walls);
+        std::string line;
+        for (int i = 0; i < 3 && std::getline(in, line); ++i) wallsStart += line + "\n";
+    }
+    struct Case {
+        const char* what;
+        int status;
+        const char* reason;
+        const char* name;
+        const char* token;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {"no seed line", 422, "no seed line", "ann", kTokenA, "# no seed\n5 6\n"},
+        {"a bad line", 422, "line 2: bad line: expected READ CODE", "ann", kTokenA, "seed 4\nfoo\n"},
+        {"no line end", 422, "line 1 has no line end", "ann", kTokenA, "seed 4"},
+        {"a line of 257 bytes", 413, "line 2 is longer than 256 bytes", "ann", kTokenA,
+         "seed 4\n#" + std::string(256, '0') + "\n"},
+        {"a lone CR", 422, "line 2: it has a control character", "ann", kTokenA, "seed 4\n# a\rb\n"},
+        {"not UTF-8", 422, "line 2: it is not UTF-8", "ann", kTokenA, "seed 4\n# \377\n"},
+        {"no name", 400, "the name is empty", "", kTokenA, wallsStart},
+        {"a bad name", 400, "control character", "b%01ob", kTokenA, wallsStart},
+        {"no token", 400, "no player token", "ann", "", wallsStart},
+    };
+    for (const Case& c : cases) {
+        Request r;
+        r.method = "POST";
+        r.target = std::string("/api/live?name=") + c.name;
+        if (*c.token) r.authorization = std::string("Bearer ") + c.token;
+        r.address = "127.0.0.1";
+        auto admitted = live_->admitStart(r);
+        Response answer;
+        if (auto* refused = std::get_if<Response>(&admitted))
+            answer = *refused;
+        else
+            answer = live_->start(std::get<server::LiveStarter>(admitted), c.lines).response;
+        expectError(answer, c.status, c.what);
+        EXPECT_NE(answer.body.find(c.reason), std::string::npos) << c.what << ": " << answer.body;
+    }
+    EXPECT_EQ(get("/api/live").body, "[]\n");
+}
+
+}  // namespace

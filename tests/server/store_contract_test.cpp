@@ -1,0 +1,271 @@
+// What every Store promises, whichever it is: one suite, run on SQLite and
+// on PostgreSQL. The PostgreSQL is the tests' own, started by the CTest
+// fixture postgres_cluster.sh, which writes its address where the suite
+// reads it; each test begins on an empty database.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <pqxx/pqxx>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "server/store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using server::AddResult;
+using server::GameRow;
+using server::LiveRow;
+using server::LiveStart;
+using server::LiveState;
+using server::NewGame;
+using server::Store;
+using server::TableQuery;
+
+NewGame newGame(const std::string& name, const std::string& token, const std::string& hash, int waves,
+                std::uint32_t seed, const std::string& submitted) {
+    NewGame g;
+    g.name = name;
+    g.tokenHash = token;
+    g.gameHash = hash;
+    g.recording = "seed " + std::to_string(seed) + "\nend 2000 quit\n# " + hash + "\n";
+    g.waves = waves;
+    g.seed = seed;
+    g.day = submitted.substr(0, 10);
+    g.submitted = submitted;
+    return g;
+}
+
+LiveRow liveRow(const std::string& id, const std::string& name, const std::string& token, std::int64_t startedAt) {
+    LiveRow r;
+    r.id = id;
+    r.name = name;
+    r.tokenHash = token;
+    r.seed = 4;
+    r.started = "2027-01-01T00:00:00Z";
+    r.startedAt = r.heardAt = startedAt;
+    r.lines = 1;
+    r.bytes = 7;
+    return r;
+}
+
+// The fixture's address, written where the test finds it; empty without one.
+std::string postgresUrl() {
+    std::ifstream in(TENLANES_TEST_POSTGRES_FILE);
+    std::string url;
+    std::getline(in, url);
+    return url;
+}
+
+class StoreContract : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        if (GetParam() == "sqlite") {
+            folder_ = fs::temp_directory_path() / ("tenlanes-store-" + std::to_string(::getpid()));
+            fs::remove_all(folder_);
+            fs::create_directories(folder_);
+            store_ = server::openSqliteStore((folder_ / "games.sqlite").string());
+            return;
+        }
+        if (!fs::exists(TENLANES_POSTGRES_BIN "/postgres"))
+            GTEST_SKIP() << "PostgreSQL 15 is not installed here (" TENLANES_POSTGRES_BIN
+                            "): tools/setup-debian.sh --tests installs it";
+        const std::string url = postgresUrl();
+        ASSERT_FALSE(url.empty()) << "no PostgreSQL: the fixture store_postgres_start did not start one";
+        {
+            pqxx::connection c(url);
+            pqxx::work w(c);
+            w.exec("DROP SCHEMA public CASCADE");
+            w.exec("CREATE SCHEMA public");
+            w.commit();
+        }
+        store_ = server::openPostgresStore(url, 2);
+    }
+    void TearDown() override {
+        store_.reset();
+        if (!folder_.empty()) fs::remove_all(folder_);
+    }
+    // A second store on the same data, as a second server opens it.
+    std::unique_ptr<Store> another() {
+        return GetParam() == "sqlite" ? server::openSqliteStore((folder_ / "games.sqlite").string())
+                                      : server::openPostgresStore(postgresUrl(), 2);
+    }
+
+    fs::path folder_;
+    std::unique_ptr<Store> store_;
+};
+
+TEST_P(StoreContract, AGameIsAddedOnceAndItsNameBelongsToItsFirstToken) {
+    const AddResult first = store_->addGame(newGame("ann", "ta", "g1", 5, 77, "2027-01-01T10:00:00Z"));
+    ASSERT_EQ(first.kind, AddResult::Kind::Added);
+    EXPECT_GT(first.game.id, 0);
+    EXPECT_EQ(first.place, 1);
+    EXPECT_EQ(first.game.name, "ann");
+    EXPECT_EQ(first.game.day, "2027-01-01");
+    // The same game again, whoever sends it: the entry it is.
+    const AddResult again = store_->addGame(newGame("ann", "ta", "g1", 5, 77, "2027-01-02T10:00:00Z"));
+    EXPECT_EQ(again.kind, AddResult::Kind::AlreadyStored);
+    EXPECT_EQ(again.game.id, first.game.id);
+    EXPECT_EQ(again.game.submitted, "2027-01-01T10:00:00Z");
+    EXPECT_EQ(store_->addGame(newGame("ann", "tb", "g2", 9, 77, "2027-01-01T11:00:00Z")).kind,
+              AddResult::Kind::NameTaken);
+    const AddResult bob = store_->addGame(newGame("bob", "tb", "g3", 9, 77, "2027-01-01T12:00:00Z"));
+    ASSERT_EQ(bob.kind, AddResult::Kind::Added);
+    EXPECT_EQ(bob.place, 1);
+    EXPECT_EQ(store_->gameCount(), 2);
+
+    const auto row = store_->game(first.game.id);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->waves, 5);
+    EXPECT_EQ(row->seed, 77u);
+    EXPECT_EQ(store_->recording(first.game.id), newGame("ann", "ta", "g1", 5, 77, "x").recording);
+    EXPECT_FALSE(store_->game(999999));
+    EXPECT_FALSE(store_->recording(999999));
+}
+
+TEST_P(StoreContract, TablesRankByWavesThenTheEarliestAndPageWithoutGaps) {
+    // name, waves, seed, submitted
+    store_->addGame(newGame("a", "t", "h1", 3, 1, "2027-01-01T10:00:00Z"));
+    store_->addGame(newGame("a", "t", "h2", 7, 2, "2027-01-02T10:00:00Z"));
+    store_->addGame(newGame("a", "t", "h3", 7, 1, "2027-01-01T09:00:00Z"));
+    store_->addGame(newGame("a", "t", "h4", 5, 1, "2027-01-03T10:00:00Z"));
+    const auto ids = [](const std::vector<GameRow>& rows) {
+        std::vector<std::string> out;
+        for (const GameRow& r : rows) out.push_back(std::to_string(r.waves) + "@" + r.submitted.substr(8, 2));
+        return out;
+    };
+    TableQuery all;
+    EXPECT_EQ(ids(store_->table(all)), (std::vector<std::string>{"7@01", "7@02", "5@03", "3@01"}));
+    TableQuery page;
+    page.offset = 1;
+    page.limit = 2;
+    EXPECT_EQ(ids(store_->table(page)), (std::vector<std::string>{"7@02", "5@03"}));
+    TableQuery seed;
+    seed.seed = 1;
+    EXPECT_EQ(ids(store_->table(seed)), (std::vector<std::string>{"7@01", "5@03", "3@01"}));
+    TableQuery days = seed;
+    days.firstDay = "2027-01-01";
+    days.lastDay = "2027-01-02";
+    EXPECT_EQ(ids(store_->table(days)), (std::vector<std::string>{"7@01", "3@01"}));
+    // A later game that ranks higher takes the place it earns.
+    EXPECT_EQ(store_->addGame(newGame("a", "t", "h5", 6, 1, "2027-01-04T10:00:00Z")).place, 3);
+}
+
+TEST_P(StoreContract, ALiveGameHoldsEachLineOnceInOrder) {
+    LiveRow row = liveRow("0123456789abcdef", "ann", "ta", 100);
+    ASSERT_EQ(store_->startLive(row, {"seed 4"}, 10), LiveStart::Started);
+    // A name a stored game holds belongs to its token.
+    store_->addGame(newGame("cat", "tc", "g1", 5, 77, "2027-01-01T10:00:00Z"));
+    EXPECT_EQ(store_->startLive(liveRow("2222222222222222", "cat", "tb", 101), {"seed 4"}, 10), LiveStart::NameTaken);
+
+    EXPECT_TRUE(store_->updateLive("0123456789abcdef", [](LiveRow& r, std::vector<std::string>& added) {
+        EXPECT_EQ(r.lines, 1);
+        added = {"5 6", "7 8"};
+        r.lines += 2;
+        r.reads = 9;
+        return true;
+    }));
+    // False leaves the game as it was.
+    EXPECT_TRUE(store_->updateLive("0123456789abcdef", [](LiveRow& r, std::vector<std::string>& added) {
+        added = {"lost"};
+        r.lines += 1;
+        return false;
+    }));
+    EXPECT_FALSE(store_->updateLive("ffffffffffffffff", [](LiveRow&, std::vector<std::string>&) { return true; }));
+
+    const auto held = store_->liveGame("0123456789abcdef");
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->lines, 3);
+    EXPECT_EQ(held->reads, 9);
+    EXPECT_EQ(held->state, LiveState::Playing);
+    EXPECT_EQ(store_->liveLines("0123456789abcdef", 0, 3), (std::vector<std::string>{"seed 4", "5 6", "7 8"}));
+    EXPECT_EQ(store_->liveLines("0123456789abcdef", 1, 2), (std::vector<std::string>{"5 6"}));
+    EXPECT_FALSE(store_->liveGame("ffffffffffffffff"));
+
+    // Another process on the same store sees the same game.
+    const auto other = another();
+    EXPECT_EQ(other->liveGame("0123456789abcdef")->lines, 3);
+}
+
+TEST_P(StoreContract, LiveGamesAreCountedListedSweptAndForgotten) {
+    ASSERT_EQ(store_->startLive(liveRow("000000000000000a", "a", "t", 100), {"seed 4"}, 2), LiveStart::Started);
+    ASSERT_EQ(store_->startLive(liveRow("000000000000000b", "b", "t", 200), {"seed 4"}, 2), LiveStart::Started);
+    EXPECT_EQ(store_->startLive(liveRow("000000000000000c", "c", "t", 300), {"seed 4"}, 2), LiveStart::Full);
+    const auto playing = store_->playingLive(10);
+    ASSERT_EQ(playing.size(), 2u);
+    EXPECT_EQ(playing[0].id, "000000000000000b");
+    EXPECT_EQ(store_->playingLive(1).size(), 1u);
+    EXPECT_EQ(store_->quietLive(150), (std::vector<std::string>{"000000000000000a"}));
+
+    // An ended game leaves the count and the list, and is forgotten later.
+    store_->updateLive("000000000000000a", [](LiveRow& r, std::vector<std::string>&) {
+        r.state = LiveState::Abandoned;
+        r.endedAt = 400;
+        return true;
+    });
+    EXPECT_EQ(store_->liveGame("000000000000000a")->state, LiveState::Abandoned);
+    EXPECT_EQ(store_->playingLive(10).size(), 1u);
+    EXPECT_TRUE(store_->quietLive(150).empty());
+    EXPECT_EQ(store_->startLive(liveRow("000000000000000c", "c", "t", 300), {"seed 4"}, 2), LiveStart::Started);
+    store_->forgetLive(400);
+    EXPECT_TRUE(store_->liveGame("000000000000000a"));
+    store_->forgetLive(401);
+    EXPECT_FALSE(store_->liveGame("000000000000000a"));
+    EXPECT_TRUE(store_->liveLines("000000000000000a", 0, 1).empty());
+    EXPECT_TRUE(store_->liveGame("000000000000000b"));
+}
+
+TEST_P(StoreContract, AStoreOtherProcessesShareTellsTheirNews) {
+    std::mutex m;
+    std::condition_variable changed;
+    std::vector<std::string> heard;
+    std::atomic<int> resyncs{0};
+    auto listener = store_->listenLive(
+        [&](const std::string& payload) {
+            std::lock_guard<std::mutex> lock(m);
+            heard.push_back(payload);
+            changed.notify_all();
+        },
+        [&] {
+            resyncs++;
+            changed.notify_all();
+        });
+    if (GetParam() == "sqlite") {
+        // One process alone on its file: nobody else's news to hear.
+        EXPECT_EQ(listener, nullptr);
+        return;
+    }
+    ASSERT_NE(listener, nullptr);
+    {
+        std::unique_lock<std::mutex> lock(m);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return resyncs > 0; }));
+    }
+    const auto other = another();
+    ASSERT_EQ(other->startLive(liveRow("0123456789abcdef", "ann", "ta", 100), {"seed 4"}, 10), LiveStart::Started);
+    other->updateLive("0123456789abcdef", [](LiveRow& r, std::vector<std::string>& added) {
+        added = {"5 6"};
+        r.lines += 1;
+        r.reads = 3;
+        return true;
+    });
+    std::unique_lock<std::mutex> lock(m);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] {
+        return std::find(heard.begin(), heard.end(), "0123456789abcdef 2 3") != heard.end();
+    })) << "heard " << heard.size() << " news";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreContract, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
