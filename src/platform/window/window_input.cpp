@@ -179,9 +179,13 @@ std::optional<std::string> displayProblem(bool byName) {
     if (const char* driver = videoDriverToTry()) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
     // A display found stays open for the window: SDL's X11 driver opened a
     // second time in one process does not always find its display again.
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return std::string("no display to open a window on (") + SDL_GetError() +
+    // SDL's reason is the one this call gives, never an earlier call's.
+    SDL_ClearError();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        const std::string reason = SDL_GetError();
+        return "no display to open a window on (" + (reason.empty() ? "SDL's video did not start" : reason) +
                "): start the game from a desktop, or in a terminal";
+    }
     const std::string driver = SDL_GetCurrentVideoDriver();
     if (!drawsOnADisplay(driver, byName)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
