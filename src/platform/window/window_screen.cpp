@@ -5,8 +5,8 @@
 // small updates, not a picture of the whole window. On X11 the surface is
 // SDL's framebuffer (shared memory with the X server, no GPU); a driver with
 // no framebuffer of its own (KMSDRM, Wayland) gets SDL's: a streaming texture
-// of its renderer (OpenGL ES through EGL), to which an update sends only the
-// rows that changed before it is shown. The cell size is the largest whole
+// of its renderer (OpenGL ES or OpenGL through EGL), to which an update sends
+// only the band of rows that changed before it is shown. The cell size is the largest whole
 // number of pixels that fits the window, in the scalable font, or in a bitmap
 // font where the window is too small for that one's smallest cells (a 320 x
 // 240 handheld: cells 4 pixels wide); the picture is centred, with black
