@@ -17,8 +17,10 @@ set -euo pipefail
 
 # The window: SDL2_ttf draws the font fontconfig finds (DejaVu Sans Mono),
 # libpng writes its screenshots, Xlib asks whether a window manager does
-# full screen.
-packages=(g++ cmake make libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libx11-dev fonts-dejavu-core)
+# full screen; xfonts-base's misc-fixed bitmap fonts draw cells too small
+# for it (a 320 x 240 handheld's).
+packages=(g++ cmake make libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libx11-dev fonts-dejavu-core
+          xfonts-base)
 # tenlanes --submit: libcurl (HTTPS, proxies, certificates) sends a game;
 # nlohmann's JSON (headers only) reads the server's answer.
 packages+=(libcurl4-openssl-dev nlohmann-json3-dev)

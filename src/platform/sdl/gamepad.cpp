@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -20,6 +22,17 @@ struct Device {
 };
 
 bool started = false;
+
+// SDL's hint (read from the environment too) that makes it find devices
+// without udev.
+constexpr const char* kDisableUdev = "SDL_JOYSTICK_DISABLE_UDEV";
+
+// The socket a udev daemon (systemd-udevd, eudev) listens on while it runs;
+// it broadcasts the devices' events and keeps their properties.
+bool udevDaemonRuns() {
+    struct stat st{};
+    return stat("/run/udev/control", &st) == 0 && S_ISSOCK(st.st_mode);
+}
 std::vector<Device> devices;
 
 Device* findDevice(SDL_JoystickID id) {
@@ -118,6 +131,12 @@ bool start() {
     // terminal the usual way. At override priority, so that
     // SDL_NO_SIGNAL_HANDLERS=0 in the environment cannot undo it.
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+    // Without a udev daemon (a handheld's firmware, an initramfs) SDL's udev
+    // monitor hears of no pad plugged in, and its list of devices lacks the
+    // properties it picks pads by: SDL then finds them itself, watching
+    // /dev/input with inotify. SDL_JOYSTICK_DISABLE_UDEV in the environment
+    // still chooses otherwise.
+    if (!udevDaemonRuns()) SDL_SetHint(kDisableUdev, "1");
     if (SDL_Init(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) return false;
     SDL_JoystickEventState(SDL_ENABLE);
     SDL_GameControllerEventState(SDL_ENABLE);
