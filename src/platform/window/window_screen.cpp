@@ -6,21 +6,21 @@
 // SDL's framebuffer (shared memory with the X server, no GPU); a driver with
 // no framebuffer of its own (KMSDRM, Wayland) gets SDL's: a streaming texture
 // of its renderer (OpenGL ES or OpenGL through EGL), to which an update sends
-// only the band of rows that changed before it is shown. The cell size is the largest whole
-// number of pixels that fits the window, in the scalable font, or in a bitmap
-// font where the window is too small for that one's smallest cells (a 320 x
-// 240 handheld: cells 4 pixels wide); the picture is centred, with black
-// around it, and the key-hint line stands under it where the window has room
-// (the two then stand in the middle together). On a console's driver
-// (KMSDRM) the window is always the display's own mode, full screen.
+// only the band of rows that changed before it is shown. The cell size is the
+// largest whole number of pixels that fits the window, in the scalable font,
+// or in a bitmap font where the window is too small for that one's smallest
+// cells (a 320 x 240 handheld: cells 4 pixels wide); the picture is centred,
+// with black around it, and the key-hint line stands under it where the
+// window has room (the two then stand in the middle together). On a
+// console's driver (KMSDRM) the window is always full screen at the
+// display's own mode.
 #include <SDL.h>
 #include <SDL_ttf.h>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <unistd.h>
-
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
