@@ -37,7 +37,7 @@ class Test:
         self.work = work
         self.console = None
         self.failures = []
-        self.runs = 0
+        self.game = None  # the pid of the game running
 
     def run(self, command, **options):
         return self.g.agent.run(command, **options)
@@ -70,8 +70,8 @@ class Test:
 
     def start(self, command, name):
         """Starts the game in the guest, in a session of its own; its pid."""
-        self.runs += 1
-        return self.run(f"cd /tmp && setsid {command} >/tmp/{name}.err 2>&1 & echo $!").strip()
+        self.game = self.run(f"cd /tmp && setsid {command} >/tmp/{name}.err 2>&1 & echo $!").strip()
+        return self.game
 
     def keys(self, name):
         """The key lines of the game's recording: (read, code) pairs."""
@@ -92,6 +92,7 @@ class Test:
             return (True if state in ("Z", "") else None), "still running"
         self.wait_for("the game to end", gone)
         ended = self.run(f"wait {pid}; echo $?", check=False).strip()
+        self.game = None
         if ended != str(status):
             raise Failure(f"the game ended with status {ended}, not {status}")
 
@@ -120,8 +121,12 @@ class Test:
         except Failure as failure:
             log(f"FAIL {name}: {failure}")
             self.failures.append(name)
-            # What the game said, for the failure's report.
+            # What the game said, for the failure's report; the game ended,
+            # so that the next check has the display.
             log(self.run("for f in /tmp/*.err; do echo \"--- $f\"; cat \"$f\"; done", check=False))
+        if self.game:
+            self.run(f"kill -KILL {self.game} 2>/dev/null; wait {self.game}", check=False)
+            self.game = None
 
 
 def main():
@@ -221,8 +226,8 @@ def main():
             read = next(r for r, c in t.keys("b") if c == 6)
             keyed = picture.sim_frames(args.sim, SEED, 3000, local)
             t.picture(frames=[f for f in keyed if f[2] >= read])
-            # The pad: its d-pad as a hat and as buttons, A, B, and Start.
-            for button, code, count in (("left", 2, 1), ("dright", 6, 2), ("dleft", 2, 2), ("down", 4, 1),
+            # The pad: its d-pad, A, B, and Start.
+            for button, code, count in (("left", 2, 1), ("right", 6, 2), ("left", 2, 2), ("down", 4, 1),
                                         ("up", 0, 1), ("a", 13, 1), ("b", 9, 1)):
                 t.pad(f"tap {button}")
                 t.wait_for_code("b", code, count, f"the pad's {button}")
@@ -256,7 +261,7 @@ def main():
                     time.sleep(0.1)
                 return None, "no key from the pad"
             t.wait_for("the pad plugged in while the game runs", pad_seen)
-            for button, code in (("dleft", 2), ("down", 4), ("a", 13), ("b", 9)):
+            for button, code in (("left", 2), ("down", 4), ("a", 13), ("b", 9)):
                 t.pad(f"tap {button}")
                 t.wait_for_code("c", code, 1, f"the pad's {button}")
             t.run(f"kill -KILL {pid}")

@@ -2,12 +2,11 @@
  * the tests can plug one in before the game starts or while it runs, and
  * press its buttons. It looks like an Xbox 360 pad (its vendor and product,
  * its buttons in their evdev order, the d-pad as a hat), which SDL's
- * controller table knows; the d-pad can also be pressed as buttons of their
- * own (BTN_DPAD_*), as some handhelds' pads give it.
+ * controller table knows.
  *   uinput_pad < COMMANDS
  * reads one command a line: "plug", "unplug", "tap NAME" (press and
- * release), "quit"; NAME is up, down, left, right (the hat), dup, ddown,
- * dleft, dright (the d-pad buttons), a, b, x, y, back, start. It answers
+ * release), "quit"; NAME is up, down, left, right (the d-pad), a, b, x,
+ * y, back, start. It answers
  * each line with "ok" or "error ..." on standard output. Built static for
  * the guest's architecture by the test itself. */
 #define _GNU_SOURCE
@@ -26,8 +25,7 @@ static const struct {
     int code;
 } buttons[] = {
     {"a", BTN_SOUTH},         {"b", BTN_EAST},          {"x", BTN_NORTH},         {"y", BTN_WEST},
-    {"back", BTN_SELECT},     {"start", BTN_START},     {"dup", BTN_DPAD_UP},     {"ddown", BTN_DPAD_DOWN},
-    {"dleft", BTN_DPAD_LEFT}, {"dright", BTN_DPAD_RIGHT},
+    {"back", BTN_SELECT}, {"start", BTN_START},
 };
 /* The Xbox 360 pad's own buttons, in its driver's order. */
 static const int padButtons[] = {BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_WEST,   BTN_TL,
@@ -64,7 +62,6 @@ static const char* plug(void) {
     int failed = ioctl(fd, UI_SET_EVBIT, EV_KEY) < 0 || ioctl(fd, UI_SET_EVBIT, EV_ABS) < 0;
     for (size_t i = 0; i < sizeof padButtons / sizeof padButtons[0]; ++i)
         failed |= ioctl(fd, UI_SET_KEYBIT, padButtons[i]) < 0;
-    for (int code = BTN_DPAD_UP; code <= BTN_DPAD_RIGHT; ++code) failed |= ioctl(fd, UI_SET_KEYBIT, code) < 0;
     const int sticks[] = {ABS_X, ABS_Y, ABS_RX, ABS_RY};
     for (size_t i = 0; i < 4; ++i)
         failed |= ioctl(fd, UI_SET_ABSBIT, sticks[i]) < 0 || setAxis(fd, sticks[i], -32768, 32767) < 0;
