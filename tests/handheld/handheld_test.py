@@ -129,6 +129,28 @@ class Test:
             self.game = None
 
 
+# What the firmware gives, and the bundle must not bring: glibc's libraries,
+# SDL2, and the GL/EGL/GBM/DRM stack.
+FIRMWARE = re.compile(r"(ld-linux.*|lib(c|m|pthread|dl|rt|resolv|util|anl|mvec)\.so\..*|libSDL2-2\.0\.so\..*|"
+                      r"libEGL.*|libGL.*|libgbm\.so\..*|libdrm.*|libudev\.so\..*)")
+
+
+def check_bundle(root, source, readme):
+    """The bundle brings no library of the firmware's, and the oldest C
+    library it says it needs is the README's (which speaks of the arm64 one)."""
+    brought = [name for name in os.listdir(os.path.join(root, "lib")) if FIRMWARE.fullmatch(name)]
+    if brought:
+        raise Failure(f"the bundle brings the firmware's own {brought}")
+    with open(os.path.join(root, "GLIBC")) as f:
+        glibc = f.read().strip()
+    if readme:
+        with open(os.path.join(source, "README.md")) as f:
+            text = f.read()
+        if f"**glibc {glibc} or later**" not in text:
+            raise Failure(f"the bundle needs glibc {glibc}, which the README's handheld section does not say")
+    log(f"the bundle needs glibc {glibc} at least")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--arch", required=True, choices=sorted(guest.ARCHES))
@@ -149,6 +171,7 @@ def main():
     shutil.rmtree(os.path.join(work, "bundle"), ignore_errors=True)
     os.makedirs(os.path.join(work, "bundle"))
     subprocess.run(["tar", "-xzf", bundle, "-C", os.path.join(work, "bundle")], check=True)
+    check_bundle(os.path.join(work, "bundle/tenlanes-handheld"), args.source, args.arch == "aarch64")
     # The pad, static for the guest's architecture.
     compiler = "cc" if args.arch == "x86_64" else f"{triplet}-gcc"
     subprocess.run([compiler, "-std=c11", "-O2", "-static", "-o", os.path.join(work, "uinput_pad"),
