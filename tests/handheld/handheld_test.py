@@ -248,7 +248,7 @@ def main():
                 f.write(t.run("cat /tmp/b-copy.keys") + "\n")
             read = next(r for r, c in t.keys("b") if c == 6)
             keyed = picture.sim_frames(args.sim, SEED, 3000, local)
-            t.picture(frames=[f for f in keyed if f[2] >= read])
+            t.picture(frames=picture.Frames(f for f in keyed if f[2] >= read))
             # The pad: its d-pad, A, B, and Start.
             for button, code, count in (("left", 2, 1), ("right", 6, 2), ("left", 2, 2), ("down", 4, 1),
                                         ("up", 0, 1), ("a", 13, 1), ("b", 9, 1)):
