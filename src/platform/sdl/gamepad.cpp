@@ -19,7 +19,22 @@ struct Device {
     SDL_JoystickID id;
     SDL_Joystick* joystick;
     SDL_GameController* controller;
+    // A controller whose d-pad SDL maps to buttons of their own, with a hat
+    // beside them that its mapping leaves unused (a handheld's pad that
+    // gives the d-pad both ways): the hat is the d-pad too.
+    bool hatIsDpad = false;
+    Uint8 hat = SDL_HAT_CENTERED;  // the hat's directions held, as last reported
 };
+
+// Whether `controller`'s mapping leaves its first hat out of the d-pad.
+bool hatUnmapped(SDL_GameController* controller) {
+    if (SDL_JoystickNumHats(SDL_GameControllerGetJoystick(controller)) < 1) return false;
+    for (int b = SDL_CONTROLLER_BUTTON_DPAD_UP; b <= SDL_CONTROLLER_BUTTON_DPAD_RIGHT; ++b)
+        if (SDL_GameControllerGetBindForButton(controller, static_cast<SDL_GameControllerButton>(b)).bindType ==
+            SDL_CONTROLLER_BINDTYPE_HAT)
+            return false;
+    return true;
+}
 
 bool started = false;
 
@@ -50,6 +65,7 @@ void openDevice(int deviceIndex) {
     if (SDL_IsGameController(deviceIndex)) d.controller = SDL_GameControllerOpen(deviceIndex);
     // A controller that will not open as one still has its raw buttons.
     if (d.controller == nullptr) d.joystick = SDL_JoystickOpen(deviceIndex);
+    else d.hatIsDpad = hatUnmapped(d.controller);
     if (d.controller != nullptr || d.joystick != nullptr) devices.push_back(d);
 }
 
@@ -111,6 +127,19 @@ int handleEvent(const SDL_Event& e) {
         }
         case SDL_CONTROLLERBUTTONDOWN:
             return controllerButtonKey(e.cbutton.button);
+        case SDL_JOYHATMOTION: {
+            // A direction of a controller's unmapped hat pressed; a plain
+            // joystick's hats give nothing.
+            Device* d = findDevice(e.jhat.which);
+            if (d == nullptr || !d->hatIsDpad || e.jhat.hat != 0) return kNoKey;
+            const Uint8 pressed = static_cast<Uint8>(e.jhat.value & ~d->hat);
+            d->hat = e.jhat.value;
+            if ((pressed & SDL_HAT_UP) != 0) return key::Up;
+            if ((pressed & SDL_HAT_LEFT) != 0) return key::Left;
+            if ((pressed & SDL_HAT_DOWN) != 0) return key::Down;
+            if ((pressed & SDL_HAT_RIGHT) != 0) return key::Right;
+            return kNoKey;
+        }
         default:
             // Releases, axes, balls, hats and everything else give no key.
             return kNoKey;
