@@ -42,7 +42,7 @@ class Test:
     def run(self, command, **options):
         return self.g.agent.run(command, **options)
 
-    def wait_for(self, what, check, timeout=TIMEOUT):
+    def wait_for(self, what, check, timeout=TIMEOUT, gpu=0):
         deadline = time.monotonic() + timeout
         last = None
         while time.monotonic() < deadline:
@@ -50,7 +50,7 @@ class Test:
             if result is not None:
                 return result
             time.sleep(0.1)
-        dump = self.g.screendump()
+        dump = self.g.screendump(gpu)
         path = os.path.join(self.work, f"failed-{len(self.failures)}.png")
         guest.write_png(path, *dump)
         raise Failure(f"waited {timeout} s for {what} ({last}); the screen is in {path}")
@@ -66,7 +66,7 @@ class Test:
                 return None, f"the screen is {dump[0]} x {dump[1]}"
             index, geometry = picture.find_frame(dump, frames)
             return ((index, geometry) if index is not None else None), geometry
-        return self.wait_for(f"a picture of tenlanes-sim's at {size[0]} x {size[1]}", shows)
+        return self.wait_for(f"a picture of tenlanes-sim's at {size[0]} x {size[1]}", shows, gpu=gpu)
 
     def start(self, command, name):
         """Starts the game in the guest, in a session of its own; its pid."""
@@ -236,7 +236,7 @@ def main():
         def pad_before_and_keys():
             t.run("mkfifo /tmp/pad.in && (uinput_pad </tmp/pad.in >/tmp/pad.out 2>&1 &) && "
                   "(sleep 100000 >/tmp/pad.in &) && touch /tmp/pad.out")
-            t.pad("plug")
+            t.pad("plug hat")
             pid = t.start(f"/opt/tenlanes-handheld/tenlanes.sh --seed {SEED} --record /tmp/b.keys", "b")
             t.picture()
             # Keys typed from outside: the next unit, and the picture shows it.
@@ -249,7 +249,7 @@ def main():
             read = next(r for r, c in t.keys("b") if c == 6)
             keyed = picture.sim_frames(args.sim, SEED, 3000, local)
             t.picture(frames=picture.Frames(f for f in keyed if f[2] >= read))
-            # The pad: its d-pad, A, B, and Start.
+            # The pad: its d-pad (a hat), A, B, and Start.
             for button, code, count in (("left", 2, 1), ("right", 6, 2), ("left", 2, 2), ("down", 4, 1),
                                         ("up", 0, 1), ("a", 13, 1), ("b", 9, 1)):
                 t.pad(f"tap {button}")
@@ -266,14 +266,14 @@ def main():
             t.ended(pid, 143)
             t.console_back("SIGTERM")
 
-        t.check("keys from outside change the picture; a pad plugged in before the start: d-pad, A, B, Start; "
-                "SIGTERM gives the console back", pad_before_and_keys)
+        t.check("keys from outside change the picture; a pad plugged in before the start: d-pad as a hat, A, B, "
+                "Start; SIGTERM gives the console back", pad_before_and_keys)
 
         def pad_after():
             t.pad("unplug")
             pid = t.start(f"/opt/tenlanes-handheld/tenlanes.sh --seed {SEED} --record /tmp/c.keys", "c")
             t.picture()
-            t.pad("plug")
+            t.pad("plug buttons")
 
             def pad_seen():
                 t.pad("tap right")
@@ -287,11 +287,20 @@ def main():
             for button, code in (("left", 2), ("down", 4), ("a", 13), ("b", 9)):
                 t.pad(f"tap {button}")
                 t.wait_for_code("c", code, 1, f"the pad's {button}")
+            rights = [c for _, c in t.keys("c")].count(6)
+            t.pad("tap start")
+            t.pad("tap right")
+            t.pad("tap start")
+            t.pad("tap up")
+            t.wait_for_code("c", 0, 1, "the pad's up after the pause")
+            if [c for _, c in t.keys("c")].count(6) != rights:
+                raise Failure("a button pressed while paused reached the game")
             t.run(f"kill -KILL {pid}")
             t.ended(pid, 137)
             t.console_back("SIGKILL")
 
-        t.check("a pad plugged in while the game runs: d-pad, A, B; SIGKILL gives the console back", pad_after)
+        t.check("a pad plugged in while the game runs: d-pad as buttons, A, B, Start; SIGKILL gives the console back",
+                pad_after)
 
         def small_screen():
             pid = t.start(f"env SDL_KMSDRM_DEVICE_INDEX=1 /opt/tenlanes-handheld/tenlanes.sh --seed {SEED} "
