@@ -11,6 +11,7 @@ the game's first picture.
 """
 
 import argparse
+import base64
 import os
 import re
 import shutil
@@ -237,8 +238,17 @@ def main():
             t.run("mkfifo /tmp/pad.in && (uinput_pad </tmp/pad.in >/tmp/pad.out 2>&1 &) && "
                   "(sleep 100000 >/tmp/pad.in &) && touch /tmp/pad.out")
             t.pad("plug hat")
-            pid = t.start(f"/opt/tenlanes-handheld/tenlanes.sh --seed {SEED} --record /tmp/b.keys", "b")
-            t.picture()
+            pid = t.start(f"env TENLANES_SCREENSHOT=/tmp/first.png /opt/tenlanes-handheld/tenlanes.sh --seed {SEED} "
+                          "--record /tmp/b.keys", "b")
+            _, geometry = t.picture()
+            # The game's own readback of its first picture: the simulator's
+            # first, in the cells the screen shows.
+            shot = guest.read_png(base64.b64decode(t.run("base64 /tmp/first.png")))
+            if (shot[0], shot[1]) != SCREEN:
+                raise Failure(f"the game's first picture is {shot[0]} x {shot[1]}")
+            first, shot_geometry = picture.find_frame(shot, frames)
+            if first != 0 or shot_geometry != geometry:
+                raise Failure(f"the game's own first picture is not tenlanes-sim's first ({first}, {shot_geometry})")
             # Keys typed from outside: the next unit, and the picture shows it.
             g.sendkey("right")
             t.wait_for_code("b", 6, 1, "the key typed from outside")
@@ -266,8 +276,9 @@ def main():
             t.ended(pid, 143)
             t.console_back("SIGTERM")
 
-        t.check("keys from outside change the picture; a pad plugged in before the start: d-pad as a hat, A, B, "
-                "Start; SIGTERM gives the console back", pad_before_and_keys)
+        t.check("the game's own first picture is tenlanes-sim's first; keys from outside change the picture; a pad "
+                "plugged in before the start: d-pad as a hat, A, B, Start; SIGTERM gives the console back",
+                pad_before_and_keys)
 
         def pad_after():
             t.pad("unplug")
