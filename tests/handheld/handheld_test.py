@@ -243,7 +243,11 @@ def main():
             _, geometry = t.picture()
             # The game's own readback of its first picture: the simulator's
             # first, in the cells the screen shows.
-            shot = guest.read_png(base64.b64decode(t.run("base64 /tmp/first.png")))
+            def written():
+                data = base64.b64decode(t.run("base64 /tmp/first.png 2>/dev/null || true"))
+                # Whole once it ends with its IEND chunk.
+                return (data if data.endswith(b"IEND\xaeB`\x82") else None), f"{len(data)} bytes so far"
+            shot = guest.read_png(t.wait_for("the game's screenshot of its first picture", written))
             if (shot[0], shot[1]) != SCREEN:
                 raise Failure(f"the game's first picture is {shot[0]} x {shot[1]}")
             first, shot_geometry = picture.find_frame(shot, frames)
