@@ -103,6 +103,21 @@ def download_package(name, folder):
     return root
 
 
+def download_packages(names, folder):
+    """Each of Debian's packages names (a callable, so that they are looked
+    up again) unpacked into folder; the package lists are brought up to date
+    once (as root) if the archive no longer has what they name."""
+    try:
+        return [download_package(name, folder) for name in names()]
+    except (Failure, subprocess.CalledProcessError):
+        if os.geteuid() != 0:
+            raise
+        subprocess.run(["apt-get", "-o", "DPkg::Lock::Timeout=300", "update", "-qq"], check=True,
+                       stdout=subprocess.DEVNULL)
+        shutil.rmtree(folder, ignore_errors=True)
+        return [download_package(name, folder) for name in names()]
+
+
 def kernel_package(arch):
     """The versioned kernel package Debian's linux-image-ARCH names."""
     meta = f"linux-image-{arch}" if arch == "amd64" else f"linux-image-{arch}:{arch}"

@@ -180,9 +180,13 @@ def main():
     # Debian's kernel, and busybox for the guest's architecture.
     packages = os.path.join(work, "packages")
     shutil.rmtree(packages, ignore_errors=True)
-    kernel_root = guest.download_package(guest.kernel_package(debian_arch), packages)
-    busybox = "/bin/busybox" if args.arch == "x86_64" else os.path.join(
-        guest.download_package(f"busybox-static:{debian_arch}", packages), "bin/busybox")
+    if args.arch == "x86_64":
+        kernel_root, = guest.download_packages(lambda: [guest.kernel_package(debian_arch)], packages)
+        busybox = "/bin/busybox"
+    else:
+        kernel_root, busybox_root = guest.download_packages(
+            lambda: [guest.kernel_package(debian_arch), f"busybox-static:{debian_arch}"], packages)
+        busybox = os.path.join(busybox_root, "bin/busybox")
     kernel = os.path.join(kernel_root, "boot", next(f for f in os.listdir(os.path.join(kernel_root, "boot"))
                                                       if f.startswith("vmlinuz")))
     initrd = os.path.join(work, "initrd.cpio")
