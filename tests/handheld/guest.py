@@ -379,6 +379,13 @@ class Agent:
         return out
 
 
+def die_with_parent():
+    """QEMU ends with the test that started it, however the test ends (a
+    time-out's kill too): PR_SET_PDEATHSIG, SIGKILL."""
+    import ctypes
+    ctypes.CDLL(None, use_errno=True).prctl(1, 9, 0, 0, 0)
+
+
 class Guest:
     def __init__(self, arch, work, kernel, initrd, release, gpus):
         self.arch = arch
@@ -405,7 +412,7 @@ class Guest:
                        "-device", "virtio-keyboard-pci"] + common
         self.started = time.monotonic()
         self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=open(os.path.join(work, "qemu.err"), "w"))
+                                        stderr=open(os.path.join(work, "qemu.err"), "w"), preexec_fn=die_with_parent)
         deadline = self.started + 60
         while not os.path.exists(qmp_path):
             if self.process.poll() is not None:
