@@ -36,6 +36,13 @@ package=(dpkg-dev file)
 # Xvfb, xdotool and Xlib for the window's tests on a real X server; the
 # desktop entry's and the metainfo's validators.
 window_tests=(xvfb xauth xdotool libx11-dev desktop-file-utils appstream)
+# The handheld's guests (tests/handheld): QEMU for x86_64 and aarch64,
+# Python for the test that drives them, busybox for their shell, and the
+# firmware's Mesa (EGL, GLES, GBM, the DRI drivers) for the x86_64 one; the
+# aarch64 one's come with --cross arm64. Their kernels are fetched at test
+# time with apt-get download.
+handheld_tests=(qemu-system-x86 qemu-system-arm python3 busybox-static)
+handheld_firmware=(libegl1 libegl-mesa0 libgles2 libgl1 libgbm1 libgl1-mesa-dri)
 # The page: Debian's emscripten (with Node); its tests drive Debian's
 # chromium from Node with puppeteer-core, installed by npm from the lock file.
 web=(emscripten nodejs)
@@ -53,7 +60,7 @@ while [ $# -gt 0 ]; do
         --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux asciinema clang-14 libclang-rt-14-dev ninja-build
                             util-linux mount
                             "${package[@]}" lintian groff man-db "${web[@]}" "${browser[@]}"
-                            "${window_tests[@]}" "${server_tests[@]}")
+                            "${window_tests[@]}" "${server_tests[@]}" "${handheld_tests[@]}" "${handheld_firmware[@]}")
                  option_text+=" $1" ;;
         --web) packages+=("${web[@]}"); option_text+=" $1" ;;
         --cross)
@@ -68,6 +75,10 @@ while [ $# -gt 0 ]; do
                            libgmock-dev libcurl4-openssl-dev; do
                 packages+=("$library:$cross_arch")
             done
+            # The aarch64 handheld guest's firmware (tests/handheld).
+            if [ "$cross_arch" = arm64 ]; then
+                for library in "${handheld_firmware[@]}"; do packages+=("$library:$cross_arch"); done
+            fi
             option_text+=" $1 $2"
             shift ;;
         *) echo "setup-debian: unknown option \"$1\"" >&2; exit 2 ;;

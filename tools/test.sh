@@ -12,7 +12,9 @@
 #      build's simulator: the same bytes or a failure. From it comes the
 #      arm64 Debian package, whose architecture, dependencies and lintian
 #      are checked, and whose simulator plays the normal build's game
-#      (tools/package-test.sh --arch arm64);
+#      (tools/package-test.sh --arch arm64); and its handheld bundle, played
+#      on a handheld's console in an aarch64 QEMU guest beside an x86_64 one
+#      with the normal build's (tests/handheld/);
 #   5. each fuzz target for a minute (tools/fuzz.sh), any finding a failure,
 #      beside the checks of the install, the manual pages and the Debian
 #      packages (tools/package-test.sh), which hold the normal build's
@@ -92,10 +94,14 @@ start_waiting_tests "$top/build/asan"
 echo "== arm64 build, its tests under qemu-user, the same games as the normal build =="
 cross=$("$top/tools/cross.sh" arm64 -DTENLANES_WERROR=ON -DTENLANES_NATIVE_SIM="$top/build/test/src/sim/tenlanes-sim")
 waiting_tests_passed
-ctest --test-dir "$cross" --output-on-failure -j "$jobs" --timeout 900
+# The handheld's guests (an aarch64 one with this build's bundle, an x86_64
+# one with the normal build's) boot and play beside the rest of the stage.
+start_waiting_tests "$cross"
+ctest --test-dir "$cross" --output-on-failure -j "$jobs" --timeout 900 -LE waits
 
 echo "== arm64 Debian package, from that build =="
 "$top/tools/package-test.sh" --arch arm64 "$top/build/test"
+waiting_tests_passed
 
 echo "== fuzzing, a minute per target, beside the install and package checks =="
 # The fuzzers are given a minute of the clock whatever else runs, and the

@@ -103,6 +103,21 @@ def download_package(name, folder):
     return root
 
 
+def download_packages(names, folder):
+    """Each of Debian's packages names (a callable, so that they are looked
+    up again) unpacked into folder; the package lists are brought up to date
+    once (as root) if the archive no longer has what they name."""
+    try:
+        return [download_package(name, folder) for name in names()]
+    except (Failure, subprocess.CalledProcessError):
+        if os.geteuid() != 0:
+            raise
+        subprocess.run(["apt-get", "-o", "DPkg::Lock::Timeout=300", "update", "-qq"], check=True,
+                       stdout=subprocess.DEVNULL)
+        shutil.rmtree(folder, ignore_errors=True)
+        return [download_package(name, folder) for name in names()]
+
+
 def kernel_package(arch):
     """The versioned kernel package Debian's linux-image-ARCH names."""
     meta = f"linux-image-{arch}" if arch == "amd64" else f"linux-image-{arch}:{arch}"
@@ -364,6 +379,13 @@ class Agent:
         return out
 
 
+def die_with_parent():
+    """QEMU ends with the test that started it, however the test ends (a
+    time-out's kill too): PR_SET_PDEATHSIG, SIGKILL."""
+    import ctypes
+    ctypes.CDLL(None, use_errno=True).prctl(1, 9, 0, 0, 0)
+
+
 class Guest:
     def __init__(self, arch, work, kernel, initrd, release, gpus):
         self.arch = arch
@@ -390,7 +412,7 @@ class Guest:
                        "-device", "virtio-keyboard-pci"] + common
         self.started = time.monotonic()
         self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=open(os.path.join(work, "qemu.err"), "w"))
+                                        stderr=open(os.path.join(work, "qemu.err"), "w"), preexec_fn=die_with_parent)
         deadline = self.started + 60
         while not os.path.exists(qmp_path):
             if self.process.poll() is not None:
@@ -457,3 +479,49 @@ def write_png(path, width, height, pixels):
     with open(path, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
                 chunk(b"IDAT", zlib.compress(rows, 6)) + chunk(b"IEND", b""))
+
+
+def read_png(data):
+    """An 8-bit RGB or RGBA PNG (the game's own screenshot) as (width, height, RGB pixels)."""
+    import zlib
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise Failure("not a PNG picture")
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    if depth != 8 or colour not in (2, 6) or interlace:
+        raise Failure(f"a PNG of depth {depth}, colour type {colour}, interlace {interlace}")
+    size = 3 if colour == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * size
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            left = line[x - size] if x >= size else 0
+            up = previous[x]
+            corner = previous[x - size] if x >= size else 0
+            if kind == 1:
+                line[x] = (line[x] + left) & 255
+            elif kind == 2:
+                line[x] = (line[x] + up) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[x] = (line[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append(bytes(line))
+        previous = line
+    pixels = b"".join(rows)
+    if size == 4:
+        pixels = b"".join(pixels[i:i + 3] for i in range(0, len(pixels), 4))
+    return width, height, pixels

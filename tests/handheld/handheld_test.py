@@ -11,6 +11,7 @@ the game's first picture.
 """
 
 import argparse
+import base64
 import os
 import re
 import shutil
@@ -37,12 +38,12 @@ class Test:
         self.work = work
         self.console = None
         self.failures = []
-        self.runs = 0
+        self.game = None  # the pid of the game running
 
     def run(self, command, **options):
         return self.g.agent.run(command, **options)
 
-    def wait_for(self, what, check, timeout=TIMEOUT):
+    def wait_for(self, what, check, timeout=TIMEOUT, gpu=0):
         deadline = time.monotonic() + timeout
         last = None
         while time.monotonic() < deadline:
@@ -50,7 +51,7 @@ class Test:
             if result is not None:
                 return result
             time.sleep(0.1)
-        dump = self.g.screendump()
+        dump = self.g.screendump(gpu)
         path = os.path.join(self.work, f"failed-{len(self.failures)}.png")
         guest.write_png(path, *dump)
         raise Failure(f"waited {timeout} s for {what} ({last}); the screen is in {path}")
@@ -66,12 +67,12 @@ class Test:
                 return None, f"the screen is {dump[0]} x {dump[1]}"
             index, geometry = picture.find_frame(dump, frames)
             return ((index, geometry) if index is not None else None), geometry
-        return self.wait_for(f"a picture of tenlanes-sim's at {size[0]} x {size[1]}", shows)
+        return self.wait_for(f"a picture of tenlanes-sim's at {size[0]} x {size[1]}", shows, gpu=gpu)
 
     def start(self, command, name):
         """Starts the game in the guest, in a session of its own; its pid."""
-        self.runs += 1
-        return self.run(f"cd /tmp && setsid {command} >/tmp/{name}.err 2>&1 & echo $!").strip()
+        self.game = self.run(f"cd /tmp && setsid {command} >/tmp/{name}.err 2>&1 & echo $!").strip()
+        return self.game
 
     def keys(self, name):
         """The key lines of the game's recording: (read, code) pairs."""
@@ -92,6 +93,7 @@ class Test:
             return (True if state in ("Z", "") else None), "still running"
         self.wait_for("the game to end", gone)
         ended = self.run(f"wait {pid}; echo $?", check=False).strip()
+        self.game = None
         if ended != str(status):
             raise Failure(f"the game ended with status {ended}, not {status}")
 
@@ -120,8 +122,34 @@ class Test:
         except Failure as failure:
             log(f"FAIL {name}: {failure}")
             self.failures.append(name)
-            # What the game said, for the failure's report.
+            # What the game said, for the failure's report; the game ended,
+            # so that the next check has the display.
             log(self.run("for f in /tmp/*.err; do echo \"--- $f\"; cat \"$f\"; done", check=False))
+        if self.game:
+            self.run(f"kill -KILL {self.game} 2>/dev/null; wait {self.game}", check=False)
+            self.game = None
+
+
+# What the firmware gives, and the bundle must not bring: glibc's libraries,
+# SDL2, and the GL/EGL/GBM/DRM stack.
+FIRMWARE = re.compile(r"(ld-linux.*|lib(c|m|pthread|dl|rt|resolv|util|anl|mvec)\.so\..*|libSDL2-2\.0\.so\..*|"
+                      r"libEGL.*|libGL.*|libgbm\.so\..*|libdrm.*|libudev\.so\..*)")
+
+
+def check_bundle(root, source, readme):
+    """The bundle brings no library of the firmware's, and the oldest C
+    library it says it needs is the README's (which speaks of the arm64 one)."""
+    brought = [name for name in os.listdir(os.path.join(root, "lib")) if FIRMWARE.fullmatch(name)]
+    if brought:
+        raise Failure(f"the bundle brings the firmware's own {brought}")
+    with open(os.path.join(root, "GLIBC")) as f:
+        glibc = f.read().strip()
+    if readme:
+        with open(os.path.join(source, "README.md")) as f:
+            text = f.read()
+        if f"**glibc {glibc} or later**" not in text:
+            raise Failure(f"the bundle needs glibc {glibc}, which the README's handheld section does not say")
+    log(f"the bundle needs glibc {glibc} at least")
 
 
 def main():
@@ -144,6 +172,7 @@ def main():
     shutil.rmtree(os.path.join(work, "bundle"), ignore_errors=True)
     os.makedirs(os.path.join(work, "bundle"))
     subprocess.run(["tar", "-xzf", bundle, "-C", os.path.join(work, "bundle")], check=True)
+    check_bundle(os.path.join(work, "bundle/tenlanes-handheld"), args.source, args.arch == "aarch64")
     # The pad, static for the guest's architecture.
     compiler = "cc" if args.arch == "x86_64" else f"{triplet}-gcc"
     subprocess.run([compiler, "-std=c11", "-O2", "-static", "-o", os.path.join(work, "uinput_pad"),
@@ -151,9 +180,13 @@ def main():
     # Debian's kernel, and busybox for the guest's architecture.
     packages = os.path.join(work, "packages")
     shutil.rmtree(packages, ignore_errors=True)
-    kernel_root = guest.download_package(guest.kernel_package(debian_arch), packages)
-    busybox = "/bin/busybox" if args.arch == "x86_64" else os.path.join(
-        guest.download_package(f"busybox-static:{debian_arch}", packages), "bin/busybox")
+    if args.arch == "x86_64":
+        kernel_root, = guest.download_packages(lambda: [guest.kernel_package(debian_arch)], packages)
+        busybox = "/bin/busybox"
+    else:
+        kernel_root, busybox_root = guest.download_packages(
+            lambda: [guest.kernel_package(debian_arch), f"busybox-static:{debian_arch}"], packages)
+        busybox = os.path.join(busybox_root, "bin/busybox")
     kernel = os.path.join(kernel_root, "boot", next(f for f in os.listdir(os.path.join(kernel_root, "boot"))
                                                       if f.startswith("vmlinuz")))
     initrd = os.path.join(work, "initrd.cpio")
@@ -208,9 +241,22 @@ def main():
         def pad_before_and_keys():
             t.run("mkfifo /tmp/pad.in && (uinput_pad </tmp/pad.in >/tmp/pad.out 2>&1 &) && "
                   "(sleep 100000 >/tmp/pad.in &) && touch /tmp/pad.out")
-            t.pad("plug")
-            pid = t.start(f"/opt/tenlanes-handheld/tenlanes.sh --seed {SEED} --record /tmp/b.keys", "b")
-            t.picture()
+            t.pad("plug hat")
+            pid = t.start(f"env TENLANES_SCREENSHOT=/tmp/first.png /opt/tenlanes-handheld/tenlanes.sh --seed {SEED} "
+                          "--record /tmp/b.keys", "b")
+            _, geometry = t.picture()
+            # The game's own readback of its first picture: the simulator's
+            # first, in the cells the screen shows.
+            def written():
+                data = base64.b64decode(t.run("base64 /tmp/first.png 2>/dev/null || true"))
+                # Whole once it ends with its IEND chunk.
+                return (data if data.endswith(b"IEND\xaeB`\x82") else None), f"{len(data)} bytes so far"
+            shot = guest.read_png(t.wait_for("the game's screenshot of its first picture", written))
+            if (shot[0], shot[1]) != SCREEN:
+                raise Failure(f"the game's first picture is {shot[0]} x {shot[1]}")
+            first, shot_geometry = picture.find_frame(shot, frames)
+            if first != 0 or shot_geometry != geometry:
+                raise Failure(f"the game's own first picture is not tenlanes-sim's first ({first}, {shot_geometry})")
             # Keys typed from outside: the next unit, and the picture shows it.
             g.sendkey("right")
             t.wait_for_code("b", 6, 1, "the key typed from outside")
@@ -220,9 +266,9 @@ def main():
                 f.write(t.run("cat /tmp/b-copy.keys") + "\n")
             read = next(r for r, c in t.keys("b") if c == 6)
             keyed = picture.sim_frames(args.sim, SEED, 3000, local)
-            t.picture(frames=[f for f in keyed if f[2] >= read])
-            # The pad: its d-pad as a hat and as buttons, A, B, and Start.
-            for button, code, count in (("left", 2, 1), ("dright", 6, 2), ("dleft", 2, 2), ("down", 4, 1),
+            t.picture(frames=picture.Frames(f for f in keyed if f[2] >= read))
+            # The pad: its d-pad (a hat), A, B, and Start.
+            for button, code, count in (("left", 2, 1), ("right", 6, 2), ("left", 2, 2), ("down", 4, 1),
                                         ("up", 0, 1), ("a", 13, 1), ("b", 9, 1)):
                 t.pad(f"tap {button}")
                 t.wait_for_code("b", code, count, f"the pad's {button}")
@@ -238,14 +284,15 @@ def main():
             t.ended(pid, 143)
             t.console_back("SIGTERM")
 
-        t.check("keys from outside change the picture; a pad plugged in before the start: d-pad, A, B, Start; "
-                "SIGTERM gives the console back", pad_before_and_keys)
+        t.check("the game's own first picture is tenlanes-sim's first; keys from outside change the picture; a pad "
+                "plugged in before the start: d-pad as a hat, A, B, Start; SIGTERM gives the console back",
+                pad_before_and_keys)
 
         def pad_after():
             t.pad("unplug")
             pid = t.start(f"/opt/tenlanes-handheld/tenlanes.sh --seed {SEED} --record /tmp/c.keys", "c")
             t.picture()
-            t.pad("plug")
+            t.pad("plug buttons")
 
             def pad_seen():
                 t.pad("tap right")
@@ -256,14 +303,23 @@ def main():
                     time.sleep(0.1)
                 return None, "no key from the pad"
             t.wait_for("the pad plugged in while the game runs", pad_seen)
-            for button, code in (("dleft", 2), ("down", 4), ("a", 13), ("b", 9)):
+            for button, code in (("left", 2), ("down", 4), ("a", 13), ("b", 9)):
                 t.pad(f"tap {button}")
                 t.wait_for_code("c", code, 1, f"the pad's {button}")
+            rights = [c for _, c in t.keys("c")].count(6)
+            t.pad("tap start")
+            t.pad("tap right")
+            t.pad("tap start")
+            t.pad("tap up")
+            t.wait_for_code("c", 0, 1, "the pad's up after the pause")
+            if [c for _, c in t.keys("c")].count(6) != rights:
+                raise Failure("a button pressed while paused reached the game")
             t.run(f"kill -KILL {pid}")
             t.ended(pid, 137)
             t.console_back("SIGKILL")
 
-        t.check("a pad plugged in while the game runs: d-pad, A, B; SIGKILL gives the console back", pad_after)
+        t.check("a pad plugged in while the game runs: d-pad as buttons, A, B, Start; SIGKILL gives the console back",
+                pad_after)
 
         def small_screen():
             pid = t.start(f"env SDL_KMSDRM_DEVICE_INDEX=1 /opt/tenlanes-handheld/tenlanes.sh --seed {SEED} "

@@ -25,6 +25,20 @@ def foreground(code):
     return BRIGHT[PAIR_COLOUR[ord(code) - ord("a")]]
 
 
+class Frames(list):
+    """The simulator's pictures, found by which of their cells are blank."""
+
+    def __init__(self, frames):
+        super().__init__(frames)
+        self.by_blanks = {}
+        for i, frame in enumerate(self):
+            self.by_blanks.setdefault(blanks(frame[0]), []).append(i)
+
+
+def blanks(rows):
+    return tuple(tuple(ch == " " for ch in row) for row in rows)
+
+
 def sim_frames(sim, seed, ticks, keys=None):
     """The simulator's pictures: a list of (rows of characters, rows of colour
     codes, the number of the last key read before it)."""
@@ -42,7 +56,7 @@ def sim_frames(sim, seed, ticks, keys=None):
             i += 1 + 2 * ROWS
         else:
             i += 1
-    return frames
+    return Frames(frames)
 
 
 class Cells:
@@ -77,6 +91,9 @@ class Cells:
             for block in row:
                 if block not in self.peaks:
                     self.peaks[block] = (max(block[0::3]), max(block[1::3]), max(block[2::3]))
+
+    def blanks(self):
+        return tuple(tuple(not any(self.peaks[block]) for block in row) for row in self.blocks)
 
     def matches(self, frame):
         """None when the cells show frame, else why not."""
@@ -144,10 +161,13 @@ def find_frame(dump, frames):
         cells = Cells(width, height, pixels, *geometry)
         if not cells.outside_black:
             continue
-        for i, frame in enumerate(frames):
-            reason = cells.matches(frame)
+        # Only the pictures blank where the screen is are looked at closely.
+        candidates = frames.by_blanks.get(cells.blanks(), [])
+        if not candidates:
+            why = f"with cells of {geometry[0]} x {geometry[1]}: no picture is blank where the screen is"
+        for i in candidates:
+            reason = cells.matches(frames[i])
             if reason is None:
                 return i, geometry
-            if i == 0:
-                why = f"with cells of {geometry[0]} x {geometry[1]}: {reason}"
+            why = f"with cells of {geometry[0]} x {geometry[1]}: {reason}"
     return None, why
