@@ -21,8 +21,10 @@ set -euo pipefail
 
 # The window: SDL2_ttf draws the font fontconfig finds (DejaVu Sans Mono),
 # libpng writes its screenshots, Xlib asks whether a window manager does
-# full screen.
-packages=(g++ cmake make libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libx11-dev fonts-dejavu-core)
+# full screen; xfonts-base's misc-fixed bitmap fonts draw cells too small
+# for it (a 320 x 240 handheld's).
+packages=(g++ cmake make libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libx11-dev fonts-dejavu-core
+          xfonts-base)
 # tenlanes --submit: libcurl (HTTPS, proxies, certificates) sends a game;
 # nlohmann's JSON (headers only) reads the server's answer.
 packages+=(libcurl4-openssl-dev nlohmann-json3-dev)
@@ -42,6 +44,13 @@ package=(dpkg-dev file)
 # Xvfb, xdotool and Xlib for the window's tests on a real X server; the
 # desktop entry's and the metainfo's validators.
 window_tests=(xvfb xauth xdotool libx11-dev desktop-file-utils appstream)
+# The handheld's guests (tests/handheld): QEMU for x86_64 and aarch64,
+# Python for the test that drives them, busybox for their shell, and the
+# firmware's Mesa (EGL, GLES, GBM, the DRI drivers) for the x86_64 one; the
+# aarch64 one's come with --cross arm64. Their kernels are fetched at test
+# time with apt-get download.
+handheld_tests=(qemu-system-x86 qemu-system-arm python3 busybox-static)
+handheld_firmware=(libegl1 libegl-mesa0 libgles2 libgl1 libgbm1 libgl1-mesa-dri)
 # The page: Debian's emscripten (with Node); its tests drive Debian's
 # chromium from Node with puppeteer-core, installed by npm from the lock file.
 web=(emscripten nodejs)
@@ -61,7 +70,7 @@ while [ $# -gt 0 ]; do
         --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux asciinema clang-14 libclang-rt-14-dev ninja-build
                             util-linux mount iproute2
                             "${package[@]}" lintian groff man-db "${web[@]}" "${browser[@]}"
-                            "${window_tests[@]}" "${server_tests[@]}")
+                            "${window_tests[@]}" "${server_tests[@]}" "${handheld_tests[@]}" "${handheld_firmware[@]}")
                  option_text+=" $1" ;;
         --web) packages+=("${web[@]}"); option_text+=" $1" ;;
         --cross)
@@ -74,7 +83,11 @@ while [ $# -gt 0 ]; do
                     for library in libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libx11-dev \
                                    libgtest-dev libgmock-dev libcurl4-openssl-dev; do
                         packages+=("$library:$2")
-                    done ;;
+                    done
+                    # The aarch64 handheld guest's firmware (tests/handheld).
+                    if [ "$2" = arm64 ]; then
+                        for library in "${handheld_firmware[@]}"; do packages+=("$library:$2"); done
+                    fi ;;
                 # The simulator needs nothing but the C++ library, which the
                 # cross compiler brings.
                 armel) packages+=(crossbuild-essential-armel qemu-user) ;;
