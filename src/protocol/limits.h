@@ -43,8 +43,10 @@ inline constexpr Limit kMaxGame{8 * 1024 * 1024, "8 MiB"};  // page: GAME_BYTES_
 
 // --- A game shared while it is played ---
 
-// One POST of its lines.
+// One POST of its lines, as a server takes it...
 inline constexpr Limit kMaxLivePost{1024 * 1024, "1 MiB"};
+// ...and as a player's program sends it, well within.
+inline constexpr Limit kLivePostSent{256 * 1024, "256 KiB"};  // page: SHARE_BODY_MAX
 // One of its lines on a server, its line end not counted: far shorter than
 // a recording's longest, which only a script's comment comes near.
 inline constexpr Limit kMaxLiveLine{256, "256 bytes"};
