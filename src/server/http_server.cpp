@@ -130,20 +130,6 @@ awaitable<bool> send(beast::tcp_stream& stream, Response r, unsigned version, bo
     co_return !ec;
 }
 
-std::string clientAddress(const http::request_parser<http::string_body>& parser, const std::string& peer,
-                          bool trustForwarded) {
-    if (!trustForwarded) return peer;
-    const auto& req = parser.get();
-    const auto it = req.find("X-Forwarded-For");
-    if (it == req.end()) return peer;
-    std::string_view list(it->value().data(), it->value().size());
-    const auto comma = list.rfind(',');
-    std::string_view last = comma == std::string_view::npos ? list : list.substr(comma + 1);
-    while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
-    while (!last.empty() && last.back() == ' ') last.remove_suffix(1);
-    return last.empty() || last.size() > 64 ? peer : std::string(last);
-}
-
 // The time a request has to arrive. Unlike the stream's own time-out, which
 // closes the socket, it only cancels the read, so that the client still gets
 // the answer that says why.
@@ -319,7 +305,7 @@ awaitable<void> streamLiveGame(beast::tcp_stream& stream, Shared& shared, const 
 
 // The request's line and headers as the service sees them.
 Request requestOf(const http::request_parser<http::string_body>& parser, const std::string& peer,
-                  bool trustForwarded) {
+                  const std::vector<AddressRange>& trustedProxies) {
     const auto& head = parser.get();
     Request request;
     request.method = std::string(head.method_string());
@@ -329,7 +315,15 @@ Request requestOf(const http::request_parser<http::string_body>& parser, const s
     if (auto it = head.find(http::field::if_none_match); it != head.end())
         request.ifNoneMatch = std::string(it->value());
     if (auto it = head.find("Last-Event-ID"); it != head.end()) request.lastEventId = std::string(it->value());
-    request.address = clientAddress(parser, peer, trustForwarded);
+    // Every X-Forwarded-For in order, as one list: a proxy may add its entry
+    // as a header of its own after the client's.
+    std::string forwarded;
+    const auto [first, last] = head.equal_range("X-Forwarded-For");
+    for (auto it = first; it != last; ++it) {
+        if (!forwarded.empty()) forwarded += ',';
+        forwarded.append(it->value().data(), it->value().size());
+    }
+    request.address = clientAddress(peer, forwarded, trustedProxies);
     return request;
 }
 
@@ -440,7 +434,7 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
             break;
         }
         const auto& head = parser.get();
-        Request request = requestOf(parser, peer, settings.trustForwarded);
+        Request request = requestOf(parser, peer, settings.trustedProxies);
         const unsigned version = head.version();
         const bool isHead = head.method() == http::verb::head;
 

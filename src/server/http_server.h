@@ -10,8 +10,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "protocol/server_defaults.h"
+#include "server/forwarded.h"
 
 namespace server {
 
@@ -25,7 +27,7 @@ struct ServerSettings {
     int queuedReplays = 4;   // replays waiting beyond those; more: 503
     int workThreads = 4;     // the store's calls
     int networkThreads = 1;
-    bool trustForwarded = false;
+    std::vector<AddressRange> trustedProxies;  // whose X-Forwarded-For is believed
     int spectators = protocol::kSpectatorsOption.byDefault;  // live games' spectators at once
     // Live games held in memory for them at once: twice the games played.
     int watchedGames = 2 * protocol::kLiveGamesOption.byDefault;

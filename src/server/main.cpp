@@ -89,7 +89,7 @@ int runServer(int argc, char** argv) {
     settings.queuedReplays = 4 * settings.verifiers;
     settings.workThreads = 4;
     settings.networkThreads = processors;
-    settings.trustForwarded = options.trustForwarded;
+    settings.trustedProxies = options.trustedProxies;
     settings.spectators = options.spectators;
     // Ended games are watched too, for a while.
     settings.watchedGames = 2 * options.liveGames;

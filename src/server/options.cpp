@@ -15,6 +15,7 @@ enum Id {
     kUploads,
     kVerifiers,
     kTrustForwarded,
+    kTrustForwardedFrom,
     kLiveGames,
     kSpectators,
     kLivePosts,
@@ -31,6 +32,7 @@ constexpr cli::OptionRule kOptionRules[] = {
     {"uploads-per-minute", cli::Value::Required, kUploads},
     {"verifiers", cli::Value::Required, kVerifiers},
     {"trust-forwarded", cli::Value::None, kTrustForwarded},
+    {"trust-forwarded-from", cli::Value::Required, kTrustForwardedFrom},
     {"live-games", cli::Value::Required, kLiveGames},
     {"spectators", cli::Value::Required, kSpectators},
     {"live-posts-per-minute", cli::Value::Required, kLivePosts},
@@ -90,6 +92,19 @@ bool readCount(const protocol::CountOption& option, const std::string& value, in
     return true;
 }
 
+// "ADDRESS[,ADDRESS...]", each an address or a network, added to `ranges`.
+bool readRanges(const std::string& text, std::vector<AddressRange>& ranges) {
+    std::size_t at = 0;
+    for (;;) {
+        const auto comma = text.find(',', at);
+        const auto range = parseAddressRange(std::string_view(text).substr(at, comma - at));
+        if (!range) return false;
+        ranges.push_back(*range);
+        if (comma == std::string::npos) return true;
+        at = comma + 1;
+    }
+}
+
 }  // namespace
 
 OptionsResult parseOptions(const std::vector<std::string>& args) {
@@ -115,7 +130,19 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
                 break;
             case kSite: options.site = given.value; break;
             case kDatabase: options.database = given.value; break;
-            case kTrustForwarded: options.trustForwarded = true; break;
+            // It believed the header from any client, so that anyone could
+            // be any address: the proxy must be named now.
+            case kTrustForwarded:
+                result.error = "--trust-forwarded believed X-Forwarded-For from anyone: name the proxy instead, "
+                               "such as --trust-forwarded-from 127.0.0.1,::1";
+                return result;
+            case kTrustForwardedFrom:
+                if (!readRanges(given.value, options.trustedProxies)) {
+                    result.error = "--trust-forwarded-from takes addresses or networks, such as 127.0.0.1,::1 or "
+                                   "10.0.0.0/8: \"" + given.value + "\"";
+                    return result;
+                }
+                break;
             case kHelp: options.help = true; break;
             case kVersion: options.version = true; break;
         }
@@ -144,8 +171,10 @@ std::string usageText() {
            byDefault(protocol::kUploadsOption) +
            ", 0: no limit\n"
            "  --verifiers N             replays at once; default one per processor\n"
-           "  --trust-forwarded         behind a proxy: a client's address is the last one\n"
-           "                            the proxy adds to X-Forwarded-For\n"
+           "  --trust-forwarded-from ADDRESS[,ADDRESS...]\n"
+           "                            behind a proxy at ADDRESS (or a network, such as\n"
+           "                            10.0.0.0/8; repeatable): its X-Forwarded-For says\n"
+           "                            whose a request is; nobody's by default\n"
            "  --live-games N            games shared while they are played, at once;\n"
            "                            default " +
            byDefault(protocol::kLiveGamesOption) +

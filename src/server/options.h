@@ -1,7 +1,7 @@
 // The command line of tenlanes-server:
 //   tenlanes-server [--listen ADDR:PORT] [--site DIR] [--database FILE|postgresql://...]
 //                   [--timeout SECONDS] [--uploads-per-minute N] [--verifiers N]
-//                   [--trust-forwarded] [--live-games N] [--spectators N]
+//                   [--trust-forwarded-from ADDRESS[,ADDRESS...]] [--live-games N] [--spectators N]
 //                   [--live-posts-per-minute N] [--abandon-after SECONDS]
 //   tenlanes-server --help | --version
 #pragma once
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "protocol/server_defaults.h"
+#include "server/forwarded.h"
 
 namespace server {
 
@@ -23,7 +24,8 @@ struct Options {
     int timeoutSeconds = protocol::kTimeoutOption.byDefault;  // to read a request, or to write an answer
     int uploadsPerMinute = protocol::kUploadsOption.byDefault;  // from one address
     int verifiers = protocol::kVerifiersOption.byDefault;  // replays at once; 0: one per processor
-    bool trustForwarded = false;          // the address is the proxy's last X-Forwarded-For entry
+    // The proxies whose X-Forwarded-For is believed (forwarded.h); none: nobody's.
+    std::vector<AddressRange> trustedProxies;
     int liveGames = protocol::kLiveGamesOption.byDefault;  // live games at once
     int spectators = protocol::kSpectatorsOption.byDefault;  // their spectators at once
     int livePostsPerMinute = protocol::kLivePostsOption.byDefault;  // live games' POSTs from one address

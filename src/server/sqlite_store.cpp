@@ -1,8 +1,13 @@
 // The games in an SQLite file (WAL), one connection behind a lock: SQLite
 // writes one transaction at a time anyway, and a table read takes well under
 // a millisecond.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <type_traits>
@@ -33,11 +38,46 @@ const char* const kMigrations[] = {
     " number INTEGER NOT NULL, line TEXT NOT NULL, PRIMARY KEY (game, number)) WITHOUT ROWID;",
 };
 
+// Why a call failed, in words that name the cause: SQLite says "database or
+// disk is full" for a full disk, and a write the kernel refused names its
+// errno.
+std::string failure(sqlite3* db) {
+    const int code = sqlite3_extended_errcode(db);
+    const int os = sqlite3_system_errno(db);
+    if ((code & 0xff) == SQLITE_FULL || os == ENOSPC || os == EDQUOT)
+        return std::string("the disk is full (") + sqlite3_errmsg(db) + ")";
+    if (os == EFBIG) return std::string("the file may grow no larger (") + sqlite3_errmsg(db) + ": " + std::strerror(os) + ")";
+    if ((code & 0xff) == SQLITE_IOERR && os != 0)
+        return std::string(sqlite3_errmsg(db)) + ": " + std::strerror(os);
+    return sqlite3_errmsg(db);
+}
+
+// The file holds the hashes of the players' tokens: it, and the files
+// SQLite keeps beside it (which take its mode), are for the server's user
+// alone, whatever the umask, and a file an older server made readable to
+// all is made private. A link is not followed.
+void makePrivate(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) throw std::runtime_error("cannot open the database " + path + ": " + std::strerror(errno));
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ((st.st_mode & 0077) == 0 || ::fchmod(fd, 0600) == 0);
+    const int error = errno;
+    ::close(fd);
+    if (!ok) throw std::runtime_error("cannot make the database " + path + " private: " + std::strerror(error));
+    for (const char* beside : {"-wal", "-shm", "-journal"}) {
+        const std::string other = path + beside;
+        const int f = ::open(other.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (f < 0) continue;
+        if (::fstat(f, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0077) != 0) ::fchmod(f, 0600);
+        ::close(f);
+    }
+}
+
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql) {
         if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) != SQLITE_OK)
-            throw std::runtime_error(std::string("cannot prepare a statement: ") + sqlite3_errmsg(db));
+            throw std::runtime_error("cannot prepare a statement: " + failure(db));
     }
     ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
@@ -73,7 +113,7 @@ public:
         const int rc = sqlite3_step(s_);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
+        throw std::runtime_error("database: " + failure(db_));
     }
     std::int64_t integer(int col) { return sqlite3_column_int64(s_, col); }
     std::string text(int col) {
@@ -117,7 +157,7 @@ public:
 
 private:
     void check(int rc) {
-        if (rc != SQLITE_OK) throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
+        if (rc != SQLITE_OK) throw std::runtime_error("database: " + failure(db_));
     }
     sqlite3* db_;
     sqlite3_stmt* s_;
@@ -132,6 +172,7 @@ private:
 class SqliteStore final : public Store {
 public:
     explicit SqliteStore(const std::string& path) {
+        makePrivate(path);
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
         if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
             const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -156,15 +197,10 @@ public:
 
     AddResult addGame(const NewGame& g) override {
         std::lock_guard lock(mutex_);
-        exec("BEGIN IMMEDIATE");
-        try {
+        return inTransaction([&] {
             AddResult result = addInTransaction(g);
-            exec(result.kind == AddResult::Kind::NameTaken ? "ROLLBACK" : "COMMIT");
-            return result;
-        } catch (...) {
-            exec("ROLLBACK");
-            throw;
-        }
+            return std::pair(result.kind != AddResult::Kind::NameTaken, result);
+        });
     }
 
     std::vector<GameRow> table(const TableQuery& q) override {
@@ -349,7 +385,7 @@ private:
             exec(commit ? "COMMIT" : "ROLLBACK");
             return result;
         } catch (...) {
-            exec("ROLLBACK");
+            rollBack();
             throw;
         }
     }
@@ -411,12 +447,15 @@ private:
     }
 
     void exec(const char* sql) {
-        char* error = nullptr;
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-            const std::string why = error ? error : "unknown error";
-            sqlite3_free(error);
-            throw std::runtime_error("database: " + why);
-        }
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error("database: " + failure(db_));
+    }
+
+    // After a failure: the transaction undone, if SQLite has not undone it
+    // already (it does on a full disk), so that the failure's own words are
+    // the ones thrown on, never those of a second ROLLBACK.
+    void rollBack() {
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
 
     // The schema's version is SQLite's user_version; each migration moves it
@@ -439,7 +478,7 @@ private:
             }
             exec("COMMIT");
         } catch (...) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            rollBack();
             throw;
         }
     }

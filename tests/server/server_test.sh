@@ -168,6 +168,26 @@ for i in 1 2 3 4 5 6; do
 done
 [ "$flooded" = 3 ] || fail "flood" "$flooded of 6 uploads refused with 429, not 3"
 [ "$(games_in_table "${url[flood]}")" = 0 ] || fail "flood" "a game was stored"
+# Behind a named proxy (127.0.0.1): its X-Forwarded-For names the client;
+# anyone else's (127.0.0.2, bound on curl's side) is its own address, however
+# many addresses it writes there.
+start_server proxied --database "$work/proxied/games.sqlite" --uploads-per-minute 1 --trust-forwarded-from 127.0.0.1
+forwarded_statuses() {  # CURL OPTION...: the statuses of three uploads, each "from" another address
+    local i
+    for i in 1 2 3; do
+        curl -sS -o /dev/null -w '%{http_code} ' "$@" -H "X-Forwarded-For: 198.51.100.$i" \
+            -H "Authorization: Bearer $token_a" --data-binary @"$work/malformed.keys" "${url[proxied]}api/games?name=fwd"
+    done
+}
+statuses=$(forwarded_statuses --interface 127.0.0.2)
+[ "$statuses" = "422 429 429 " ] || fail "spoofed forwarding" "$statuses"
+statuses=$(forwarded_statuses)
+[ "$statuses" = "422 422 422 " ] || fail "the proxy's forwarding" "not one client each: $statuses"
+
+# The file holds the token hashes: for the server's user alone.
+if [ "$backend" = sqlite ]; then
+    [ "$(stat -c %a "$database")" = 600 ] || fail "database mode" "$(stat -c %a "$database")"
+fi
 
 echo "== every accepted game replays in tenlanes-sim to its table's waves =="
 check_replays
@@ -186,6 +206,8 @@ private_folder "$work/cli"
 check_refusal "bad --listen" "listen" as_user "$server" --listen nowhere --database "$work/cli/x.sqlite"
 check_refusal "bad --timeout" "timeout" as_user "$server" --timeout 0 --database "$work/cli/x.sqlite"
 check_refusal "no such site" "site folder" as_user "$server" --site "$work/none" --database "$work/cli/x.sqlite"
+check_refusal "--trust-forwarded" "trust-forwarded-from 127.0.0.1" as_user "$server" --trust-forwarded \
+    --database "$work/cli/x.sqlite"
 if [ "$(id -u)" -eq 0 ]; then
     check_refusal "as root" "refusing to run as root" "$server" --listen 127.0.0.1:0 --database "$work/cli/x.sqlite"
 fi

@@ -3,6 +3,9 @@
 // fixture postgres_cluster.sh, which writes its address where the suite
 // reads it; each test begins on an empty database.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <pqxx/pqxx>
@@ -263,6 +266,73 @@ TEST_P(StoreContract, AStoreOtherProcessesShareTellsTheirNews) {
     ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] {
         return std::find(heard.begin(), heard.end(), "0123456789abcdef 2 3") != heard.end();
     })) << "heard " << heard.size() << " news";
+}
+
+// The file holds the token hashes: for the server's user alone, whatever
+// the umask, and a file an older server left readable to all is made so.
+TEST(SqliteFile, IsTheServersUsersAlone) {
+    const fs::path folder = fs::temp_directory_path() / ("tenlanes-sqlite-mode-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const mode_t was = ::umask(0022);
+    const auto modeOf = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+    {
+        auto store = server::openSqliteStore((folder / "new.sqlite").string());
+        store->addGame(newGame("ann", "ta", "g1", 5, 77, "2027-01-01T10:00:00Z"));
+        EXPECT_EQ(modeOf(folder / "new.sqlite"), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(modeOf(folder / "new.sqlite-wal"), fs::perms::owner_read | fs::perms::owner_write);
+    }
+    std::ofstream(folder / "old.sqlite").close();
+    fs::permissions(folder / "old.sqlite", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                               fs::perms::others_read);
+    server::openSqliteStore((folder / "old.sqlite").string());
+    EXPECT_EQ(modeOf(folder / "old.sqlite"), fs::perms::owner_read | fs::perms::owner_write);
+    // A link is not followed.
+    fs::create_symlink(folder / "old.sqlite", folder / "link.sqlite");
+    EXPECT_THROW(server::openSqliteStore((folder / "link.sqlite").string()), std::runtime_error);
+    ::umask(was);
+    fs::remove_all(folder);
+}
+
+// A write the file system refuses is reported as what it is, not as the
+// failed ROLLBACK after it, and the store goes on once there is room.
+TEST(SqliteFile, AWriteWithNoRoomSaysSoAndLosesNothing) {
+    const fs::path folder = fs::temp_directory_path() / ("tenlanes-sqlite-full-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    auto store = server::openSqliteStore((folder / "games.sqlite").string());
+    ASSERT_EQ(store->addGame(newGame("ann", "ta", "g1", 5, 77, "2027-01-01T10:00:00Z")).kind, AddResult::Kind::Added);
+    NewGame large = newGame("ann", "ta", "g2", 6, 77, "2027-01-01T11:00:00Z");
+    large.recording += std::string(4 << 20, '#');
+    std::string error;
+    {
+        // No file may grow: every write past a file's end fails, as on a
+        // full disk.
+        rlimit was{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+        struct sigaction ignore = {}, old = {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &old);
+        std::uintmax_t most = 0;
+        for (const auto& entry : fs::directory_iterator(folder)) most = std::max(most, entry.file_size());
+        rlimit none = was;
+        none.rlim_cur = most;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+        try {
+            store->addGame(large);
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+        }
+        ::setrlimit(RLIMIT_FSIZE, &was);
+        ::sigaction(SIGXFSZ, &old, nullptr);
+    }
+    EXPECT_NE(error.find("may grow no larger"), std::string::npos) << error;
+    EXPECT_EQ(error.find("rollback"), std::string::npos) << error;
+    EXPECT_EQ(store->gameCount(), 1);
+    EXPECT_EQ(store->addGame(large).kind, AddResult::Kind::Added);
+    EXPECT_EQ(store->gameCount(), 2);
+    store.reset();
+    fs::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreContract, ::testing::Values("sqlite", "postgresql"),
