@@ -18,6 +18,8 @@
 #include "cli/whole_number.h"
 #include "protocol/limits.h"
 #include "server/live_relay.h"
+#include "server/metrics.h"
+#include "server/request_log.h"
 #include "server/routes.h"
 #include "server/service.h"
 #include "server/text.h"
@@ -53,8 +55,41 @@ struct Shared {
     asio::thread_pool& replays;
     LiveRelay& relay;
     asio::io_context& network;
+    Metrics* metrics;  // none: nothing is counted
     std::atomic<int> replaysTaken{0};  // running and waiting
 };
+
+// An answer counted, and when it refuses or fails, said on standard error
+// (for journald) with its reason.
+void answered(Shared& shared, const Route* route, std::string_view method, std::string_view target,
+              std::string_view address, const Response& response) {
+    if (shared.metrics) shared.metrics->answered(route, response.status);
+    if (response.status < 400) return;
+    const std::string line =
+        refusalLine(response.status, method, target, address, response.reason.empty() ? response.body : response.reason);
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+void answered(Shared& shared, const Routed& routed, const Request& request, const Response& response) {
+    answered(shared, routed.route, request.method, request.target, request.address, response);
+}
+
+// A replay in its child, its processor time counted, and a replay that
+// cannot be started remembered until one can (GET /healthz says so).
+Verdict replay(Shared& shared, const std::string& recording) {
+    double cpuSeconds = 0;
+    Verdict verdict;
+    try {
+        verdict = verifyInChild(recording, &cpuSeconds);
+    } catch (const std::exception& e) {
+        if (shared.metrics) shared.metrics->replayFailed(e.what());
+        throw;
+    }
+    if (shared.metrics) {
+        shared.metrics->replayStarted();
+        shared.metrics->replayed(cpuSeconds);
+    }
+    return verdict;
+}
 
 // A place among the replays running and waiting, taken before an upload's
 // body is read, so that the bodies held at once are bounded too; given back
@@ -172,7 +207,7 @@ void logError(const char* what, const std::exception& e) {
 awaitable<std::optional<Response>> endLiveGame(Shared& shared, std::string id, std::string recording) {
     ReplaySlot slot(shared.replaysTaken, shared.settings.verifiers + shared.settings.queuedReplays);
     if (!slot.held()) co_return std::nullopt;
-    const Verdict verdict = co_await offload<Verdict>(shared.replays, [&] { return verifyInChild(recording); });
+    const Verdict verdict = co_await offload<Verdict>(shared.replays, [&] { return replay(shared, recording); });
     LiveAnswer ended = co_await offload<LiveAnswer>(shared.work, [&] {
         LiveAnswer a = shared.service.live().finish(id, recording, verdict);
         if (a.news) shared.relay.advance(*a.news);
@@ -216,8 +251,9 @@ struct StreamWaker {
 
 // GET /api/live/ID: the game's lines as Server-Sent Events, from after line
 // `after`, as they come, until its end.
-awaitable<void> streamLiveGame(beast::tcp_stream& stream, Shared& shared, const std::string& id,
-                               std::int64_t after, unsigned version) {
+awaitable<void> streamLiveGame(beast::tcp_stream& stream, Shared& shared, const Routed& routed,
+                               const Request& request, std::int64_t after, unsigned version) {
+    const std::string& id = routed.match.rest;
     const ServerSettings& settings = shared.settings;
     auto waker = std::make_shared<StreamWaker>(stream.get_executor());
     LiveRelay::Wake wake = [weak = std::weak_ptr<StreamWaker>(waker)](bool drop) {
@@ -232,19 +268,14 @@ awaitable<void> streamLiveGame(beast::tcp_stream& stream, Shared& shared, const 
         logError(("live game " + id).c_str(), e);
         failed = true;
     }
-    if (failed) {
-        co_await send(stream, errorResponse(500, "the server failed to answer; try again later"), version, false,
-                      false, settings);
-        co_return;
-    }
     const auto& [joined, spectator] = joining;
-    if (joined == LiveRelay::Joined::NoSuchGame) {
-        co_await send(stream, errorResponse(404, "no such live game"), version, false, false, settings);
-        co_return;
-    }
-    if (joined == LiveRelay::Joined::Full) {
-        co_await send(stream, retryLater(503, "the server has as many spectators as it will; try again soon", 10),
-                      version, false, false, settings);
+    if (failed || joined != LiveRelay::Joined::Watching) {
+        Response refusal = failed ? errorResponse(500, "the server failed to answer; try again later")
+                           : joined == LiveRelay::Joined::NoSuchGame
+                               ? errorResponse(404, "no such live game")
+                               : retryLater(503, "the server has as many spectators as it will; try again soon", 10);
+        answered(shared, routed, request, refusal);
+        co_await send(stream, std::move(refusal), version, false, false, settings);
         co_return;
     }
     waker->stream = &stream;
@@ -267,6 +298,7 @@ awaitable<void> streamLiveGame(beast::tcp_stream& stream, Shared& shared, const 
     // A proxy that holds answers back until they are whole would hold this
     // one for ever.
     head.headers.emplace_back("X-Accel-Buffering", "no");
+    answered(shared, routed, request, head);
     http::response<http::empty_body> res{http::status::ok, version};
     setCommonFields(res, head);
     // The stream ends when the connection does.
@@ -361,7 +393,7 @@ awaitable<Response> serve(Shared& shared, const Routed& routed, const Request& r
         switch (routed.route ? routed.route->way : Way::Answer) {
             case Way::Upload: {
                 const Verdict verdict =
-                    co_await offload<Verdict>(shared.replays, [&] { return verifyInChild(request.body); });
+                    co_await offload<Verdict>(shared.replays, [&] { return replay(shared, request.body); });
                 admitted.slot.reset();
                 response = co_await offload<Response>(
                     shared.work, [&] { return shared.service.store(*admitted.player, request.body, verdict); });
@@ -422,15 +454,19 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
         ReadDeadline deadline(stream, settings.timeoutSeconds);
         co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
         if (ec) {
+            std::optional<Response> refusal;
             if (ec == http::error::header_limit)
-                co_await send(stream, errorResponse(431, "the request line and headers are too large"), 11, false,
-                              false, settings);
+                refusal = errorResponse(431, "the request line and headers are too large");
             else if (deadline.expired() && parser.got_some())
-                co_await send(stream, errorResponse(408, "the request took too long to arrive"), 11, false, false,
-                              settings);
+                refusal = errorResponse(408, "the request took too long to arrive");
             else if (ec.category() == beast::error_code(http::error::bad_target).category() &&
                      ec != http::error::end_of_stream && ec != http::error::partial_message)
-                co_await send(stream, errorResponse(400, "the request cannot be read"), 11, false, false, settings);
+                refusal = errorResponse(400, "the request cannot be read");
+            if (refusal) {
+                // Its line, if any of it came, is the client's own bytes: escaped as it is logged.
+                answered(shared, nullptr, "-", "-", peer, *refusal);
+                co_await send(stream, std::move(*refusal), 11, false, false, settings);
+            }
             break;
         }
         const auto& head = parser.get();
@@ -445,12 +481,15 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
         // connection ends with the answer.
         Admitted admitted;
         if (auto refused = admit(shared, routed, request, admitted)) {
+            answered(shared, routed, request, *refused);
             co_await send(stream, std::move(*refused), version, false, false, settings);
             break;
         }
         const std::size_t bodyLimit = bodyLimitOf(routed).bytes;
         if (parser.content_length() && *parser.content_length() > bodyLimit) {
-            co_await send(stream, errorResponse(413, tooLargeWords(routed)), version, false, false, settings);
+            Response refusal = errorResponse(413, tooLargeWords(routed));
+            answered(shared, routed, request, refusal);
+            co_await send(stream, std::move(refusal), version, false, false, settings);
             break;
         }
         parser.body_limit(bodyLimit);
@@ -464,12 +503,16 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
             }
         co_await http::async_read(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
         if (ec == http::error::body_limit) {
-            co_await send(stream, errorResponse(413, tooLargeWords(routed)), version, false, false, settings);
+            Response refusal = errorResponse(413, tooLargeWords(routed));
+            answered(shared, routed, request, refusal);
+            co_await send(stream, std::move(refusal), version, false, false, settings);
             break;
         }
-        if (deadline.expired())
-            co_await send(stream, errorResponse(408, "the request took too long to arrive"), version, false, false,
-                          settings);
+        if (deadline.expired()) {
+            Response refusal = errorResponse(408, "the request took too long to arrive");
+            answered(shared, routed, request, refusal);
+            co_await send(stream, std::move(refusal), version, false, false, settings);
+        }
         if (ec) break;
         deadline.stop();
         const bool keepAlive = parser.get().keep_alive();
@@ -480,17 +523,19 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
             if (!request.lastEventId.empty()) {
                 const auto n = cli::parseWholeNumber(request.lastEventId, kMaxJsonInteger);
                 if (!n) {
-                    co_await send(stream, errorResponse(400, "Last-Event-ID is not a line number"), version, false,
-                                  false, settings);
+                    Response refusal = errorResponse(400, "Last-Event-ID is not a line number");
+                    answered(shared, routed, request, refusal);
+                    co_await send(stream, std::move(refusal), version, false, false, settings);
                     break;
                 }
                 after = static_cast<std::int64_t>(*n);
             }
-            co_await streamLiveGame(stream, shared, routed.match.rest, after, version);
+            co_await streamLiveGame(stream, shared, routed, request, after, version);
             break;
         }
 
         Response response = co_await serve(shared, routed, request, admitted);
+        answered(shared, routed, request, response);
         if (!co_await send(stream, std::move(response), version, keepAlive, isHead, settings) || !keepAlive) break;
         // An idle connection keeps no upload's worth of buffer.
         if (buffer.size() == 0 && buffer.capacity() > 64 * 1024) buffer.shrink_to_fit();
@@ -548,7 +593,19 @@ int serve(Service& service, const ServerSettings& settings) {
                     [&work](std::function<void()> call) { asio::post(work, std::move(call)); },
                     RelayLimits{settings.watchedGames, settings.spectators});
     asio::io_context network(settings.networkThreads);
-    Shared shared{service, settings, work, replays, relay, network};
+    Shared shared{service, settings, work, replays, relay, network, service.monitored()};
+    const int replayPlaces = settings.verifiers + settings.queuedReplays;
+    if (shared.metrics)
+        shared.metrics->gauges = [&shared, &relay, replayPlaces] {
+            MetricsGauges g;
+            g.replayQueue = shared.replaysTaken.load();
+            g.replayQueueLimit = replayPlaces;
+            g.spectators = static_cast<std::int64_t>(relay.spectators());
+            const LiveRelay::Held held = relay.held();
+            g.relayGames = static_cast<std::int64_t>(held.games);
+            g.relayBytes = static_cast<std::int64_t>(held.bytes);
+            return g;
+        };
 
     tcp::acceptor acceptor(network);
     try {
@@ -582,6 +639,7 @@ int serve(Service& service, const ServerSettings& settings) {
     listener.reset();
     work.join();
     replays.join();
+    if (shared.metrics) shared.metrics->gauges = nullptr;
     return 0;
 }
 

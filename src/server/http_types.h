@@ -23,6 +23,7 @@ struct Response {
     std::string contentType;
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;  // beyond the type and the security ones
+    std::string reason;  // an error's words, for the server's log
 };
 
 // A JSON answer: the body and a line end, revalidated before it is used again.

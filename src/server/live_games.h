@@ -99,6 +99,8 @@ public:
 
     // How often sweep() is called.
     int sweepSeconds() const;
+    // The games playing (or waiting for their replay) at once, at most.
+    int maxGames() const { return settings_.maxGames; }
 
     // The clock, for tests; the real one by default.
     std::function<std::time_t()> now = [] { return std::time(nullptr); };

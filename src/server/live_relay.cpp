@@ -243,6 +243,17 @@ std::size_t LiveRelay::spectators() const {
     return spectators_;
 }
 
+LiveRelay::Held LiveRelay::held() const {
+    std::lock_guard lock(mutex_);
+    Held held;
+    held.games = games_.size();
+    for (const auto& [id, game] : games_) {
+        std::lock_guard gameLock(game->mutex);
+        held.bytes += game->text.size();
+    }
+    return held;
+}
+
 void LiveRelay::fetchLater(const std::shared_ptr<Game>& game) {
     {
         std::lock_guard lock(game->mutex);

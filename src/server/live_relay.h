@@ -75,6 +75,12 @@ public:
     void resync();
 
     std::size_t spectators() const;
+    // The games held here and the bytes of their lines, for the metrics.
+    struct Held {
+        std::size_t games = 0;
+        std::size_t bytes = 0;
+    };
+    Held held() const;
 
 private:
     std::shared_ptr<Game> find(const std::string& id);

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "server/http_server.h"
+#include "server/measured_store.h"
+#include "server/metrics.h"
 #include "server/options.h"
 #include "server/service.h"
 #include "server/verifier.h"
@@ -114,8 +116,12 @@ int runServer(int argc, char** argv) {
     liveSettings.postsPerMinute = options.livePostsPerMinute;
     liveSettings.maxGames = options.liveGames;
     liveSettings.abandonSeconds = options.abandonSeconds;
-    server::LiveGames live(*store, liveSettings);
-    server::Service service(*store, std::move(site), options.uploadsPerMinute, live);
+    // Every store call timed, for /metrics.
+    server::Metrics metrics;
+    const std::unique_ptr<server::Store> measured = server::measureStore(*store, metrics);
+    server::LiveGames live(*measured, liveSettings);
+    server::Service service(*measured, std::move(site), options.uploadsPerMinute, live);
+    service.monitorWith(metrics);
     return server::serve(service, settings);
 }
 

@@ -82,6 +82,7 @@ Response errorResponse(int status, std::string_view message) {
     r.status = status;
     r.contentType = "application/json";
     r.body = "{\"status\":" + std::to_string(status) + ",\"error\":" + jsonString(message) + "}\n";
+    r.reason = std::string(message);
     r.headers.emplace_back("Cache-Control", "no-store");
     return r;
 }

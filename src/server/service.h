@@ -13,6 +13,7 @@
 
 #include "server/http_types.h"
 #include "server/live_games.h"
+#include "server/metrics.h"
 #include "server/named_player.h"
 #include "server/routes.h"
 #include "server/rate_limit.h"
@@ -54,6 +55,12 @@ public:
     Response liveList(const Request& request, const RouteMatch& match);
     Response livePage(const Request& request, const RouteMatch& match);
     Response siteFile(const Request& request, const RouteMatch& match);
+    Response healthz(const Request& request, const RouteMatch& match);
+    Response metrics(const Request& request, const RouteMatch& match);
+
+    // The counters /metrics and /healthz read; without them both answer 404.
+    void monitorWith(Metrics& metrics) { metrics_ = &metrics; }
+    Metrics* monitored() const { return metrics_; }
 
     // The clock, for the tests of days; the real one by default.
     std::function<std::time_t()> now = [] { return std::time(nullptr); };
@@ -65,6 +72,7 @@ private:
     std::unique_ptr<SiteFiles> site_;
     RateLimit uploads_;
     LiveGames& live_;
+    Metrics* metrics_ = nullptr;
 };
 
 }  // namespace server
