@@ -8,12 +8,13 @@
 # (nothing buffered); the uploads a minute held for each client through the
 # proxy (127.0.0.1 and 127.0.0.2), an X-Forwarded-For sent to the proxy or
 # around it believed from neither; the operator's addresses kept from the
-# world.
-#   proxy_test.sh TENLANES_SERVER RECORDINGS LIMITS_H NGINX_CONF
+# world; and the README shows the file's own lines.
+#   proxy_test.sh TENLANES_SERVER RECORDINGS LIMITS_H NGINX_CONF README
 server=$1
 recordings=$2
 limits=$3
 conf=$4
+readme=$5
 source "$(dirname "$0")/lib.sh"
 command -v nginx >/dev/null || { echo "FATAL: nginx is not installed (tools/setup-debian.sh --tests)" >&2; exit 1; }
 walls=$recordings/walls.keys
@@ -114,6 +115,15 @@ kMaxGame|= /api/games
 kMaxLivePost|/api/live
 kMaxOtherBody|
 EOF_CASES
+
+echo "== the README's lines are the shipped file's =="
+shown=$(awk '/^<!-- tests\/server\/proxy_test.sh checks/ {on = 1; next}
+             on && /^    / {sub(/^ +/, ""); print; next}
+             on && NF {exit}' "$readme")
+[ "$(wc -l <<<"$shown")" -gt 20 ] || fail "README" "no configuration shown: $shown"
+while IFS= read -r line; do
+    sed 's/^ *//' "$conf" | grep -qxF -- "$line" || fail "README" "\"$line\" is not a line of the shipped file"
+done <<<"$shown"
 
 private_folder "$work/db"
 start_server open --database "$work/db/open.sqlite" --uploads-per-minute 0 --live-posts-per-minute 0 \
