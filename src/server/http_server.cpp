@@ -261,12 +261,13 @@ awaitable<void> streamLiveGame(beast::tcp_stream& stream, Shared& shared, const 
     };
     std::pair<LiveRelay::Joined, std::shared_ptr<LiveRelay::Spectator>> joining;
     bool failed = false;
+    std::string failure;
     try {
         joining = co_await offload<std::pair<LiveRelay::Joined, std::shared_ptr<LiveRelay::Spectator>>>(
             shared.work, [&] { return shared.relay.join(id, after, wake); });
     } catch (const std::exception& e) {
-        logError(("live game " + id).c_str(), e);
         failed = true;
+        failure = std::string("failed: ") + e.what();
     }
     const auto& [joined, spectator] = joining;
     if (failed || joined != LiveRelay::Joined::Watching) {
@@ -274,6 +275,7 @@ awaitable<void> streamLiveGame(beast::tcp_stream& stream, Shared& shared, const 
                            : joined == LiveRelay::Joined::NoSuchGame
                                ? errorResponse(404, "no such live game")
                                : retryLater(503, "the server has as many spectators as it will; try again soon", 10);
+        if (failed) refusal.reason = failure;
         answered(shared, routed, request, refusal);
         co_await send(stream, std::move(refusal), version, false, false, settings);
         co_return;
@@ -429,8 +431,9 @@ awaitable<Response> serve(Shared& shared, const Routed& routed, const Request& r
                 break;
         }
     } catch (const std::exception& e) {
-        logError(request.target.c_str(), e);
+        // Said once, in the request's line of the log (answered()).
         response = errorResponse(500, "the server failed to answer; try again later");
+        response.reason = std::string("failed: ") + e.what();
     }
     co_return response;
 }
