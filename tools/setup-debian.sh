@@ -23,8 +23,9 @@ packages=(g++ cmake make libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfi
 # nlohmann's JSON (headers only) reads the server's answer.
 packages+=(libcurl4-openssl-dev nlohmann-json3-dev)
 # tenlanes-server (TENLANES_SERVER): Boost.Beast and Asio, SQLite, libpqxx
-# (found with pkg-config) and OpenSSL's SHA-256.
-packages+=(libboost-dev libsqlite3-dev libpqxx-dev libssl-dev pkg-config)
+# (found with pkg-config), OpenSSL's SHA-256, and ICU to compare players'
+# names as people read them.
+packages+=(libboost-dev libsqlite3-dev libpqxx-dev libssl-dev pkg-config libicu-dev)
 # The server's tests: a PostgreSQL of their own (initdb, pg_ctl), curl as the
 # client, and wrk for its benchmarks.
 server_tests=(postgresql-15 curl wrk)

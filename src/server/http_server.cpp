@@ -520,6 +520,18 @@ awaitable<void> sweepLiveGames(Shared& shared) {
     }
 }
 
+// Names held from before names were keyed get their keys, a thousand to a
+// transaction, on the work pool between the requests' calls: a store of a
+// million names is done in a minute or so, and the server answers meanwhile.
+awaitable<void> keyOldNames(Shared& shared) {
+    try {
+        while (co_await offload<int>(shared.work, [&] { return shared.service.keyOldNames(1000); }) > 0) {
+        }
+    } catch (const std::exception& e) {
+        logError("keying the names held", e);
+    }
+}
+
 awaitable<void> listen(asio::io_context& network, tcp::acceptor& acceptor, Shared& shared) {
     for (;;) {
         beast::error_code ec;
@@ -571,6 +583,7 @@ int serve(Service& service, const ServerSettings& settings) {
     signals.async_wait([&](const beast::error_code&, int) { network.stop(); });
     asio::co_spawn(network, listen(network, acceptor, shared), asio::detached);
     asio::co_spawn(asio::make_strand(network), sweepLiveGames(shared), asio::detached);
+    asio::co_spawn(asio::make_strand(network), keyOldNames(shared), asio::detached);
     // Other processes' news of live games, where there are others.
     std::unique_ptr<LiveListener> listener = service.live().listen(
         [&relay](const std::string& payload) { relay.heard(payload); }, [&relay] { relay.resync(); });

@@ -1,3 +1,4 @@
+#include "server/player_name.h"
 #include "server/live_games.h"
 
 #include <openssl/rand.h>
@@ -136,6 +137,7 @@ LiveAnswer LiveGames::start(const LiveStarter& starter, const std::string& body)
     LiveRow row;
     row.id = newLiveId();
     row.name = starter.name;
+    row.nameKey = nameKey(starter.name);
     row.tokenHash = starter.tokenHash;
     row.seed = *sofar.seed;
     row.started = utcTimestamp(now);

@@ -7,6 +7,7 @@
 #include "protocol/limits.h"
 #include "server/game_entry.h"
 #include "server/named_player.h"
+#include "server/player_name.h"
 #include "server/sha256.h"
 #include "server/text.h"
 #include "server/verifier.h"
@@ -103,6 +104,10 @@ Response Service::store(const Upload& upload, const std::string& recording, cons
     const GameEntry entry = enterGame(store_, upload.name, upload.tokenHash, recording, verdict, now());
     if (!entry.stored()) return errorResponse(entry.status, entry.reason);
     return jsonResponse(entry.status, entry.json);
+}
+
+int Service::keyOldNames(int most) {
+    return store_.keyNames(most, [](const std::string& name) { return nameKey(name); });
 }
 
 Response Service::answer(const Request& request, const Routed& routed) {

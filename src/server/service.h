@@ -37,6 +37,10 @@ public:
     // The replayed upload stored, or refused by its verdict.
     Response store(const Upload& upload, const std::string& recording, const Verdict& verdict);
 
+    // Names held from before names were keyed given their keys, at most
+    // `most` of them: how many were (Store::keyNames).
+    int keyOldNames(int most);
+
     // A request the service answers (its route's way is Way::Answer), or
     // the refusal of one that fits no route.
     Response answer(const Request& request, const Routed& routed);

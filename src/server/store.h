@@ -25,6 +25,7 @@ struct GameRow {
 
 struct NewGame {
     std::string name;
+    std::string nameKey;    // player_name.h: names of one key have one owner
     std::string tokenHash;  // SHA-256 of the player's token
     std::string gameHash;   // the same game twice is one entry
     std::string recording;
@@ -63,6 +64,7 @@ enum class LiveState {
 struct LiveRow {
     std::string id;  // 16 lowercase hex digits
     std::string name;
+    std::string nameKey;  // what startLive compares it by; not kept
     std::string tokenHash;
     std::uint32_t seed = 0;
     std::string started;             // "YYYY-MM-DDTHH:MM:SSZ"
@@ -98,9 +100,19 @@ public:
 class Store {
 public:
     virtual ~Store() = default;
-    // The name is claimed by the first token that uses it; a game already
-    // stored (the same game hash) stays the one entry it is.
+    // A name belongs to the token whose new game first claimed it: a game
+    // is refused (NameTaken) when a name of its name's key, or its name
+    // itself, is another token's; a game already stored (the same game
+    // hash) stays the one entry it is and claims nothing. Names held before
+    // they were keyed keep their owners, even two that now have one key:
+    // each owner keeps its own, and a new name of that key is nobody's.
     virtual AddResult addGame(const NewGame& game) = 0;
+    // Names held before names had keys given theirs, at most `most` of them
+    // at a time: how many were. The server calls it in the background until
+    // none is left, so that a large store's migration takes no time at its
+    // start; until then a name is compared with those not yet keyed by
+    // itself alone.
+    virtual int keyNames(int most, const std::function<std::string(const std::string&)>& keyOf) = 0;
     virtual std::vector<GameRow> table(const TableQuery& query) = 0;
     virtual std::optional<GameRow> game(std::int64_t id) = 0;
     virtual std::optional<std::string> recording(std::int64_t id) = 0;
