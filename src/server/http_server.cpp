@@ -18,6 +18,7 @@
 #include "cli/whole_number.h"
 #include "protocol/limits.h"
 #include "server/live_relay.h"
+#include "server/replay_queue.h"
 #include "server/routes.h"
 #include "server/service.h"
 #include "server/text.h"
@@ -50,31 +51,9 @@ struct Shared {
     Service& service;
     const ServerSettings& settings;
     asio::thread_pool& work;
-    asio::thread_pool& replays;
+    ReplayQueue& replays;
     LiveRelay& relay;
     asio::io_context& network;
-    std::atomic<int> replaysTaken{0};  // running and waiting
-};
-
-// A place among the replays running and waiting, taken before an upload's
-// body is read, so that the bodies held at once are bounded too; given back
-// whatever becomes of the upload.
-class ReplaySlot {
-public:
-    ReplaySlot(std::atomic<int>& taken, int limit) : taken_(taken) {
-        held_ = taken_.fetch_add(1) < limit;
-        if (!held_) taken_.fetch_sub(1);
-    }
-    ~ReplaySlot() {
-        if (held_) taken_.fetch_sub(1);
-    }
-    ReplaySlot(const ReplaySlot&) = delete;
-    ReplaySlot& operator=(const ReplaySlot&) = delete;
-    bool held() const { return held_; }
-
-private:
-    std::atomic<int>& taken_;
-    bool held_ = false;
 };
 
 // `f()` on `pool`, its result (or exception) back on the coroutine's executor.
@@ -97,6 +76,42 @@ awaitable<R> offload(asio::thread_pool& pool, F f) {
     };
     co_return co_await asio::async_initiate<const asio::use_awaitable_t<>, void(std::exception_ptr, R)>(
         std::move(initiate), use_awaitable);
+}
+
+// A replay of `recording` in its turn among `key`'s (an address's, or a live
+// game's), its verdict back on the coroutine's executor.
+awaitable<Verdict> replayInTurn(ReplayQueue& queue, const std::string& key, const std::string& recording) {
+    auto initiate = [&queue, &key, &recording](auto handler) {
+        // The queue's jobs are copied; the handler is not to be.
+        auto held = std::make_shared<decltype(handler)>(std::move(handler));
+        queue.run(key, [&recording, held] {
+            std::exception_ptr error;
+            Verdict verdict;
+            try {
+                verdict = verifyInChild(recording);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            auto ex = asio::get_associated_executor(*held);
+            asio::post(ex, [held, error, verdict = std::move(verdict)]() mutable { (*held)(error, std::move(verdict)); });
+        });
+    };
+    co_return co_await asio::async_initiate<const asio::use_awaitable_t<>, void(std::exception_ptr, Verdict)>(
+        std::move(initiate), use_awaitable);
+}
+
+// A place among the replays, or the refusal that says why there is none.
+std::unique_ptr<ReplayQueue::Place> replayPlace(ReplayQueue& queue, const std::string& key,
+                                                std::optional<Response>& refused) {
+    ReplayQueue::Refused why = ReplayQueue::Refused::None;
+    auto place = queue.take(key, why);
+    if (why == ReplayQueue::Refused::AllTaken) refused = retryLater(503, "the server is busy replaying games", 5);
+    if (why == ReplayQueue::Refused::KeysTaken)
+        refused = retryLater(429,
+                             "your address has " + std::to_string(protocol::kMaxReplaysPerAddress) +
+                                 " games waiting for their replays, as many as it may",
+                             5);
+    return place;
 }
 
 template <class Body>
@@ -170,9 +185,13 @@ void logError(const char* what, const std::exception& e) {
 // its end, or nothing when the replays are all taken (the player sends its
 // end again later, or the sweep replays it).
 awaitable<std::optional<Response>> endLiveGame(Shared& shared, std::string id, std::string recording) {
-    ReplaySlot slot(shared.replaysTaken, shared.settings.verifiers + shared.settings.queuedReplays);
-    if (!slot.held()) co_return std::nullopt;
-    const Verdict verdict = co_await offload<Verdict>(shared.replays, [&] { return verifyInChild(recording); });
+    // Each live game waits in a line of its own: the player's address is
+    // not known to the sweep that may replay it.
+    const std::string key = "live " + id;
+    std::optional<Response> refused;
+    const auto place = replayPlace(shared.replays, key, refused);
+    if (!place) co_return std::nullopt;
+    const Verdict verdict = co_await replayInTurn(shared.replays, key, recording);
     LiveAnswer ended = co_await offload<LiveAnswer>(shared.work, [&] {
         LiveAnswer a = shared.service.live().finish(id, recording, verdict);
         if (a.news) shared.relay.advance(*a.news);
@@ -216,7 +235,7 @@ struct StreamWaker {
 
 // GET /api/live/ID: the game's lines as Server-Sent Events, from after line
 // `after`, as they come, until its end.
-awaitable<void> streamLiveGame(beast::tcp_stream& stream, Shared& shared, const std::string& id,
+awaitable<void> streamLiveGame(beast::tcp_stream& stream, Shared& shared, const std::string& id, const std::string& address,
                                std::int64_t after, unsigned version) {
     const ServerSettings& settings = shared.settings;
     auto waker = std::make_shared<StreamWaker>(stream.get_executor());
@@ -227,7 +246,7 @@ awaitable<void> streamLiveGame(beast::tcp_stream& stream, Shared& shared, const 
     bool failed = false;
     try {
         joining = co_await offload<std::pair<LiveRelay::Joined, std::shared_ptr<LiveRelay::Spectator>>>(
-            shared.work, [&] { return shared.relay.join(id, after, wake); });
+            shared.work, [&] { return shared.relay.join(id, after, wake, address); });
     } catch (const std::exception& e) {
         logError(("live game " + id).c_str(), e);
         failed = true;
@@ -242,8 +261,17 @@ awaitable<void> streamLiveGame(beast::tcp_stream& stream, Shared& shared, const 
         co_await send(stream, errorResponse(404, "no such live game"), version, false, false, settings);
         co_return;
     }
+    if (joined == LiveRelay::Joined::AddressFull) {
+        co_await send(stream,
+                      retryLater(429,
+                                 "your address has " + std::to_string(settings.spectatorsPerAddress) +
+                                     " streams of live games open, as many as it may",
+                                 10, "close one, or try again"),
+                      version, false, false, settings);
+        co_return;
+    }
     if (joined == LiveRelay::Joined::Full) {
-        co_await send(stream, retryLater(503, "the server has as many spectators as it will; try again soon", 10),
+        co_await send(stream, retryLater(503, "the server has as many spectators as it will", 10),
                       version, false, false, settings);
         co_return;
     }
@@ -331,7 +359,7 @@ Request requestOf(const http::request_parser<http::string_body>& parser, const s
 // among the replays.
 struct Admitted {
     std::optional<NamedPlayer> player;
-    std::optional<ReplaySlot> slot;
+    std::unique_ptr<ReplayQueue::Place> place;
 };
 
 // The refusal of a request its route's admission does not let in; nothing
@@ -346,8 +374,9 @@ std::optional<Response> admit(Shared& shared, const Routed& routed, const Reques
     if (auto* refused = std::get_if<Response>(&player)) return std::move(*refused);
     admitted.player = std::get<NamedPlayer>(std::move(player));
     if (routed.route->admission == Admission::Upload) {
-        admitted.slot.emplace(shared.replaysTaken, shared.settings.verifiers + shared.settings.queuedReplays);
-        if (!admitted.slot->held()) return retryLater(503, "the server is busy replaying games; try again soon", 5);
+        std::optional<Response> refused;
+        admitted.place = replayPlace(shared.replays, request.address, refused);
+        if (refused) return refused;
     }
     return std::nullopt;
 }
@@ -360,9 +389,8 @@ awaitable<Response> serve(Shared& shared, const Routed& routed, const Request& r
     try {
         switch (routed.route ? routed.route->way : Way::Answer) {
             case Way::Upload: {
-                const Verdict verdict =
-                    co_await offload<Verdict>(shared.replays, [&] { return verifyInChild(request.body); });
-                admitted.slot.reset();
+                const Verdict verdict = co_await replayInTurn(shared.replays, request.address, request.body);
+                admitted.place.reset();
                 response = co_await offload<Response>(
                     shared.work, [&] { return shared.service.store(*admitted.player, request.body, verdict); });
                 break;
@@ -386,7 +414,7 @@ awaitable<Response> serve(Shared& shared, const Routed& routed, const Request& r
                     auto ended = co_await endLiveGame(shared, added.id, std::move(*added.replay));
                     // The lines are held: the end sent again later is answered.
                     response = ended ? std::move(*ended)
-                                     : retryLater(503, "the server is busy replaying games; send the end again soon", 5);
+                                     : retryLater(503, "the server is busy replaying games", 5, "send the end again");
                 }
                 break;
             }
@@ -486,7 +514,7 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
                 }
                 after = static_cast<std::int64_t>(*n);
             }
-            co_await streamLiveGame(stream, shared, routed.match.rest, after, version);
+            co_await streamLiveGame(stream, shared, routed.match.rest, request.address, after, version);
             break;
         }
 
@@ -554,11 +582,12 @@ awaitable<void> listen(asio::io_context& network, tcp::acceptor& acceptor, Share
 
 int serve(Service& service, const ServerSettings& settings) {
     asio::thread_pool work(static_cast<std::size_t>(settings.workThreads));
-    asio::thread_pool replays(static_cast<std::size_t>(settings.verifiers));
+    ReplayQueue replays(settings.verifiers, settings.verifiers + settings.queuedReplays, protocol::kMaxReplaysPerAddress);
     // Before the network, which its spectators' connections leave as they go.
     LiveRelay relay([&service](const std::string& id, std::int64_t after) { return service.live().since(id, after); },
                     [&work](std::function<void()> call) { asio::post(work, std::move(call)); },
-                    RelayLimits{settings.watchedGames, settings.spectators});
+                    RelayLimits{settings.watchedGames, settings.spectators, settings.spectatorsPerAddress,
+                                static_cast<std::size_t>(settings.relayMemoryMiB) << 20});
     asio::io_context network(settings.networkThreads);
     Shared shared{service, settings, work, replays, relay, network};
 
@@ -594,7 +623,6 @@ int serve(Service& service, const ServerSettings& settings) {
     for (auto& t : threads) t.join();
     listener.reset();
     work.join();
-    replays.join();
     return 0;
 }
 

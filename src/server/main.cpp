@@ -90,6 +90,8 @@ int runServer(int argc, char** argv) {
     settings.networkThreads = processors;
     settings.trustedProxies = options.trustedProxies;
     settings.spectators = options.spectators;
+    settings.spectatorsPerAddress = options.spectatorsPerAddress;
+    settings.relayMemoryMiB = options.relayMemoryMiB;
     // Ended games are watched too, for a while.
     settings.watchedGames = 2 * options.liveGames;
 
@@ -113,8 +115,10 @@ int runServer(int argc, char** argv) {
     liveSettings.postsPerMinute = options.livePostsPerMinute;
     liveSettings.maxGames = options.liveGames;
     liveSettings.abandonSeconds = options.abandonSeconds;
-    server::LiveGames live(*store, liveSettings);
-    server::Service service(*store, std::move(site), options.uploadsPerMinute, live);
+    liveSettings.gamesPerPlayer = options.liveGamesPerPlayer;
+    server::ReplayBudget budget(options.replayTicksPerMinute);
+    server::LiveGames live(*store, liveSettings, &budget);
+    server::Service service(*store, std::move(site), options.uploadsPerMinute, live, &budget);
     return server::serve(service, settings);
 }
 

@@ -42,6 +42,11 @@ const char* const kMigrations[] = {
     // the column starts empty and the migration takes no time.
     "ALTER TABLE players ADD COLUMN name_key TEXT;"
     "CREATE INDEX players_by_key ON players (name_key);",
+    // 4: a live game's address, so that the games of one token and of one
+    // address are counted (LiveCaps) by an index, not a scan.
+    "ALTER TABLE live_games ADD COLUMN address TEXT NOT NULL DEFAULT '';"
+    "CREATE INDEX live_games_by_token ON live_games (token_hash, state);"
+    "CREATE INDEX live_games_by_address ON live_games (address, state);",
 };
 
 // Any number: the lock every server takes while it looks at the schema.
@@ -83,6 +88,10 @@ void prepareStatements(pqxx::connection& c) {
     c.prepare("recording", "SELECT recording FROM games WHERE id = $1");
     c.prepare("count", "SELECT count(*) FROM games");
     c.prepare("live_unfinished", "SELECT count(*) FROM live_games WHERE state IN ('playing', 'ending')");
+    c.prepare("live_of_token",
+              "SELECT count(*) FROM live_games WHERE token_hash = $1 AND state IN ('playing', 'ending')");
+    c.prepare("live_of_address", "SELECT count(*) FROM live_games WHERE address = $1 AND state IN ('playing', 'ending')");
+    c.prepare("live_address", "UPDATE live_games SET address = $2 WHERE id = $1");
     c.prepare("live_insert", "INSERT INTO live_games (" LIVE_COLUMNS ") VALUES"
                              " ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17)");
     c.prepare("live_update",
@@ -345,16 +354,21 @@ public:
         });
     }
 
-    LiveStart startLive(const LiveRow& row, const std::vector<std::string>& lines, int maxUnfinished) override {
+    LiveStart startLive(const LiveRow& row, const std::vector<std::string>& lines, LiveCaps caps) override {
         return withConnection([&](pqxx::connection& c) {
             pqxx::work w(c);
             w.exec_params("SELECT pg_advisory_xact_lock($1)", kLiveStartLock);
             if (!ownedBy(w, row.name, row.nameKey, row.tokenHash)) return LiveStart::NameTaken;
-            if (w.exec_prepared("live_unfinished")[0][0].as<std::int64_t>() >= maxUnfinished) return LiveStart::Full;
+            if (w.exec_prepared("live_unfinished")[0][0].as<std::int64_t>() >= caps.all) return LiveStart::Full;
+            if (w.exec_prepared("live_of_token", row.tokenHash)[0][0].as<std::int64_t>() >= caps.perToken)
+                return LiveStart::TokenFull;
+            if (w.exec_prepared("live_of_address", row.address)[0][0].as<std::int64_t>() >= caps.perAddress)
+                return LiveStart::AddressFull;
             w.exec_prepared("live_insert", row.id, row.name, row.tokenHash, static_cast<std::int64_t>(row.seed),
                             row.started, row.startedAt, row.heardAt, row.lines, row.bytes, row.reads, row.lastCheck,
                             row.lastKeyRead, liveStateName(row.state), row.endedAt, row.storedGame, row.refusal,
                             row.answer);
+            w.exec_prepared("live_address", row.id, row.address);
             if (!lines.empty()) w.exec_prepared("line_insert", row.id, std::int64_t{0}, textArray(lines));
             w.commit();
             return LiveStart::Started;

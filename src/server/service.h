@@ -27,7 +27,9 @@ using Upload = NamedPlayer;
 
 class Service {
 public:
-    Service(Store& store, std::unique_ptr<SiteFiles> site, int uploadsPerMinute, LiveGames& live);
+    // `budget`: the replay ticks an upload needs left, and spends (none: no bound).
+    Service(Store& store, std::unique_ptr<SiteFiles> site, int uploadsPerMinute, LiveGames& live,
+            ReplayBudget* budget = nullptr);
 
     LiveGames& live() { return live_; }
 
@@ -69,6 +71,7 @@ private:
     std::unique_ptr<SiteFiles> site_;
     RateLimit uploads_;
     LiveGames& live_;
+    ReplayBudget* budget_;
 };
 
 }  // namespace server

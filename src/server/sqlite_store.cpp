@@ -41,6 +41,11 @@ const char* const kMigrations[] = {
     // the column starts empty and the migration takes no time.
     "ALTER TABLE players ADD COLUMN name_key TEXT;"
     "CREATE INDEX players_by_key ON players (name_key);",
+    // 4: a live game's address, so that the games of one token and of one
+    // address are counted (LiveCaps) by an index, not a scan.
+    "ALTER TABLE live_games ADD COLUMN address TEXT NOT NULL DEFAULT '';"
+    "CREATE INDEX live_games_by_token ON live_games (token_hash, state);"
+    "CREATE INDEX live_games_by_address ON live_games (address, state);",
 };
 
 // Why a call failed, in words that name the cause: SQLite says "database or
@@ -253,14 +258,24 @@ public:
         return use.integer(0);
     }
 
-    LiveStart startLive(const LiveRow& row, const std::vector<std::string>& lines, int maxUnfinished) override {
+    LiveStart startLive(const LiveRow& row, const std::vector<std::string>& lines, LiveCaps caps) override {
         std::lock_guard lock(mutex_);
         return inTransaction([&] {
             if (!ownedBy(row.name, row.nameKey, row.tokenHash)) return std::pair(false, LiveStart::NameTaken);
             {
                 Use use(db_, s().liveUnfinished);
                 use.step();
-                if (use.integer(0) >= maxUnfinished) return std::pair(false, LiveStart::Full);
+                if (use.integer(0) >= caps.all) return std::pair(false, LiveStart::Full);
+            }
+            {
+                Use use(db_, s().liveOfToken);
+                use.bind(1, row.tokenHash).step();
+                if (use.integer(0) >= caps.perToken) return std::pair(false, LiveStart::TokenFull);
+            }
+            {
+                Use use(db_, s().liveOfAddress);
+                use.bind(1, row.address).step();
+                if (use.integer(0) >= caps.perAddress) return std::pair(false, LiveStart::AddressFull);
             }
             {
                 Use use(db_, s().liveInsert);
@@ -268,6 +283,10 @@ public:
                 use.bind(1, row.id).bind(2, row.name).bind(3, row.tokenHash).bind(4, row.seed);
                 use.bind(5, row.started).bind(6, row.startedAt);
                 use.step();
+            }
+            {
+                Use use(db_, s().liveAddress);
+                use.bind(1, row.id).bind(2, row.address).step();
             }
             insertLines(row.id, 0, lines);
             return std::pair(true, LiveStart::Started);
@@ -379,6 +398,9 @@ private:
               recording(db, "SELECT recording FROM games WHERE id = ?1"),
               count(db, "SELECT count(*) FROM games"),
               liveUnfinished(db, "SELECT count(*) FROM live_games WHERE state IN ('playing', 'ending')"),
+              liveOfToken(db, "SELECT count(*) FROM live_games WHERE token_hash = ?1 AND state IN ('playing', 'ending')"),
+              liveOfAddress(db, "SELECT count(*) FROM live_games WHERE address = ?1 AND state IN ('playing', 'ending')"),
+              liveAddress(db, "UPDATE live_games SET address = ?2 WHERE id = ?1"),
               liveInsert(db, "INSERT INTO live_games (" LIVE_COLUMNS ") VALUES"
                              " (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)"),
               liveUpdate(db,
@@ -394,7 +416,7 @@ private:
               liveQuiet(db, "SELECT id FROM live_games WHERE state IN ('playing', 'ending') AND heard_at < ?1"),
               liveForget(db, "DELETE FROM live_games WHERE ended_at > 0 AND ended_at < ?1") {}
         Statement claim, unclaim, owners, unkeyed, setKey, insert, byHash, place, all, bySeed, bySeedAndDays, game, recording, count;
-        Statement liveUnfinished, liveInsert, liveUpdate, liveGet, lineInsert, liveLines, livePlaying, liveQuiet,
+        Statement liveUnfinished, liveOfToken, liveOfAddress, liveAddress, liveInsert, liveUpdate, liveGet, lineInsert, liveLines, livePlaying, liveQuiet,
             liveForget;
     };
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +66,7 @@ struct LiveRow {
     std::string id;  // 16 lowercase hex digits
     std::string name;
     std::string nameKey;  // what startLive compares it by; not kept
+    std::string address;  // whose start it was, for LiveCaps; kept, not read back
     std::string tokenHash;
     std::uint32_t seed = 0;
     std::string started;             // "YYYY-MM-DDTHH:MM:SSZ"
@@ -83,7 +85,15 @@ struct LiveRow {
     std::string answer;              // the answer to the player's end, sent again as it was
 };
 
-enum class LiveStart { Started, NameTaken, Full };
+enum class LiveStart { Started, NameTaken, Full, TokenFull, AddressFull };
+
+// The live games playing or ending at once: in all, of one token, and
+// started from one address.
+struct LiveCaps {
+    LiveCaps(int all, int perToken = std::numeric_limits<int>::max(), int perAddress = std::numeric_limits<int>::max())
+        : all(all), perToken(perToken), perAddress(perAddress) {}
+    int all, perToken, perAddress;
+};
 
 // Changes a live game within one transaction: it sees the row as it stands,
 // no other change between, and may move its fields on and add lines after
@@ -119,8 +129,9 @@ public:
     virtual std::int64_t gameCount() = 0;
 
     // A new live game with its first lines, unless its name belongs to
-    // another token or `maxUnfinished` games are still playing or ending.
-    virtual LiveStart startLive(const LiveRow& row, const std::vector<std::string>& lines, int maxUnfinished) = 0;
+    // another token or as many games as `caps` allow are still playing or
+    // ending (in all, of its token, or from its address).
+    virtual LiveStart startLive(const LiveRow& row, const std::vector<std::string>& lines, LiveCaps caps) = 0;
     // False when there is no such game. Lines numbers are each game's key:
     // no line is ever held twice, nor a number skipped.
     virtual bool updateLive(const std::string& id, const LiveUpdate& update) = 0;

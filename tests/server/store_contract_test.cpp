@@ -305,6 +305,31 @@ TEST_P(StoreContract, LiveGamesAreCountedListedSweptAndForgotten) {
     EXPECT_TRUE(store_->liveGame("000000000000000b"));
 }
 
+// One token, and one address, play only a few live games at once.
+TEST_P(StoreContract, LiveGamesAreCappedByTokenAndByAddress) {
+    const auto start = [&](const char* id, const char* token, const char* address) {
+        LiveRow row = liveRow(id, std::string("p") + token, token, 100);
+        row.address = address;
+        return store_->startLive(row, {"seed 4"}, server::LiveCaps(10, 2, 3));
+    };
+    EXPECT_EQ(start("000000000000000a", "ta", "1.1.1.1"), LiveStart::Started);
+    EXPECT_EQ(start("000000000000000b", "ta", "1.1.1.1"), LiveStart::Started);
+    EXPECT_EQ(start("000000000000000c", "ta", "2.2.2.2"), LiveStart::TokenFull);
+    EXPECT_EQ(start("000000000000000d", "tb", "1.1.1.1"), LiveStart::Started);
+    EXPECT_EQ(start("000000000000000e", "tc", "1.1.1.1"), LiveStart::AddressFull);
+    EXPECT_EQ(start("000000000000000f", "tc", "2.2.2.2"), LiveStart::Started);
+    // A game over counts no more.
+    store_->updateLive("000000000000000a", [](LiveRow& r, std::vector<std::string>&) {
+        r.state = LiveState::Abandoned;
+        r.endedAt = 400;
+        return true;
+    });
+    EXPECT_EQ(start("0000000000000010", "ta", "3.3.3.3"), LiveStart::Started);
+    EXPECT_EQ(start("0000000000000011", "td", "1.1.1.1"), LiveStart::Started);
+    EXPECT_EQ(start("0000000000000012", "te", "1.1.1.1"), LiveStart::AddressFull);
+    EXPECT_EQ(store_->playingLive(10).size(), 5u);
+}
+
 TEST_P(StoreContract, AStoreOtherProcessesShareTellsTheirNews) {
     std::mutex m;
     std::condition_variable changed;
