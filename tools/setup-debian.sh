@@ -28,9 +28,9 @@ packages=(g++ cmake make libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfi
 packages+=(libcurl4-openssl-dev nlohmann-json3-dev)
 # tenlanes-server (TENLANES_SERVER): Boost.Beast and Asio, SQLite, libpqxx
 # (found with pkg-config), OpenSSL's random bytes and Nettle's SHA-256 (the
-# replay program links Nettle alone), and prometheus-cpp's core, whose text
-# serializer writes /metrics.
-packages+=(libboost-dev libsqlite3-dev libpqxx-dev libssl-dev nettle-dev pkg-config prometheus-cpp-dev)
+# replay program links Nettle alone), ICU to compare players' names as people
+# read them, and prometheus-cpp's core, whose text serializer writes /metrics.
+packages+=(libboost-dev libsqlite3-dev libpqxx-dev libssl-dev nettle-dev pkg-config libicu-dev prometheus-cpp-dev)
 # The server's tests: a PostgreSQL of their own (initdb, pg_ctl; and
 # pg_createcluster for the installed package's), curl as the client, wrk and
 # valgrind (callgrind's instruction counts) for its benchmarks, sudo, which

@@ -19,6 +19,7 @@
 #include "protocol/limits.h"
 #include "server/live_relay.h"
 #include "server/metrics.h"
+#include "server/replay_queue.h"
 #include "server/request_log.h"
 #include "server/routes.h"
 #include "server/service.h"
@@ -52,11 +53,10 @@ struct Shared {
     Service& service;
     const ServerSettings& settings;
     asio::thread_pool& work;
-    asio::thread_pool& replays;
+    ReplayQueue& replays;
     LiveRelay& relay;
     asio::io_context& network;
     Metrics* metrics;  // none: nothing is counted
-    std::atomic<int> replaysTaken{0};  // running and waiting
 };
 
 // An answer counted, and when it refuses or fails, said on standard error
@@ -75,42 +75,21 @@ void answered(Shared& shared, const Routed& routed, const Request& request, cons
 
 // A replay in its child, its processor time counted, and a replay that
 // cannot be started remembered until one can (GET /healthz says so).
-Verdict replay(Shared& shared, const std::string& recording) {
+Verdict replayCounted(Metrics* metrics, const std::string& recording) {
     double cpuSeconds = 0;
     Verdict verdict;
     try {
         verdict = verifyInChild(recording, &cpuSeconds);
     } catch (const std::exception& e) {
-        if (shared.metrics) shared.metrics->replayFailed(e.what());
+        if (metrics) metrics->replayFailed(e.what());
         throw;
     }
-    if (shared.metrics) {
-        shared.metrics->replayStarted();
-        shared.metrics->replayed(cpuSeconds);
+    if (metrics) {
+        metrics->replayStarted();
+        metrics->replayed(cpuSeconds);
     }
     return verdict;
 }
-
-// A place among the replays running and waiting, taken before an upload's
-// body is read, so that the bodies held at once are bounded too; given back
-// whatever becomes of the upload.
-class ReplaySlot {
-public:
-    ReplaySlot(std::atomic<int>& taken, int limit) : taken_(taken) {
-        held_ = taken_.fetch_add(1) < limit;
-        if (!held_) taken_.fetch_sub(1);
-    }
-    ~ReplaySlot() {
-        if (held_) taken_.fetch_sub(1);
-    }
-    ReplaySlot(const ReplaySlot&) = delete;
-    ReplaySlot& operator=(const ReplaySlot&) = delete;
-    bool held() const { return held_; }
-
-private:
-    std::atomic<int>& taken_;
-    bool held_ = false;
-};
 
 // `f()` on `pool`, its result (or exception) back on the coroutine's executor.
 template <class R, class F>
@@ -132,6 +111,43 @@ awaitable<R> offload(asio::thread_pool& pool, F f) {
     };
     co_return co_await asio::async_initiate<const asio::use_awaitable_t<>, void(std::exception_ptr, R)>(
         std::move(initiate), use_awaitable);
+}
+
+// A replay of `recording` in its turn among `key`'s (an address's, or a live
+// game's), its verdict back on the coroutine's executor.
+awaitable<Verdict> replayInTurn(Shared& shared, const std::string& key, const std::string& recording) {
+    ReplayQueue& queue = shared.replays;
+    auto initiate = [&queue, &key, &recording, metrics = shared.metrics](auto handler) {
+        // The queue's jobs are copied; the handler is not to be.
+        auto held = std::make_shared<decltype(handler)>(std::move(handler));
+        queue.run(key, [&recording, held, metrics] {
+            std::exception_ptr error;
+            Verdict verdict;
+            try {
+                verdict = replayCounted(metrics, recording);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            auto ex = asio::get_associated_executor(*held);
+            asio::post(ex, [held, error, verdict = std::move(verdict)]() mutable { (*held)(error, std::move(verdict)); });
+        });
+    };
+    co_return co_await asio::async_initiate<const asio::use_awaitable_t<>, void(std::exception_ptr, Verdict)>(
+        std::move(initiate), use_awaitable);
+}
+
+// A place among the replays, or the refusal that says why there is none.
+std::unique_ptr<ReplayQueue::Place> replayPlace(ReplayQueue& queue, const std::string& key,
+                                                std::optional<Response>& refused) {
+    ReplayQueue::Refused why = ReplayQueue::Refused::None;
+    auto place = queue.take(key, why);
+    if (why == ReplayQueue::Refused::AllTaken) refused = retryLater(503, "the server is busy replaying games", 5);
+    if (why == ReplayQueue::Refused::KeysTaken)
+        refused = retryLater(429,
+                             "your address has " + std::to_string(protocol::kMaxReplaysPerAddress) +
+                                 " games waiting for their replays, as many as it may",
+                             5);
+    return place;
 }
 
 template <class Body>
@@ -205,9 +221,13 @@ void logError(const char* what, const std::exception& e) {
 // its end, or nothing when the replays are all taken (the player sends its
 // end again later, or the sweep replays it).
 awaitable<std::optional<Response>> endLiveGame(Shared& shared, std::string id, std::string recording) {
-    ReplaySlot slot(shared.replaysTaken, shared.settings.verifiers + shared.settings.queuedReplays);
-    if (!slot.held()) co_return std::nullopt;
-    const Verdict verdict = co_await offload<Verdict>(shared.replays, [&] { return replay(shared, recording); });
+    // Each live game waits in a line of its own: the player's address is
+    // not known to the sweep that may replay it.
+    const std::string key = "live " + id;
+    std::optional<Response> refused;
+    const auto place = replayPlace(shared.replays, key, refused);
+    if (!place) co_return std::nullopt;
+    const Verdict verdict = co_await replayInTurn(shared, key, recording);
     LiveAnswer ended = co_await offload<LiveAnswer>(shared.work, [&] {
         LiveAnswer a = shared.service.live().finish(id, recording, verdict);
         if (a.news) shared.relay.advance(*a.news);
@@ -254,6 +274,7 @@ struct StreamWaker {
 awaitable<void> streamLiveGame(beast::tcp_stream& stream, Shared& shared, const Routed& routed,
                                const Request& request, std::int64_t after, unsigned version) {
     const std::string& id = routed.match.rest;
+    const std::string& address = request.address;
     const ServerSettings& settings = shared.settings;
     auto waker = std::make_shared<StreamWaker>(stream.get_executor());
     LiveRelay::Wake wake = [weak = std::weak_ptr<StreamWaker>(waker)](bool drop) {
@@ -264,18 +285,28 @@ awaitable<void> streamLiveGame(beast::tcp_stream& stream, Shared& shared, const 
     std::string failure;
     try {
         joining = co_await offload<std::pair<LiveRelay::Joined, std::shared_ptr<LiveRelay::Spectator>>>(
-            shared.work, [&] { return shared.relay.join(id, after, wake); });
+            shared.work, [&] { return shared.relay.join(id, after, wake, address); });
     } catch (const std::exception& e) {
         failed = true;
         failure = std::string("failed: ") + e.what();
     }
     const auto& [joined, spectator] = joining;
     if (failed || joined != LiveRelay::Joined::Watching) {
-        Response refusal = failed ? errorResponse(500, "the server failed to answer; try again later")
-                           : joined == LiveRelay::Joined::NoSuchGame
-                               ? errorResponse(404, "no such live game")
-                               : retryLater(503, "the server has as many spectators as it will; try again soon", 10);
-        if (failed) refusal.reason = failure;
+        Response refusal;
+        if (failed) {
+            // Said once, in the request's line of the log.
+            refusal = errorResponse(500, "the server failed to answer; try again later");
+            refusal.reason = failure;
+        } else if (joined == LiveRelay::Joined::NoSuchGame) {
+            refusal = errorResponse(404, "no such live game");
+        } else if (joined == LiveRelay::Joined::AddressFull) {
+            refusal = retryLater(429,
+                                 "your address has " + std::to_string(settings.spectatorsPerAddress) +
+                                     " streams of live games open, as many as it may",
+                                 10, "close one, or try again");
+        } else {
+            refusal = retryLater(503, "the server has as many spectators as it will", 10);
+        }
         answered(shared, routed, request, refusal);
         co_await send(stream, std::move(refusal), version, false, false, settings);
         co_return;
@@ -365,7 +396,7 @@ Request requestOf(const http::request_parser<http::string_body>& parser, const s
 // among the replays.
 struct Admitted {
     std::optional<NamedPlayer> player;
-    std::optional<ReplaySlot> slot;
+    std::unique_ptr<ReplayQueue::Place> place;
 };
 
 // The refusal of a request its route's admission does not let in; nothing
@@ -380,8 +411,9 @@ std::optional<Response> admit(Shared& shared, const Routed& routed, const Reques
     if (auto* refused = std::get_if<Response>(&player)) return std::move(*refused);
     admitted.player = std::get<NamedPlayer>(std::move(player));
     if (routed.route->admission == Admission::Upload) {
-        admitted.slot.emplace(shared.replaysTaken, shared.settings.verifiers + shared.settings.queuedReplays);
-        if (!admitted.slot->held()) return retryLater(503, "the server is busy replaying games; try again soon", 5);
+        std::optional<Response> refused;
+        admitted.place = replayPlace(shared.replays, request.address, refused);
+        if (refused) return refused;
     }
     return std::nullopt;
 }
@@ -394,9 +426,8 @@ awaitable<Response> serve(Shared& shared, const Routed& routed, const Request& r
     try {
         switch (routed.route ? routed.route->way : Way::Answer) {
             case Way::Upload: {
-                const Verdict verdict =
-                    co_await offload<Verdict>(shared.replays, [&] { return replay(shared, request.body); });
-                admitted.slot.reset();
+                const Verdict verdict = co_await replayInTurn(shared, request.address, request.body);
+                admitted.place.reset();
                 response = co_await offload<Response>(
                     shared.work, [&] { return shared.service.store(*admitted.player, request.body, verdict); });
                 break;
@@ -420,7 +451,7 @@ awaitable<Response> serve(Shared& shared, const Routed& routed, const Request& r
                     auto ended = co_await endLiveGame(shared, added.id, std::move(*added.replay));
                     // The lines are held: the end sent again later is answered.
                     response = ended ? std::move(*ended)
-                                     : retryLater(503, "the server is busy replaying games; send the end again soon", 5);
+                                     : retryLater(503, "the server is busy replaying games", 5, "send the end again");
                 }
                 break;
             }
@@ -466,7 +497,6 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
                      ec != http::error::end_of_stream && ec != http::error::partial_message)
                 refusal = errorResponse(400, "the request cannot be read");
             if (refusal) {
-                // Its line, if any of it came, is the client's own bytes: escaped as it is logged.
                 answered(shared, nullptr, "-", "-", peer, *refusal);
                 co_await send(stream, std::move(*refusal), 11, false, false, settings);
             }
@@ -568,6 +598,18 @@ awaitable<void> sweepLiveGames(Shared& shared) {
     }
 }
 
+// Names held from before names were keyed get their keys, a thousand to a
+// transaction, on the work pool between the requests' calls: a store of a
+// million names is done in a minute or so, and the server answers meanwhile.
+awaitable<void> keyOldNames(Shared& shared) {
+    try {
+        while (co_await offload<int>(shared.work, [&] { return shared.service.keyOldNames(1000); }) > 0) {
+        }
+    } catch (const std::exception& e) {
+        logError("keying the names held", e);
+    }
+}
+
 awaitable<void> listen(asio::io_context& network, tcp::acceptor& acceptor, Shared& shared) {
     for (;;) {
         beast::error_code ec;
@@ -590,19 +632,20 @@ awaitable<void> listen(asio::io_context& network, tcp::acceptor& acceptor, Share
 
 int serve(Service& service, const ServerSettings& settings) {
     asio::thread_pool work(static_cast<std::size_t>(settings.workThreads));
-    asio::thread_pool replays(static_cast<std::size_t>(settings.verifiers));
+    ReplayQueue replays(settings.verifiers, settings.verifiers + settings.queuedReplays, protocol::kMaxReplaysPerAddress);
     // Before the network, which its spectators' connections leave as they go.
     LiveRelay relay([&service](const std::string& id, std::int64_t after) { return service.live().since(id, after); },
                     [&work](std::function<void()> call) { asio::post(work, std::move(call)); },
-                    RelayLimits{settings.watchedGames, settings.spectators});
+                    RelayLimits{settings.watchedGames, settings.spectators, settings.spectatorsPerAddress,
+                                static_cast<std::size_t>(settings.relayMemoryMiB) << 20});
     asio::io_context network(settings.networkThreads);
     Shared shared{service, settings, work, replays, relay, network, service.monitored()};
-    const int replayPlaces = settings.verifiers + settings.queuedReplays;
     if (shared.metrics)
-        shared.metrics->gauges = [&shared, &relay, replayPlaces] {
+        shared.metrics->gauges = [&replays, &relay] {
             MetricsGauges g;
-            g.replayQueue = shared.replaysTaken.load();
-            g.replayQueueLimit = replayPlaces;
+            const ReplayQueue::Taken taken = replays.taken();
+            g.replayQueue = taken.taken;
+            g.replayQueueLimit = taken.places;
             g.spectators = static_cast<std::int64_t>(relay.spectators());
             const LiveRelay::Held held = relay.held();
             g.relayGames = static_cast<std::int64_t>(held.games);
@@ -631,6 +674,7 @@ int serve(Service& service, const ServerSettings& settings) {
     signals.async_wait([&](const beast::error_code&, int) { network.stop(); });
     asio::co_spawn(network, listen(network, acceptor, shared), asio::detached);
     asio::co_spawn(asio::make_strand(network), sweepLiveGames(shared), asio::detached);
+    asio::co_spawn(asio::make_strand(network), keyOldNames(shared), asio::detached);
     // Other processes' news of live games, where there are others.
     std::unique_ptr<LiveListener> listener = service.live().listen(
         [&relay](const std::string& payload) { relay.heard(payload); }, [&relay] { relay.resync(); });
@@ -641,7 +685,6 @@ int serve(Service& service, const ServerSettings& settings) {
     for (auto& t : threads) t.join();
     listener.reset();
     work.join();
-    replays.join();
     if (shared.metrics) shared.metrics->gauges = nullptr;
     return 0;
 }

@@ -29,6 +29,8 @@ struct ServerSettings {
     int networkThreads = 1;
     std::vector<AddressRange> trustedProxies;  // whose X-Forwarded-For is believed
     int spectators = protocol::kSpectatorsOption.byDefault;  // live games' spectators at once
+    int spectatorsPerAddress = protocol::kSpectatorsPerAddressOption.byDefault;  // of those, from one address
+    int relayMemoryMiB = protocol::kRelayMemoryOption.byDefault;  // the lines held for them, all games together
     // Live games held in memory for them at once: twice the games played.
     int watchedGames = 2 * protocol::kLiveGamesOption.byDefault;
 };

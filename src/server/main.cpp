@@ -93,6 +93,8 @@ int runServer(int argc, char** argv) {
     settings.networkThreads = processors;
     settings.trustedProxies = options.trustedProxies;
     settings.spectators = options.spectators;
+    settings.spectatorsPerAddress = options.spectatorsPerAddress;
+    settings.relayMemoryMiB = options.relayMemoryMiB;
     // Ended games are watched too, for a while.
     settings.watchedGames = 2 * options.liveGames;
 
@@ -116,11 +118,13 @@ int runServer(int argc, char** argv) {
     liveSettings.postsPerMinute = options.livePostsPerMinute;
     liveSettings.maxGames = options.liveGames;
     liveSettings.abandonSeconds = options.abandonSeconds;
+    liveSettings.gamesPerPlayer = options.liveGamesPerPlayer;
+    server::ReplayBudget budget(options.replayTicksPerMinute);
     // Every store call timed, for /metrics.
     server::Metrics metrics;
     const std::unique_ptr<server::Store> measured = server::measureStore(*store, metrics);
-    server::LiveGames live(*measured, liveSettings);
-    server::Service service(*measured, std::move(site), options.uploadsPerMinute, live);
+    server::LiveGames live(*measured, liveSettings, &budget);
+    server::Service service(*measured, std::move(site), options.uploadsPerMinute, live, &budget);
     service.monitorWith(metrics);
     return server::serve(service, settings);
 }

@@ -12,6 +12,9 @@ public:
     AddResult addGame(const NewGame& game) override {
         return timed(DatabaseCall::AddGame, [&] { return store_.addGame(game); });
     }
+    int keyNames(int most, const std::function<std::string(const std::string&)>& keyOf) override {
+        return timed(DatabaseCall::KeyNames, [&] { return store_.keyNames(most, keyOf); });
+    }
     std::vector<GameRow> table(const TableQuery& query) override {
         return timed(DatabaseCall::Table, [&] { return store_.table(query); });
     }
@@ -24,8 +27,8 @@ public:
     std::int64_t gameCount() override {
         return timed(DatabaseCall::GameCount, [&] { return store_.gameCount(); });
     }
-    LiveStart startLive(const LiveRow& row, const std::vector<std::string>& lines, int maxUnfinished) override {
-        return timed(DatabaseCall::StartLive, [&] { return store_.startLive(row, lines, maxUnfinished); });
+    LiveStart startLive(const LiveRow& row, const std::vector<std::string>& lines, LiveCaps caps) override {
+        return timed(DatabaseCall::StartLive, [&] { return store_.startLive(row, lines, caps); });
     }
     bool updateLive(const std::string& id, const LiveUpdate& update) override {
         return timed(DatabaseCall::UpdateLive, [&] { return store_.updateLive(id, update); });

@@ -17,7 +17,7 @@ using prometheus::MetricFamily;
 using prometheus::MetricType;
 
 constexpr std::string_view kCallNames[kDatabaseCalls] = {
-    "addGame",  "table",     "game",        "recording", "gameCount",  "startLive",
+    "addGame",    "keyNames", "table",     "game",        "recording", "gameCount",  "startLive",
     "updateLive", "liveGame", "liveLines", "playingLive", "quietLive", "forgetLive",
 };
 

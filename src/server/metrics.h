@@ -33,6 +33,7 @@ struct Route;
 // The store's calls, as the latency histogram names them.
 enum class DatabaseCall {
     AddGame,
+    KeyNames,
     Table,
     Game,
     Recording,
@@ -45,7 +46,7 @@ enum class DatabaseCall {
     QuietLive,
     ForgetLive,
 };
-inline constexpr std::size_t kDatabaseCalls = 12;
+inline constexpr std::size_t kDatabaseCalls = 13;
 
 // The levels read at a scrape from what holds them.
 struct MetricsGauges {

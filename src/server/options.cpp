@@ -20,6 +20,10 @@ enum Id {
     kSpectators,
     kLivePosts,
     kAbandon,
+    kReplayTicks,
+    kLivePerPlayer,
+    kSpectatorsPerAddress,
+    kRelayMemory,
     kHelp,
     kVersion
 };
@@ -37,6 +41,10 @@ constexpr cli::OptionRule kOptionRules[] = {
     {"spectators", cli::Value::Required, kSpectators},
     {"live-posts-per-minute", cli::Value::Required, kLivePosts},
     {"abandon-after", cli::Value::Required, kAbandon},
+    {"replay-ticks-per-minute", cli::Value::Required, kReplayTicks},
+    {"live-games-per-player", cli::Value::Required, kLivePerPlayer},
+    {"spectators-per-address", cli::Value::Required, kSpectatorsPerAddress},
+    {"relay-memory", cli::Value::Required, kRelayMemory},
     {"help", cli::Value::None, kHelp, 'h'},
     {"version", cli::Value::None, kVersion},
 };
@@ -55,6 +63,10 @@ constexpr CountField kCountFields[] = {
     {kSpectators, &protocol::kSpectatorsOption, &Options::spectators},
     {kLivePosts, &protocol::kLivePostsOption, &Options::livePostsPerMinute},
     {kAbandon, &protocol::kAbandonOption, &Options::abandonSeconds},
+    {kReplayTicks, &protocol::kReplayTicksOption, &Options::replayTicksPerMinute},
+    {kLivePerPlayer, &protocol::kLivePerPlayerOption, &Options::liveGamesPerPlayer},
+    {kSpectatorsPerAddress, &protocol::kSpectatorsPerAddressOption, &Options::spectatorsPerAddress},
+    {kRelayMemory, &protocol::kRelayMemoryOption, &Options::relayMemoryMiB},
 };
 
 const CountField* countField(int id) {
@@ -191,6 +203,24 @@ std::string usageText() {
            "  --abandon-after SECONDS   a live game not heard from for this long is\n"
            "                            abandoned; default " +
            byDefault(protocol::kAbandonOption) +
+           "\n"
+           "  --replay-ticks-per-minute N\n"
+           "                            replay ticks one address, and one token, may\n"
+           "                            spend a minute; default " +
+           byDefault(protocol::kReplayTicksOption) +
+           ", 0: no limit\n"
+           "  --live-games-per-player N live games one token, and one address, may play\n"
+           "                            at once; default " +
+           byDefault(protocol::kLivePerPlayerOption) +
+           "\n"
+           "  --spectators-per-address N\n"
+           "                            spectators' streams one address may hold open;\n"
+           "                            default " +
+           byDefault(protocol::kSpectatorsPerAddressOption) +
+           "\n"
+           "  --relay-memory MIB        the live games' lines held for their spectators,\n"
+           "                            all together; default " +
+           byDefault(protocol::kRelayMemoryOption) +
            "\n"
            "  -h, --help                show this help and exit\n"
            "      --version             show the version and exit\n";

@@ -3,6 +3,8 @@
 //                   [--timeout SECONDS] [--uploads-per-minute N] [--verifiers N]
 //                   [--trust-forwarded-from ADDRESS[,ADDRESS...]] [--live-games N] [--spectators N]
 //                   [--live-posts-per-minute N] [--abandon-after SECONDS]
+//                   [--replay-ticks-per-minute N] [--live-games-per-player N]
+//                   [--spectators-per-address N] [--relay-memory MIB]
 //   tenlanes-server --help | --version
 #pragma once
 
@@ -30,6 +32,10 @@ struct Options {
     int spectators = protocol::kSpectatorsOption.byDefault;  // their spectators at once
     int livePostsPerMinute = protocol::kLivePostsOption.byDefault;  // live games' POSTs from one address
     int abandonSeconds = protocol::kAbandonOption.byDefault;  // a live game not heard from for this long is abandoned
+    int replayTicksPerMinute = protocol::kReplayTicksOption.byDefault;  // of one address, and of one token
+    int liveGamesPerPlayer = protocol::kLivePerPlayerOption.byDefault;  // of one token, and from one address
+    int spectatorsPerAddress = protocol::kSpectatorsPerAddressOption.byDefault;
+    int relayMemoryMiB = protocol::kRelayMemoryOption.byDefault;  // the relay's lines, all games together
     bool help = false;
     bool version = false;
 };

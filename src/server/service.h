@@ -28,7 +28,9 @@ using Upload = NamedPlayer;
 
 class Service {
 public:
-    Service(Store& store, std::unique_ptr<SiteFiles> site, int uploadsPerMinute, LiveGames& live);
+    // `budget`: the replay ticks an upload needs left, and spends (none: no bound).
+    Service(Store& store, std::unique_ptr<SiteFiles> site, int uploadsPerMinute, LiveGames& live,
+            ReplayBudget* budget = nullptr);
 
     LiveGames& live() { return live_; }
 
@@ -37,6 +39,10 @@ public:
     std::variant<Upload, Response> admit(const Request& request);
     // The replayed upload stored, or refused by its verdict.
     Response store(const Upload& upload, const std::string& recording, const Verdict& verdict);
+
+    // Names held from before names were keyed given their keys, at most
+    // `most` of them: how many were (Store::keyNames).
+    int keyOldNames(int most);
 
     // A request the service answers (its route's way is Way::Answer), or
     // the refusal of one that fits no route.
@@ -72,6 +78,7 @@ private:
     std::unique_ptr<SiteFiles> site_;
     RateLimit uploads_;
     LiveGames& live_;
+    ReplayBudget* budget_;
     Metrics* metrics_ = nullptr;
 };
 

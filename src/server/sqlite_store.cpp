@@ -36,6 +36,16 @@ const char* const kMigrations[] = {
     "CREATE INDEX live_games_by_end ON live_games (ended_at);"
     "CREATE TABLE live_lines (game TEXT NOT NULL REFERENCES live_games(id) ON DELETE CASCADE,"
     " number INTEGER NOT NULL, line TEXT NOT NULL, PRIMARY KEY (game, number)) WITHOUT ROWID;",
+    // 3: names compared as people read them, by a key (player_name.h); the
+    // names held before are given theirs in the background (keyNames), so
+    // the column starts empty and the migration takes no time.
+    "ALTER TABLE players ADD COLUMN name_key TEXT;"
+    "CREATE INDEX players_by_key ON players (name_key);",
+    // 4: a live game's address, so that the games of one token and of one
+    // address are counted (LiveCaps) by an index, not a scan.
+    "ALTER TABLE live_games ADD COLUMN address TEXT NOT NULL DEFAULT '';"
+    "CREATE INDEX live_games_by_token ON live_games (token_hash, state);"
+    "CREATE INDEX live_games_by_address ON live_games (address, state);",
 };
 
 // Why a call failed, in words that name the cause: SQLite says "database or
@@ -248,18 +258,24 @@ public:
         return use.integer(0);
     }
 
-    LiveStart startLive(const LiveRow& row, const std::vector<std::string>& lines, int maxUnfinished) override {
+    LiveStart startLive(const LiveRow& row, const std::vector<std::string>& lines, LiveCaps caps) override {
         std::lock_guard lock(mutex_);
         return inTransaction([&] {
-            {
-                Use use(db_, s().owner);
-                use.bind(1, row.name);
-                if (use.step() && use.text(0) != row.tokenHash) return std::pair(false, LiveStart::NameTaken);
-            }
+            if (!ownedBy(row.name, row.nameKey, row.tokenHash)) return std::pair(false, LiveStart::NameTaken);
             {
                 Use use(db_, s().liveUnfinished);
                 use.step();
-                if (use.integer(0) >= maxUnfinished) return std::pair(false, LiveStart::Full);
+                if (use.integer(0) >= caps.all) return std::pair(false, LiveStart::Full);
+            }
+            {
+                Use use(db_, s().liveOfToken);
+                use.bind(1, row.tokenHash).step();
+                if (use.integer(0) >= caps.perToken) return std::pair(false, LiveStart::TokenFull);
+            }
+            {
+                Use use(db_, s().liveOfAddress);
+                use.bind(1, row.address).step();
+                if (use.integer(0) >= caps.perAddress) return std::pair(false, LiveStart::AddressFull);
             }
             {
                 Use use(db_, s().liveInsert);
@@ -267,6 +283,10 @@ public:
                 use.bind(1, row.id).bind(2, row.name).bind(3, row.tokenHash).bind(4, row.seed);
                 use.bind(5, row.started).bind(6, row.startedAt);
                 use.step();
+            }
+            {
+                Use use(db_, s().liveAddress);
+                use.bind(1, row.id).bind(2, row.address).step();
             }
             insertLines(row.id, 0, lines);
             return std::pair(true, LiveStart::Started);
@@ -331,6 +351,23 @@ public:
         use.step();
     }
 
+    int keyNames(int most, const std::function<std::string(const std::string&)>& keyOf) override {
+        std::lock_guard lock(mutex_);
+        return inTransaction([&] {
+            std::vector<std::string> names;
+            {
+                Use use(db_, s().unkeyed);
+                use.bind(1, most);
+                while (use.step()) names.push_back(use.text(0));
+            }
+            for (const std::string& name : names) {
+                Use use(db_, s().setKey);
+                use.bind(1, name).bind(2, keyOf(name)).step();
+            }
+            return std::pair(true, static_cast<int>(names.size()));
+        });
+    }
+
     // One process alone on the file: there is nobody else to hear.
     std::unique_ptr<LiveListener> listenLive(std::function<void(const std::string&)>,
                                              std::function<void()>) override {
@@ -340,8 +377,12 @@ public:
 private:
     struct Statements {
         explicit Statements(sqlite3* db)
-            : claim(db, "INSERT INTO players (name, token_hash) VALUES (?1, ?2) ON CONFLICT (name) DO NOTHING"),
-              owner(db, "SELECT token_hash FROM players WHERE name = ?1"),
+            : claim(db, "INSERT INTO players (name, token_hash, name_key) VALUES (?1, ?2, ?3)"
+                        " ON CONFLICT (name) DO NOTHING RETURNING name"),
+              unclaim(db, "DELETE FROM players WHERE name = ?1"),
+              owners(db, "SELECT name, token_hash FROM players WHERE name = ?1 OR name_key = ?2"),
+              unkeyed(db, "SELECT name FROM players WHERE name_key IS NULL LIMIT ?1"),
+              setKey(db, "UPDATE players SET name_key = ?2 WHERE name = ?1"),
               insert(db,
                      "INSERT INTO games (name, waves, seed, day, submitted, game_hash, recording)"
                      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT (game_hash) DO NOTHING RETURNING id"),
@@ -357,6 +398,9 @@ private:
               recording(db, "SELECT recording FROM games WHERE id = ?1"),
               count(db, "SELECT count(*) FROM games"),
               liveUnfinished(db, "SELECT count(*) FROM live_games WHERE state IN ('playing', 'ending')"),
+              liveOfToken(db, "SELECT count(*) FROM live_games WHERE token_hash = ?1 AND state IN ('playing', 'ending')"),
+              liveOfAddress(db, "SELECT count(*) FROM live_games WHERE address = ?1 AND state IN ('playing', 'ending')"),
+              liveAddress(db, "UPDATE live_games SET address = ?2 WHERE id = ?1"),
               liveInsert(db, "INSERT INTO live_games (" LIVE_COLUMNS ") VALUES"
                              " (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)"),
               liveUpdate(db,
@@ -371,8 +415,8 @@ private:
                               " ORDER BY started_at DESC, id LIMIT ?1"),
               liveQuiet(db, "SELECT id FROM live_games WHERE state IN ('playing', 'ending') AND heard_at < ?1"),
               liveForget(db, "DELETE FROM live_games WHERE ended_at > 0 AND ended_at < ?1") {}
-        Statement claim, owner, insert, byHash, place, all, bySeed, bySeedAndDays, game, recording, count;
-        Statement liveUnfinished, liveInsert, liveUpdate, liveGet, lineInsert, liveLines, livePlaying, liveQuiet,
+        Statement claim, unclaim, owners, unkeyed, setKey, insert, byHash, place, all, bySeed, bySeedAndDays, game, recording, count;
+        Statement liveUnfinished, liveOfToken, liveOfAddress, liveAddress, liveInsert, liveUpdate, liveGet, lineInsert, liveLines, livePlaying, liveQuiet,
             liveForget;
     };
 
@@ -414,25 +458,40 @@ private:
 
     Statements& s() { return *statements_; }
 
+    // Whether the name is the token's: held by it, or not held, and no name
+    // of its key another token's.
+    bool ownedBy(const std::string& name, const std::string& key, const std::string& tokenHash) {
+        Use use(db_, s().owners);
+        use.bind(1, name).bind(2, key);
+        bool ours = true;
+        while (use.step()) {
+            if (use.text(0) == name) return use.text(1) == tokenHash;
+            ours = ours && use.text(1) == tokenHash;
+        }
+        return ours;
+    }
+
     AddResult addInTransaction(const NewGame& g) {
         AddResult result;
+        if (!ownedBy(g.name, g.nameKey, g.tokenHash)) {
+            result.kind = AddResult::Kind::NameTaken;
+            return result;
+        }
+        bool claimed = false;
         {
             Use use(db_, s().claim);
-            use.bind(1, g.name).bind(2, g.tokenHash).step();
-        }
-        {
-            Use use(db_, s().owner);
-            use.bind(1, g.name);
-            if (!use.step() || use.text(0) != g.tokenHash) {
-                result.kind = AddResult::Kind::NameTaken;
-                return result;
-            }
+            claimed = use.bind(1, g.name).bind(2, g.tokenHash).bind(3, g.nameKey).step();
         }
         {
             Use use(db_, s().insert);
             use.bind(1, g.name).bind(2, g.waves).bind(3, static_cast<std::int64_t>(g.seed)).bind(4, g.day);
             use.bind(5, g.submitted).bind(6, g.gameHash).bindBlob(7, g.recording);
             result.kind = use.step() ? AddResult::Kind::Added : AddResult::Kind::AlreadyStored;
+        }
+        // A game already stored claims no name.
+        if (claimed && result.kind == AddResult::Kind::AlreadyStored) {
+            Use use(db_, s().unclaim);
+            use.bind(1, g.name).step();
         }
         {
             Use use(db_, s().byHash);

@@ -126,6 +126,12 @@ done <<EOF_CASES
 out of step|422|bob|$token_b|out-of-step.keys
 enormous file|413|bob|$token_b|enormous.keys
 no token|400|bob||fresh.keys
+ann in capitals, another token|403|ANN|$token_b|fresh.keys
+ann in fullwidth letters|403|%EF%BC%A1nn|$token_b|fresh.keys
+ann with a Cyrillic A|403|%D0%90nn|$token_b|fresh.keys
+ann with a zero-width space|400|a%E2%80%8Bnn|$token_b|fresh.keys
+a right-to-left override|400|%E2%80%AEnna|$token_b|fresh.keys
+a Hangul filler alone|400|%E3%85%A4|$token_b|fresh.keys
 EOF_CASES
 grep -q 'out of step at tick' <<<"$(upload "$base" bob "$token_b" "$work/out-of-step.keys"; echo "$body")" ||
     fail "out of step" "not the simulator's reason"
