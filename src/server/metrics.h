@@ -8,7 +8,8 @@
 //   tenlanes_http_requests_total{route,status}       answers, by route row and status
 //   tenlanes_uploads_accepted_total{result}          stored, already_stored
 //   tenlanes_uploads_refused_total{reason}           bad_request, name_taken, too_slow, too_large,
-//                                                    replay_refused, rate_limited, busy, failed
+//                                                    replay_refused, rate_limited (an address's or a
+//                                                    token's share spent), busy, failed
 //   tenlanes_replays_total, tenlanes_replay_cpu_seconds_total
 //   tenlanes_replay_queue, tenlanes_replay_queue_limit
 //   tenlanes_live_games, tenlanes_spectators, tenlanes_relay_games, tenlanes_relay_held_bytes
