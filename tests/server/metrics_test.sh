@@ -71,6 +71,7 @@ expect_metric tenlanes_spectators = 1
 expect_metric tenlanes_live_games = 1
 expect_metric tenlanes_relay_games = 1
 expect_metric tenlanes_relay_held_bytes = "$(wc -c <"$work/live-start")"
+grep -E '^tenlanes_(spectators|live_games|relay_games|relay_held_bytes) ' <<<"$metrics"
 sed -n "81,${walls_lines}p" "$walls" >"$work/live-rest"
 live_post "$base" "api/live/$game?from=81" "$token_a" "$work/live-rest"
 [[ $status == 200 && $body == *'"ended":true'* ]] || fail "live end" "$status $body"
@@ -134,6 +135,7 @@ as_user "$pg_bin/pg_ctl" -D "$pg_data" -m fast -w stop >/dev/null || fail "Postg
 get "$base" healthz
 [ "$status" = 503 ] && [[ $body == '{"ready":false,"database":"cannot be reached: database: '*'","replays":"alive",'* ]] ||
     fail "healthz without the database" "$status $body"
+echo "$status $body"
 grep -q '^tenlanes-server: 503 GET /healthz from 127.0.0.1: not ready: the database cannot be reached' "$work/main/err" ||
     fail "log of healthz" "$(tail -3 "$work/main/err")"
 as_user "$pg_bin/pg_ctl" -D "$pg_data" -l "$work/pg/log" -w -t 120 \
