@@ -54,7 +54,10 @@ Response Service::healthz(const Request&, const RouteMatch&) {
                                ",\"database\":" + jsonString(database) + ",\"replays\":" + jsonString(replays) +
                                ",\"replayQueue\":" + std::to_string(g.replayQueue) +
                                ",\"replayQueueLimit\":" + std::to_string(g.replayQueueLimit) + "}"));
-    if (!ready) r.reason = "not ready: the database " + database + "; the replays " + replays;
+    // The log says what is wrong, and only that.
+    if (database != "reachable") r.reason = "the database " + database;
+    if (replays != "alive") r.reason += (r.reason.empty() ? "" : "; ") + std::string("the replays: ") + replays;
+    if (!ready) r.reason = "not ready: " + r.reason;
     return r;
 }
 

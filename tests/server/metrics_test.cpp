@@ -16,10 +16,13 @@
 #include <thread>
 #include <vector>
 
+#include "server/live_games.h"
 #include "server/measured_store.h"
 #include "server/metrics.h"
 #include "server/request_log.h"
 #include "server/routes.h"
+#include "server/service.h"
+#include "server/site_files.h"
 
 namespace {
 
@@ -201,6 +204,54 @@ TEST(Metrics, TheMeasuredStoreTimesEachCallUnderItsOwnName) {
         EXPECT_EQ(samples.at(R"(tenlanes_database_call_seconds_count{call="table"})"), 1);
         EXPECT_EQ(samples.at(R"(tenlanes_database_call_seconds_count{call="playingLive"})"), 1);
         EXPECT_FALSE(samples.count(R"(tenlanes_database_call_seconds_count{call="addGame"})"));
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// The operator's two addresses as the route table serves them: nothing
+// without the counters; with them, /metrics in the text format with the
+// store's calls and the live games, and /healthz naming what is wrong (in
+// the build tree no replay program stands where the test's own program
+// would find it, so replays cannot be started).
+TEST(Metrics, TheOperatorsAddressesAnswerFromTheCounters) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("tenlanes-monitoring-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    {
+        const auto store = server::openSqliteStore((folder / "games.sqlite").string());
+        Metrics metrics;
+        const auto measured = server::measureStore(*store, metrics);
+        server::LiveGames live(*measured, server::LiveSettings{0, 0, 100, 1800, 86400});
+        server::Service service(*measured, nullptr, 0, live);
+        const auto get = [&](const char* target) {
+            server::Request r;
+            r.method = "GET";
+            r.target = target;
+            r.address = "127.0.0.1";
+            return service.answer(r);
+        };
+        EXPECT_EQ(get("/metrics").status, 404);
+        EXPECT_EQ(get("/healthz").status, 404);
+
+        service.monitorWith(metrics);
+        metrics.gauges = [] { return server::MetricsGauges{1, 5, 0, 0, 0}; };
+        const server::Response scraped = get("/metrics");
+        EXPECT_EQ(scraped.status, 200);
+        EXPECT_EQ(scraped.contentType, "text/plain; version=0.0.4; charset=utf-8");
+        const auto samples = samplesOf(scraped.body);
+        EXPECT_EQ(samples.at("tenlanes_live_games"), 0);
+        EXPECT_EQ(samples.at("tenlanes_replay_queue"), 1);
+        EXPECT_EQ(samples.at(R"(tenlanes_database_call_seconds_count{call="playingLive"})"), 1);
+
+        const server::Response health = get("/healthz");
+        EXPECT_EQ(health.status, 503);
+        EXPECT_TRUE(health.body.starts_with(
+            R"({"ready":false,"database":"reachable","replays":"cannot run its replay program )"))
+            << health.body;
+        EXPECT_TRUE(health.body.ends_with(R"(,"replayQueue":1,"replayQueueLimit":5})" "\n")) << health.body;
+        EXPECT_TRUE(health.reason.starts_with("not ready: the replays: cannot run its replay program "))
+            << health.reason;
     }
     std::filesystem::remove_all(folder);
 }
