@@ -42,7 +42,7 @@ void noteEnd(const platform::RunEnded& end, RunOutcome& out) {
 
 }  // namespace
 
-RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeeper& scores,
+RunOutcome playRun(const RunPlan& plan, Mode mode, player_files::Recorder& recorder, ScoreKeeper& scores,
                    const std::function<void()>& betweenTicks) {
     RunOutcome out;
     const auto& checks = plan.script.checks;

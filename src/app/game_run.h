@@ -8,10 +8,10 @@
 #include <string>
 
 #include "app/options.h"
-#include "app/recorder.h"
 #include "app/run_plan.h"
 #include "app/score_keeper.h"
 #include "key_files/run_end.h"
+#include "player_files/recorder.h"
 
 namespace app {
 
@@ -35,7 +35,7 @@ struct RunOutcome {
 // Plays the run to its end. The screen is open on return or not (the caller
 // closes it either way). Games lost while the player plays go to `scores`.
 // `betweenTicks`, when set, is called on the game's thread before each tick.
-RunOutcome playRun(const RunPlan& plan, Mode mode, Recorder& recorder, ScoreKeeper& scores,
+RunOutcome playRun(const RunPlan& plan, Mode mode, player_files::Recorder& recorder, ScoreKeeper& scores,
                    const std::function<void()>& betweenTicks = {});
 
 // How the recording says a run that ended this way ended.

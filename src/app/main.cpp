@@ -28,15 +28,15 @@
 #include "app/crash_note.h"
 #include "app/front_end.h"
 #include "app/game_run.h"
-#include "app/live_watch.h"
-#include "app/live_share.h"
 #include "app/options.h"
-#include "app/recorder.h"
 #include "app/run_plan.h"
 #include "app/score_keeper.h"
-#include "app/scores.h"
-#include "app/state_dir.h"
-#include "app/submit.h"
+#include "online_client/share_session.h"
+#include "online_client/submit.h"
+#include "online_client/watch_session.h"
+#include "player_files/recorder.h"
+#include "player_files/scores.h"
+#include "player_files/state_dir.h"
 #include "cli/daily_seed.h"
 #include "cli/message_text.h"
 #include "run/run_loop.h"
@@ -62,28 +62,28 @@ constexpr int kOutOfStep = 3;
 bool frontEndChosen = false;
 
 int printScores() {
-    const auto folder = app::stateDir();
+    const auto folder = player_files::stateDir();
     if (!folder) {
         std::fputs("tenlanes: no home folder to keep scores in\n", stderr);
         return 1;
     }
-    const app::ScoreTable table = app::readScores(*folder);
+    const player_files::ScoreTable table = player_files::readScores(*folder);
     for (const std::string& w : table.warnings) std::fprintf(stderr, "%s\n", w.c_str());
     if (!table.ok) return 1;
-    std::fputs(app::formatScores(table.scores, *folder + "/recordings").c_str(), stdout);
+    std::fputs(player_files::formatScores(table.scores, *folder + "/recordings").c_str(), stdout);
     return 0;
 }
 
 // Every run is recorded unless it is told not to be, or only watches one.
 // False when the recording the command line names cannot be made.
-bool startRecording(const app::Options& options, const app::RunPlan& plan, app::Recorder& recorder) {
+bool startRecording(const app::Options& options, const app::RunPlan& plan, player_files::Recorder& recorder) {
     if (options.mode == Mode::Replay) return true;
     if (options.noRecord) {
         // No file: the lines are made for a game shared as it is played.
     } else if (options.recordPath) {
         if (!recorder.openFile(*options.recordPath)) return false;
-    } else if (const auto state = app::stateDir()) {
-        if (std::string why = app::makeFolders(*state); !why.empty())
+    } else if (const auto state = player_files::stateDir()) {
+        if (std::string why = player_files::makeFolders(*state); !why.empty())
             recorder.skip("this game is not recorded: " + why);
         else
             recorder.openInFolder(*state + "/recordings");
@@ -172,9 +172,12 @@ app::FrontEndChoice showIn(const app::Options& options) {
 constexpr std::chrono::seconds kWatchPatience{30};
 constexpr std::chrono::seconds kKeptPatience{15};
 
+// The server and the name of --submit and --share, if the command line gave them.
+online_client::ServerChoice serverChoice(const app::Options& options) { return {options.server, options.playerName}; }
+
 // tenlanes --watch URL: the game on the server, as it is played.
 int watchProgram(const app::Options& options) {
-    app::LiveWatch watch(*options.watch);
+    online_client::LiveWatch watch(*options.watch);
     const std::optional<std::uint32_t> seed = watch.awaitSeed(kWatchPatience);
     if (!seed) {
         std::fprintf(stderr, "tenlanes: cannot watch %s/live/%s: %s\n", cli::escapeForMessage(options.watch->server).c_str(),
@@ -216,7 +219,7 @@ int watchProgram(const app::Options& options) {
     }
     if (const std::string problem = watch.problem(); !problem.empty())
         std::fprintf(stderr, "tenlanes: the game stopped coming: %s\n", cli::escapeForMessage(problem).c_str());
-    if (const std::optional<app::LiveEnd> end = watch.awaitEnd(kKeptPatience)) {
+    if (const std::optional<online_client::LiveEnd> end = watch.awaitEnd(kKeptPatience)) {
         if (!end->gamePath.empty())
             std::printf("The game is kept at %s%s\n", cli::escapeForMessage(options.watch->server).c_str(),
                         cli::escapeForMessage(end->gamePath).c_str());
@@ -243,7 +246,7 @@ int playProgram(int argc, char** argv) {
         case Mode::DailySeed:
             std::printf("%u\n", static_cast<unsigned>(cli::dailySeed(options.seedDate.value_or(cli::utcDate(now)))));
             return 0;
-        case Mode::Submit: return app::submitGame(options);
+        case Mode::Submit: return online_client::submitGame(options.submitPath, serverChoice(options));
         case Mode::Watch: return watchProgram(options);
         default: break;
     }
@@ -255,7 +258,7 @@ int playProgram(int argc, char** argv) {
     }
     const app::RunPlan& plan = planned.plan;
     if (options.recordPath && options.mode != Mode::Replay && !options.noRecord)
-        if (std::string why = app::recordTargetProblem(*options.recordPath, app::stateDir()); !why.empty()) {
+        if (std::string why = player_files::recordTargetProblem(*options.recordPath, player_files::stateDir()); !why.empty()) {
             std::fprintf(stderr, "tenlanes: %s\n", why.c_str());
             return kBadUsage;
         }
@@ -277,8 +280,8 @@ int playProgram(int argc, char** argv) {
     }
     // A game shared as it is played: the server, the name and the token are
     // checked before the screen opens.
-    app::LiveShare share;
-    if (std::string why = share.prepare(options); !why.empty()) {
+    online_client::LiveShare share;
+    if (std::string why = options.share ? share.prepare(serverChoice(options)) : ""; !why.empty()) {
         std::fprintf(stderr, "tenlanes: %s\n", why.c_str());
         return kBadUsage;
     }
@@ -288,7 +291,7 @@ int playProgram(int argc, char** argv) {
 
     // One run at a time goes on with a recording: a second would score the
     // same game twice. A run still being recorded holds its file the same way.
-    app::RecordingHold hold;
+    player_files::RecordingHold hold;
     if (options.mode == Mode::Resume) {
         if (std::string why = hold.take(plan.recordingPath); !why.empty()) {
             std::fprintf(stderr, "tenlanes: cannot resume %s: %s\n", cli::quoteForMessage(plan.recordingPath).c_str(),
@@ -297,7 +300,7 @@ int playProgram(int argc, char** argv) {
         }
     }
 
-    app::Recorder recorder;
+    player_files::Recorder recorder;
     share.start(recorder, [&feed = keyFeed()] { return feed.readsObservedSoFar(); });
     if (!startRecording(options, plan, recorder)) {
         for (const std::string& w : recorder.warnings()) std::fprintf(stderr, "%s\n", w.c_str());
@@ -309,7 +312,7 @@ int playProgram(int argc, char** argv) {
     platform::setProgramScreens(screens::programScreens(options.mode == Mode::Replay));
     if (options.mode == Mode::Replay) keyFeed().watchRecording(plan.script.events, plan.lastRead);
     if (options.mode == Mode::Resume) keyFeed().catchUpWithRecording(plan.script.events, plan.lastRead);
-    app::ScoreKeeper scores(app::stateDir(), plan.seed, recorder.path());
+    app::ScoreKeeper scores(player_files::stateDir(), plan.seed, recorder.path());
 
     RunOutcome outcome;
     try {

@@ -107,7 +107,7 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
             case kShare: o.share = true; break;
             case kWatch: {
                 o.mode = Mode::Watch;
-                LiveAddressRead read = liveGameAddress(g.value);
+                online_client::LiveAddressRead read = online_client::liveGameAddress(g.value);
                 if (!read.error.empty()) {
                     result.error = "--watch: " + read.error;
                     return result;

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/live_address.h"
 #include "cli/daily_seed.h"
+#include "online_client/live_address.h"
 
 namespace app {
 
@@ -52,7 +52,7 @@ struct Options {
     std::optional<std::string> server;        // --server URL
     std::optional<std::string> playerName;    // --name NAME
     bool share = false;                       // --share: sent to the server as it is played
-    std::optional<LiveGameAddress> watch;     // --watch URL
+    std::optional<online_client::LiveGameAddress> watch;  // --watch URL
 };
 
 struct OptionsResult {

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <vector>
 
-#include "app/kept_file.h"
-#include "app/recorder.h"
-#include "app/state_dir.h"
 #include "cli/message_text.h"
 #include "key_files/recording_file.h"
 #include "key_files/recording_writer.h"
+#include "player_files/kept_file.h"
+#include "player_files/recorder.h"
+#include "player_files/state_dir.h"
 
 namespace app {
 namespace {
@@ -28,7 +28,7 @@ enum class Source { Named, Kept };
 std::string load(const std::string& path, Source source, Mode mode, RunPlan& plan) {
     std::string error;
     std::optional<std::string> text = source == Source::Kept
-                                          ? readKeptFile(path, key_files::kMaxFileBytes, error)
+                                          ? player_files::readKeptFile(path, key_files::kMaxFileBytes, error)
                                           : key_files::readScriptFile(path, error);
     if (!text && error.empty()) error = std::strerror(ENOENT);
     if (!text) return "cannot read the recording " + cli::quoteForMessage(path) + ": " + error;
@@ -56,12 +56,12 @@ void dropQuitKey(RunPlan& plan) {
 }
 
 std::string newestResumable(RunPlan& plan) {
-    const std::optional<std::string> state = stateDir();
+    const std::optional<std::string> state = player_files::stateDir();
     if (!state) return "nothing to resume: there is no home folder to look in";
     const std::string folder = *state + "/recordings";
     for (const std::string& f : {*state, folder})
-        if (std::string why = ownFolderProblem(f, true); !why.empty()) return "nothing to resume: " + why;
-    std::vector<std::string> names = recordingsIn(folder);
+        if (std::string why = player_files::ownFolderProblem(f, true); !why.empty()) return "nothing to resume: " + why;
+    std::vector<std::string> names = player_files::recordingsIn(folder);
     for (auto it = names.rbegin(); it != names.rend(); ++it) {
         RunPlan candidate;
         // The game the closing line offered: one whose first wave began.

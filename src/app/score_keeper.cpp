@@ -14,8 +14,8 @@ void ScoreKeeper::score(int waves) {
         if (warnings_.empty()) warnings_.push_back("tenlanes: no home folder to keep scores in");
         return;
     }
-    const Score score{waves, timestampNow(), seed_, recording_.empty() ? "-" : recording_};
-    const ScoreTable table = addScore(*folder_, score, continued_);
+    const player_files::Score score{waves, player_files::timestampNow(), seed_, recording_.empty() ? "-" : recording_};
+    const player_files::ScoreTable table = addScore(*folder_, score, continued_);
     continued_.reset();
     for (const std::string& w : table.warnings)
         if (std::find(warnings_.begin(), warnings_.end(), w) == warnings_.end()) warnings_.push_back(w);

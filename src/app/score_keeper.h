@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/scores.h"
+#include "player_files/scores.h"
 
 namespace app {
 
@@ -23,7 +23,7 @@ public:
 
     // The run went on with a game its recording's first run scored: the next
     // game scored is that one, and takes the place of its earlier entry.
-    void continues(ContinuedGame game) { continued_ = std::move(game); }
+    void continues(player_files::ContinuedGame game) { continued_ = std::move(game); }
 
     // "You lasted 7 waves. Your best: 12." for the last game scored.
     std::optional<std::string> summary() const;
@@ -33,7 +33,7 @@ private:
     std::optional<std::string> folder_;
     std::uint32_t seed_;
     std::string recording_;
-    std::optional<ContinuedGame> continued_;
+    std::optional<player_files::ContinuedGame> continued_;
     std::optional<int> lastWaves_;
     int best_ = 0;
     std::vector<std::string> warnings_;

@@ -1,4 +1,4 @@
-#include "app/recorder.h"
+#include "player_files/recorder.h"
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -17,8 +17,8 @@
 #include "temp_folder.h"
 
 #include "app/run_plan.h"
-#include "app/state_dir.h"
 #include "key_files/key_script.h"
+#include "player_files/state_dir.h"
 #include "state/digest.h"
 
 namespace {
@@ -52,7 +52,7 @@ using apptest::readFile;
 TEST(Recorder, WritesARecordingThatReadsBack) {
     Folder f;
     const std::string folder = f.path + "/state/recordings";
-    app::Recorder r;
+    player_files::Recorder r;
     ASSERT_TRUE(r.openInFolder(folder));
     r.header("9.9.9", 31337);
     r.key(3, 6);
@@ -91,11 +91,11 @@ TEST(Recorder, TheNewest50AreKept) {
     std::ofstream(f.path + "/notes.txt") << "mine";
     std::ofstream(f.path + "/2020-01-01T000000Z.keys.bak") << "mine too";
 
-    app::Recorder a, b;
+    player_files::Recorder a, b;
     ASSERT_TRUE(a.openInFolder(f.path));
     ASSERT_TRUE(b.openInFolder(f.path));  // the same second: another name
     EXPECT_NE(a.path(), b.path());
-    const std::vector<std::string> names = app::recordingsIn(f.path);
+    const std::vector<std::string> names = player_files::recordingsIn(f.path);
     ASSERT_EQ(names.size(), 50u);
     EXPECT_EQ(f.path + "/" + names[48], a.path());
     EXPECT_EQ(f.path + "/" + names[49], b.path());
@@ -107,7 +107,7 @@ TEST(Recorder, TheNewest50AreKept) {
 TEST(Recorder, FailuresLeaveAWarningAndTheGameUnrecorded) {
     Folder f;
     std::ofstream(f.path + "/plain") << "x";
-    app::Recorder noFolder;
+    player_files::Recorder noFolder;
     EXPECT_FALSE(noFolder.openInFolder(f.path + "/plain/recordings"));
     EXPECT_FALSE(noFolder.recording());
     ASSERT_EQ(noFolder.warnings().size(), 1u);
@@ -115,7 +115,7 @@ TEST(Recorder, FailuresLeaveAWarningAndTheGameUnrecorded) {
     noFolder.key(1, 2);  // nothing to write to, and no harm
 
     // A full disk: the recording stops with one warning, the game goes on.
-    app::Recorder full;
+    player_files::Recorder full;
     ASSERT_TRUE(full.openFile("/dev/full"));
     full.header("1", 1);
     full.key(1, 13);
@@ -142,7 +142,7 @@ TEST(Recorder, AFileThatIsThereIsReplacedOnlyByARecordingWorthKeeping) {
     for (bool keep : {false, true}) {
         std::ofstream(file) << before;
         {
-            app::Recorder r;
+            player_files::Recorder r;
             ASSERT_TRUE(r.openFile(file));
             EXPECT_EQ(r.path(), file);
             r.header("1", 42);
@@ -170,7 +170,7 @@ TEST(Recorder, AFileThatIsThereIsReplacedOnlyByARecordingWorthKeeping) {
         EXPECT_EQ(script.end->read, 3);
     }
     // A file the run made itself goes when it ends with nothing.
-    app::Recorder fresh;
+    player_files::Recorder fresh;
     ASSERT_TRUE(fresh.openFile(f.file("new.keys")));
     fresh.header("1", 1);
     fresh.discard({});
@@ -182,23 +182,23 @@ TEST(Recorder, AFileThatIsThereIsReplacedOnlyByARecordingWorthKeeping) {
 TEST(Recorder, AFileAnotherGameHoldsIsRefused) {
     Folder f;
     const std::string file = f.file("game.keys");
-    app::Recorder first;
+    player_files::Recorder first;
     ASSERT_TRUE(first.openFile(file));
     first.header("1", 1);
     const std::string written = readFile(file);
 
-    app::Recorder second;
+    player_files::Recorder second;
     EXPECT_FALSE(second.openFile(file));
     ASSERT_EQ(second.warnings().size(), 1u);
     EXPECT_NE(second.warnings()[0].find("another tenlanes is writing it or going on with it"), std::string::npos)
         << second.warnings()[0];
-    EXPECT_NE(app::recordTargetProblem(file, std::nullopt).find("another tenlanes"), std::string::npos);
+    EXPECT_NE(player_files::recordTargetProblem(file, std::nullopt).find("another tenlanes"), std::string::npos);
     EXPECT_EQ(readFile(file), written);
 
     std::ofstream(f.file("old.keys")) << "seed 1\n";
-    app::RecordingHold hold;
+    player_files::RecordingHold hold;
     ASSERT_EQ(hold.take(f.file("old.keys")), "");
-    app::Recorder third;
+    player_files::Recorder third;
     EXPECT_FALSE(third.openFile(f.file("old.keys")));
     EXPECT_EQ(readFile(f.file("old.keys")), "seed 1\n");
     EXPECT_EQ(namesIn(f.path), (std::vector<std::string>{"game.keys", "old.keys"}));
@@ -209,7 +209,7 @@ TEST(Recorder, AFileAnotherGameHoldsIsRefused) {
 TEST(Recorder, TheGamesOwnFilesAreRefused) {
     Folder f;
     const std::string state = f.file("state");
-    ASSERT_EQ(app::makeFolders(state + "/recordings"), "");
+    ASSERT_EQ(player_files::makeFolders(state + "/recordings"), "");
     std::ofstream(state + "/scores") << "# tenlanes scores\n";
     std::ofstream(state + "/scores.lock");
     std::ofstream(state + "/recordings/2026-01-01T000000Z.keys") << "seed 1\n";
@@ -217,10 +217,10 @@ TEST(Recorder, TheGamesOwnFilesAreRefused) {
     for (const std::string& target :
          {state + "/scores", state + "/scores.lock", state + "/recordings/2026-01-01T000000Z.keys",
           state + "/recordings/new.keys", state + "/../state/scores", f.file("hard-link")}) {
-        const std::string why = app::recordTargetProblem(target, state);
+        const std::string why = player_files::recordTargetProblem(target, state);
         EXPECT_NE(why.find("the game's own"), std::string::npos) << target << ": " << why;
     }
-    EXPECT_EQ(app::recordTargetProblem(f.file("elsewhere.keys"), state), "");
+    EXPECT_EQ(player_files::recordTargetProblem(f.file("elsewhere.keys"), state), "");
     EXPECT_EQ(readFile(state + "/scores"), "# tenlanes scores\n");
 }
 
@@ -236,12 +236,12 @@ TEST(Recorder, PruningLeavesARecordingARunningGameHolds) {
         utimensat(AT_FDCWD, (f.path + name).c_str(), times, 0);
     }
     const std::string paused = f.file("2020-01-01T000000Z.keys");
-    app::RecordingHold hold;
+    player_files::RecordingHold hold;
     ASSERT_EQ(hold.take(paused), "");
-    app::Recorder r;
+    player_files::Recorder r;
     ASSERT_TRUE(r.openInFolder(f.path));
     EXPECT_EQ(readFile(paused), "seed 1\n");
-    const std::vector<std::string> names = app::recordingsIn(f.path);
+    const std::vector<std::string> names = player_files::recordingsIn(f.path);
     EXPECT_EQ(names.size(), 51u);  // the newest 50, and the one held
     EXPECT_EQ(names[0], "2020-01-01T000000Z.keys");
     EXPECT_EQ(names[1], "2020-01-01T000011Z.keys");
@@ -253,7 +253,7 @@ TEST(Recorder, PruningLeavesARecordingARunningGameHolds) {
 TEST(Recorder, AFullDiskLeavesNoEmptyRecording) {
     Folder f;
     const std::string folder = f.file("recordings");
-    app::Recorder inFolder, named;
+    player_files::Recorder inFolder, named;
     bool openedInFolder = false, openedNamed = false;
     {
         const FullDisk full;
@@ -264,7 +264,7 @@ TEST(Recorder, AFullDiskLeavesNoEmptyRecording) {
         named.header("1", 1);
     }
 
-    for (const app::Recorder* r : {&inFolder, &named}) {
+    for (const player_files::Recorder* r : {&inFolder, &named}) {
         EXPECT_FALSE(r->recording());
         EXPECT_EQ(r->path(), "");
         ASSERT_EQ(r->warnings().size(), 1u);
@@ -280,7 +280,7 @@ TEST(Recorder, AFullDiskLeavesNoEmptyRecording) {
 // sharing; a run with nothing worth keeping sends no end.
 TEST(Recorder, ASharedGameGetsTheSameLines) {
     Folder f;
-    const auto play = [](app::Recorder& r, std::string& shared, bool discard) {
+    const auto play = [](player_files::Recorder& r, std::string& shared, bool discard) {
         r.shareTo([&shared](const std::string& lines) { shared += lines; });
         r.header("9.9.9", 5);
         r.key(3, 6);
@@ -291,7 +291,7 @@ TEST(Recorder, ASharedGameGetsTheSameLines) {
             r.end(1004, {key_files::RunEnd::Quit, {}}, true);
         r.key(1005, 7);  // nothing after the end
     };
-    app::Recorder filed, unfiled, dropped;
+    player_files::Recorder filed, unfiled, dropped;
     std::string toServer, unfiledToServer, droppedToServer;
     ASSERT_TRUE(filed.openFile(f.file("game.keys")));
     play(filed, toServer, false);
@@ -306,7 +306,7 @@ TEST(Recorder, ASharedGameGetsTheSameLines) {
     EXPECT_EQ(droppedToServer.find("end "), std::string::npos);
 
     // A disk that takes nothing more stops the file, and the lines go on.
-    app::Recorder full;
+    player_files::Recorder full;
     std::string fullToServer;
     ASSERT_TRUE(full.openFile(f.file("full.keys")));
     full.shareTo([&](const std::string& lines) { fullToServer += lines; });
@@ -326,7 +326,7 @@ TEST(Recorder, ASharedGameGetsTheSameLines) {
 // would make the file unreadable.
 TEST(Recorder, AReadBeyondTheFormatStopsTheRecordingWhole) {
     Folder f;
-    app::Recorder r;
+    player_files::Recorder r;
     ASSERT_TRUE(r.openFile(f.file("long.keys")));
     r.header("1", 3);
     r.key(key_files::kMaxScriptRead, 13);
@@ -353,8 +353,8 @@ TEST(Recorder, ARelativePathInARemovedFolderIsRefused) {
     ASSERT_EQ(mkdir(gone.c_str(), 0700), 0);
     ASSERT_EQ(chdir(gone.c_str()), 0);
     ASSERT_EQ(rmdir(gone.c_str()), 0);
-    const std::string why = app::recordTargetProblem("game.keys", std::nullopt);
-    app::Recorder r;
+    const std::string why = player_files::recordTargetProblem("game.keys", std::nullopt);
+    player_files::Recorder r;
     const bool opened = r.openFile("game.keys");
     ASSERT_EQ(chdir(home), 0);
     EXPECT_EQ(why.rfind("cannot record to \"game.keys\": the working folder cannot be found", 0), 0u) << why;
@@ -367,15 +367,15 @@ TEST(Recorder, ARelativePathInARemovedFolderIsRefused) {
 TEST(Recorder, ResumeTakesTheNewestGameThatBegan) {
     Folder f;
     const std::string folder = f.file("tenlanes/recordings");
-    ASSERT_EQ(app::makeFolders(folder), "");
+    ASSERT_EQ(player_files::makeFolders(folder), "");
     const std::string begun = folder + "/2026-01-01T000000Z.keys";
     const std::string notBegun = folder + "/2026-01-01T000100Z.keys";
     {
-        app::Recorder a;
+        player_files::Recorder a;
         ASSERT_TRUE(a.openFile(begun));
         a.header("1", 11);
         a.end(400, key_files::Ending{}, true);
-        app::Recorder b;
+        player_files::Recorder b;
         ASSERT_TRUE(b.openFile(notBegun));
         b.header("1", 22);
         b.end(40, key_files::Ending{}, false);

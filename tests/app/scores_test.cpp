@@ -1,4 +1,4 @@
-#include "app/scores.h"
+#include "player_files/scores.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,7 +16,7 @@ namespace {
 using Folder = apptest::TempFolder;
 using apptest::readFile;
 
-app::Score game(int waves, const std::string& ended = "2026-12-16T10:00:00Z") {
+player_files::Score game(int waves, const std::string& ended = "2026-12-16T10:00:00Z") {
     return {waves, ended, 7, "/tmp/some recording.keys"};
 }
 
@@ -25,14 +25,14 @@ TEST(Scores, TheTenBestAreKeptBestFirst) {
     const int waves[] = {3, 12, 7, 1, 7, 30, 2, 9, 4, 5, 6, 8};
     for (int i = 0; i < 12; ++i) {
         const std::string when = "2026-12-16T10:00:" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "Z";
-        const app::ScoreTable t = app::addScore(f.path, game(waves[i], when));
+        const player_files::ScoreTable t = player_files::addScore(f.path, game(waves[i], when));
         EXPECT_TRUE(t.ok);
         EXPECT_TRUE(t.warnings.empty());
     }
-    const app::ScoreTable t = app::readScores(f.path);
+    const player_files::ScoreTable t = player_files::readScores(f.path);
     ASSERT_TRUE(t.ok);
     std::vector<int> kept;
-    for (const app::Score& s : t.scores) kept.push_back(s.waves);
+    for (const player_files::Score& s : t.scores) kept.push_back(s.waves);
     EXPECT_EQ(kept, (std::vector<int>{30, 12, 9, 8, 7, 7, 6, 5, 4, 3}));
     // Of two games with as many waves, the earlier one ranks first.
     EXPECT_EQ(t.scores[4].ended, "2026-12-16T10:00:02Z");
@@ -41,9 +41,9 @@ TEST(Scores, TheTenBestAreKeptBestFirst) {
     struct stat st;
     ASSERT_EQ(stat(f.file("scores").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_NE(app::formatScores(t.scores).find(" 1     30  2026-12-16T10:00:05Z     7  /tmp/some"),
+    EXPECT_NE(player_files::formatScores(t.scores).find(" 1     30  2026-12-16T10:00:05Z     7  /tmp/some"),
               std::string::npos)
-        << app::formatScores(t.scores);
+        << player_files::formatScores(t.scores);
 }
 
 // Two programs that end at the same moment both land in the table.
@@ -52,13 +52,13 @@ TEST(Scores, TheTenBestAreKeptBestFirst) {
 // as wide as its widest entry.
 TEST(Scores, TheTableFitsEightyColumns) {
     const std::string folder = "/home/a-player-with-a-long-name/.local/state/tenlanes/recordings";
-    const std::vector<app::Score> scores = {
+    const std::vector<player_files::Score> scores = {
         {123456, "2026-12-16T10:00:05Z", 4294967295u, folder + "/2026-12-16T100005Z-12.keys"},
         {7, "2026-12-16T11:00:00Z", 5, "/tmp/kept.keys"},
         {3, "2026-12-16T12:00:00Z", 6, folder + "/old/2026-12-16T120000Z.keys"},
         {2, "2026-12-16T13:00:00Z", 8, "-"},
     };
-    const std::string text = app::formatScores(scores, folder);
+    const std::string text = player_files::formatScores(scores, folder);
     EXPECT_EQ(text,
               " #   waves  ended (UTC)                 seed  recording\n"
               " 1  123456  2026-12-16T10:00:05Z  4294967295  2026-12-16T100005Z-12.keys\n"
@@ -66,7 +66,7 @@ TEST(Scores, TheTableFitsEightyColumns) {
               " 3       3  2026-12-16T12:00:00Z           6  " + folder + "/old/2026-12-16T120000Z.keys\n"
               " 4       2  2026-12-16T13:00:00Z           8  -\n");
     // The narrowest numbers keep the headings' widths.
-    EXPECT_EQ(app::formatScores({{1, "2026-12-16T10:00:05Z", 5, folder + "/a.keys"}}, folder),
+    EXPECT_EQ(player_files::formatScores({{1, "2026-12-16T10:00:05Z", 5, folder + "/a.keys"}}, folder),
               " #  waves  ended (UTC)           seed  recording\n"
               " 1      1  2026-12-16T10:00:05Z     5  a.keys\n");
 }
@@ -84,7 +84,7 @@ TEST(Scores, GamesEndingAtOnceAllCount) {
             if (read(go[0], &c, 1) != 0) _exit(3);  // all start when the pipe closes
             // Four programs, two games each: eight games, all within the ten kept.
             for (int n = 0; n < 2; ++n)
-                if (!app::addScore(f.path, game(100 + child * 10 + n)).ok) _exit(1);
+                if (!player_files::addScore(f.path, game(100 + child * 10 + n)).ok) _exit(1);
             _exit(0);
         }
         children.push_back(pid);
@@ -96,7 +96,7 @@ TEST(Scores, GamesEndingAtOnceAllCount) {
         waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    const app::ScoreTable t = app::readScores(f.path);
+    const player_files::ScoreTable t = player_files::readScores(f.path);
     EXPECT_EQ(t.scores.size(), 8u);
 }
 
@@ -108,7 +108,7 @@ TEST(Scores, AResumedGameTakesThePlaceOfItsEarlierEntry) {
     std::ofstream(old) << "seed 7\n";
     std::ofstream(other) << "seed 7\n";
     ASSERT_EQ(symlink(old.c_str(), f.file("link.keys").c_str()), 0);
-    const std::vector<app::Score> table = {
+    const std::vector<player_files::Score> table = {
         // Best first, as the table keeps them.
         {8, "2026-12-16T10:01:00Z", 7, old},    // lost in the first run
         {8, "2026-12-16T10:05:00Z", 7, old},    // the game the first run was quit in
@@ -118,7 +118,7 @@ TEST(Scores, AResumedGameTakesThePlaceOfItsEarlierEntry) {
     };
     struct Case {
         const char* what;
-        app::ContinuedGame continued;
+        player_files::ContinuedGame continued;
         int dropped;  // the entry of `table` that goes, -1 for none
     };
     const Case cases[] = {
@@ -131,15 +131,15 @@ TEST(Scores, AResumedGameTakesThePlaceOfItsEarlierEntry) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Folder scores;
-        for (const app::Score& s : table) app::addScore(scores.path, s);
-        const app::Score resumed{12, "2026-12-16T11:00:00Z", 7, f.file("new.keys")};
-        const app::ScoreTable t = app::addScore(scores.path, resumed, c.continued);
+        for (const player_files::Score& s : table) player_files::addScore(scores.path, s);
+        const player_files::Score resumed{12, "2026-12-16T11:00:00Z", 7, f.file("new.keys")};
+        const player_files::ScoreTable t = player_files::addScore(scores.path, resumed, c.continued);
         ASSERT_TRUE(t.ok);
         std::vector<std::string> expected = {resumed.ended};
         for (int i = 0; i < static_cast<int>(table.size()); ++i)
             if (i != c.dropped) expected.push_back(table[i].ended);
         std::vector<std::string> kept;
-        for (const app::Score& s : app::readScores(scores.path).scores) kept.push_back(s.ended);
+        for (const player_files::Score& s : player_files::readScores(scores.path).scores) kept.push_back(s.ended);
         EXPECT_EQ(kept, expected);
     }
 }
@@ -160,7 +160,7 @@ TEST(Scores, AFileThatIsNotATableIsMovedAsideAndANewOneBegins) {
         SCOPED_TRACE(testing::PrintToString(text));
         Folder f;
         std::ofstream(f.file("scores"), std::ios::binary) << "4\t2026-12-15T09:00:00Z\t3\t-\n" << text;
-        const app::ScoreTable t = app::addScore(f.path, game(6));
+        const player_files::ScoreTable t = player_files::addScore(f.path, game(6));
         EXPECT_TRUE(t.ok);
         ASSERT_EQ(t.warnings.size(), 1u);
         EXPECT_NE(t.warnings[0].find("was not a score table (line 2)"), std::string::npos) << t.warnings[0];
@@ -171,7 +171,7 @@ TEST(Scores, AFileThatIsNotATableIsMovedAsideAndANewOneBegins) {
 
         // A second bad table does not take the first one's place aside.
         std::ofstream(f.file("scores"), std::ios::binary) << text;
-        EXPECT_EQ(app::addScore(f.path, game(2)).warnings.size(), 1u);
+        EXPECT_EQ(player_files::addScore(f.path, game(2)).warnings.size(), 1u);
         EXPECT_EQ(readFile(f.file("scores.bad.2")), text);
     }
 }
@@ -181,12 +181,12 @@ TEST(Scores, AFolderThatCannotBeWrittenLeavesAWarning) {
     // under a plain file, which no one can make a folder in.
     Folder f;
     std::ofstream(f.file("plain")) << "x";
-    const app::ScoreTable t = app::addScore(f.file("plain") + "/tenlanes", game(4));
+    const player_files::ScoreTable t = player_files::addScore(f.file("plain") + "/tenlanes", game(4));
     EXPECT_FALSE(t.ok);
     ASSERT_EQ(t.warnings.size(), 1u);
     EXPECT_EQ(t.warnings[0].rfind("tenlanes: cannot keep the score in ", 0), 0u) << t.warnings[0];
     ASSERT_EQ(t.scores.size(), 1u);  // the game itself is still known
-    EXPECT_FALSE(app::readScores(f.file("plain") + "/tenlanes").ok);
+    EXPECT_FALSE(player_files::readScores(f.file("plain") + "/tenlanes").ok);
 }
 
 // Any path, control bytes and all, goes into the table and reads back as it
@@ -195,16 +195,16 @@ TEST(Scores, EveryPathReadsBackAsItWas) {
     Folder f;
     const std::string paths[] = {"/a\tb", "/c\nd\r", "/e\\x1b", std::string("/f\x1b\x7f\xc2\x9b", 7), "/g h"};
     int waves = 1;
-    for (const std::string& path : paths) app::addScore(f.path, {waves++, "2026-12-16T10:00:00Z", 7, path});
-    const app::ScoreTable t = app::readScores(f.path);
+    for (const std::string& path : paths) player_files::addScore(f.path, {waves++, "2026-12-16T10:00:00Z", 7, path});
+    const player_files::ScoreTable t = player_files::readScores(f.path);
     ASSERT_TRUE(t.ok) << testing::PrintToString(t.warnings);
     std::vector<std::string> read;
-    for (const app::Score& s : t.scores) read.insert(read.begin(), s.recording);
+    for (const player_files::Score& s : t.scores) read.insert(read.begin(), s.recording);
     EXPECT_EQ(read, std::vector<std::string>(std::begin(paths), std::end(paths)));
 
     std::ofstream(f.file("scores"), std::ios::binary)
         << "# tenlanes scores\r\n12\t2026-12-16T10:00:00Z\t7\t/x.keys\r\n";
-    const app::ScoreTable crlf = app::readScores(f.path);
+    const player_files::ScoreTable crlf = player_files::readScores(f.path);
     ASSERT_TRUE(crlf.ok);
     ASSERT_EQ(crlf.scores.size(), 1u);
     EXPECT_EQ(crlf.scores[0].recording, "/x.keys");
@@ -212,10 +212,10 @@ TEST(Scores, EveryPathReadsBackAsItWas) {
 
 TEST(Scores, NoTableYet) {
     Folder f;
-    const app::ScoreTable t = app::readScores(f.path);
+    const player_files::ScoreTable t = player_files::readScores(f.path);
     EXPECT_TRUE(t.ok);
     EXPECT_TRUE(t.scores.empty());
-    EXPECT_EQ(app::formatScores(t.scores), "No games scored yet.\n");
+    EXPECT_EQ(player_files::formatScores(t.scores), "No games scored yet.\n");
 }
 
 }  // namespace

@@ -10,16 +10,16 @@
 
 #include <gtest/gtest.h>
 
-#include "app/config_file.h"
-#include "app/http_post.h"
-#include "app/player_token.h"
-#include "app/server_answer.h"
-#include "app/submit.h"
+#include "online_client/http_post.h"
+#include "online_client/server_answer.h"
+#include "online_client/submit.h"
+#include "player_files/config_file.h"
+#include "player_files/player_token.h"
 #include "temp_folder.h"
 
 namespace {
 
-using ServerKind = app::ServerAnswer::Kind;
+using ServerKind = online_client::ServerAnswer::Kind;
 
 TEST(SubmitSettings, LinesOfTheFile) {
     struct Case {
@@ -40,7 +40,7 @@ TEST(SubmitSettings, LinesOfTheFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const app::ConfigRead read = app::parseConfig(c.text);
+        const player_files::ConfigRead read = player_files::parseConfig(c.text);
         EXPECT_EQ(read.error.rfind(c.error, 0), 0u) << read.error;
         if (c.error[0] != '\0') continue;
         EXPECT_EQ(read.config.server, c.server);
@@ -50,15 +50,15 @@ TEST(SubmitSettings, LinesOfTheFile) {
 
 TEST(SubmitSettings, TheFileIsReadWithoutFollowingLinks) {
     apptest::TempFolder folder;
-    EXPECT_EQ(app::readConfig(folder.file("none")).error, "");  // no file: no settings
+    EXPECT_EQ(player_files::readConfig(folder.file("none")).error, "");  // no file: no settings
     std::ofstream(folder.file("config")) << "name = Ann\n";
-    EXPECT_EQ(app::readConfig(folder.file("config")).config.name, "Ann");
+    EXPECT_EQ(player_files::readConfig(folder.file("config")).config.name, "Ann");
     ASSERT_EQ(symlink(folder.file("config").c_str(), folder.file("link").c_str()), 0);
-    EXPECT_NE(app::readConfig(folder.file("link")).error.find("it is a link"), std::string::npos);
+    EXPECT_NE(player_files::readConfig(folder.file("link")).error.find("it is a link"), std::string::npos);
     ASSERT_EQ(mkfifo(folder.file("fifo").c_str(), 0600), 0);
-    EXPECT_NE(app::readConfig(folder.file("fifo")).error.find("not a regular file"), std::string::npos);
-    std::ofstream(folder.file("huge")) << std::string(app::kMaxConfigBytes + 1, '#');
-    EXPECT_NE(app::readConfig(folder.file("huge")).error.find("larger than"), std::string::npos);
+    EXPECT_NE(player_files::readConfig(folder.file("fifo")).error.find("not a regular file"), std::string::npos);
+    std::ofstream(folder.file("huge")) << std::string(player_files::kMaxConfigBytes + 1, '#');
+    EXPECT_NE(player_files::readConfig(folder.file("huge")).error.find("larger than"), std::string::npos);
 }
 
 // Made once, kept 0600, the same for every later call and for calls at once.
@@ -70,10 +70,10 @@ TEST(PlayerToken, MadeOnceAndKept) {
     for (std::string& t : tokens)
         askers.emplace_back([&] {
             std::string error;
-            t = app::playerToken(folder, error).value_or("error: " + error);
+            t = player_files::playerToken(folder, error).value_or("error: " + error);
         });
     for (std::thread& a : askers) a.join();
-    EXPECT_TRUE(app::isPlayerToken(tokens[0])) << tokens[0];
+    EXPECT_TRUE(player_files::isPlayerToken(tokens[0])) << tokens[0];
     for (const std::string& t : tokens) EXPECT_EQ(t, tokens[0]);
     EXPECT_EQ(apptest::readFile(folder + "/player-token"), tokens[0] + "\n");
     struct stat st;
@@ -82,7 +82,7 @@ TEST(PlayerToken, MadeOnceAndKept) {
 
     apptest::TempFolder other;
     std::string error;
-    const auto second = app::playerToken(other.path, error);
+    const auto second = player_files::playerToken(other.path, error);
     ASSERT_TRUE(second) << error;
     EXPECT_NE(*second, tokens[0]);  // 128 random bits each
 }
@@ -106,14 +106,14 @@ TEST(PlayerToken, AFileThatIsNotOneIsRefused) {
         chmod(folder.path.c_str(), 0700);
         c.plant(folder.file("player-token"));
         std::string error;
-        EXPECT_EQ(app::playerToken(folder.path, error), std::nullopt);
+        EXPECT_EQ(player_files::playerToken(folder.path, error), std::nullopt);
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
     // Nor is one in a folder others may write to.
     apptest::TempFolder shared;
     chmod(shared.path.c_str(), 0777);
     std::string error;
-    EXPECT_EQ(app::playerToken(shared.path, error), std::nullopt);
+    EXPECT_EQ(player_files::playerToken(shared.path, error), std::nullopt);
     EXPECT_NE(error.find("others may write"), std::string::npos) << error;
 }
 
@@ -135,7 +135,7 @@ TEST(SubmitNames, OneTo24PrintableCharacters) {
         {"\xc0\xaf", "the name is not UTF-8 text"},  // an overlong "/"
         {"\xed\xa0\x80", "the name is not UTF-8 text"},  // a surrogate
     };
-    for (const auto& [name, problem] : cases) EXPECT_EQ(app::nameProblem(name), problem) << name;
+    for (const auto& [name, problem] : cases) EXPECT_EQ(online_client::nameProblem(name), problem) << name;
 }
 
 TEST(SubmitAnswers, WhatIsMadeOfEachAnswer) {
@@ -172,7 +172,7 @@ TEST(SubmitAnswers, WhatIsMadeOfEachAnswer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
-        const app::ServerAnswer a = app::readServerAnswer(c.status, c.body, c.retryAfter);
+        const online_client::ServerAnswer a = online_client::readServerAnswer(c.status, c.body, c.retryAfter);
         EXPECT_EQ(a.kind, c.kind);
         if (c.kind == ServerKind::Accepted) {
             EXPECT_EQ(a.gamePath, c.reasonOrPath);
@@ -191,14 +191,14 @@ TEST(SubmitAddresses, ServersAndNamesInTheAddress) {
         {"https://example.org/tenlanes/", "https://example.org/tenlanes"},
     };
     for (const auto& [given, base] : good) {
-        const app::ServerAddress a = app::serverAddress(given);
+        const online_client::ServerAddress a = online_client::serverAddress(given);
         EXPECT_EQ(a.error, "") << given;
         EXPECT_EQ(a.base, base);
     }
     for (const char* bad : {"", "example.org", "ftp://example.org", "file:///etc/passwd", "http://u:p@example.org",
                             "http://example.org/?a=b", "http://exa mple.org"})
-        EXPECT_NE(app::serverAddress(bad).error, "") << bad;
-    EXPECT_EQ(app::percentEncoded("Zoë & <b>/?#"), "Zo%C3%AB%20%26%20%3Cb%3E%2F%3F%23");
+        EXPECT_NE(online_client::serverAddress(bad).error, "") << bad;
+    EXPECT_EQ(online_client::percentEncoded("Zoë & <b>/?#"), "Zo%C3%AB%20%26%20%3Cb%3E%2F%3F%23");
 }
 
 // The newest recording of a run that ended, not one that crashed or is still
@@ -206,7 +206,7 @@ TEST(SubmitAddresses, ServersAndNamesInTheAddress) {
 TEST(SubmitRecordings, TheNewestFinishedGame) {
     apptest::TempFolder folder;
     chmod(folder.path.c_str(), 0700);
-    EXPECT_EQ(app::newestFinishedGame(folder.path), std::nullopt);
+    EXPECT_EQ(online_client::newestFinishedGame(folder.path), std::nullopt);
     const std::pair<const char*, const char*> files[] = {
         {"2026-12-16T010000Z.keys", "seed 1\nend 5 quit\n"},
         {"2026-12-16T020000Z.keys", "seed 2\nend 5 defeat-and-quit\n"},
@@ -220,7 +220,7 @@ TEST(SubmitRecordings, TheNewestFinishedGame) {
         utimensat(AT_FDCWD, folder.file(name).c_str(), times, 0);
         when += 60;
     }
-    EXPECT_EQ(app::newestFinishedGame(folder.path), folder.file("2026-12-16T020000Z.keys"));
+    EXPECT_EQ(online_client::newestFinishedGame(folder.path), folder.file("2026-12-16T020000Z.keys"));
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+// Sending a recording to a server over HTTP or HTTPS with libcurl, which
+// handles certificates, proxies (http_proxy, https_proxy, no_proxy) and
+// redirects no further than it is allowed: none are followed.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace online_client {
+
+class CurlTransfer;
+
+// The addresses of a server's calls, from the address a player gives
+// (http:// or https://, a host, and perhaps a path the server lies under).
+struct ServerAddress {
+    std::string base;   // without a trailing "/"
+    std::string error;  // one line; empty when the address can be used
+};
+
+ServerAddress serverAddress(const std::string& given);
+
+struct HttpReply {
+    bool answered = false;  // false: no answer (`error` says why)
+    long status = 0;
+    std::string body;       // at most a bounded size
+    std::optional<long> retryAfter;
+    std::string error;
+};
+
+// POSTs `body` as text/plain to `url` with "Authorization: Bearer `token`",
+// waiting at most 10 seconds to connect and 120 for the whole exchange.
+HttpReply postText(const std::string& url, const std::string& token, const std::string& body);
+
+// POSTs `body` to `url` through `transfer`, with the headers it has, its
+// connection kept for the next: at most `connectSeconds` to connect and
+// `exchangeSeconds` for the whole, given up when `giveUp` says so (see
+// CurlTransfer::perform). The answer is kept up to 64 KiB.
+HttpReply postThrough(CurlTransfer& transfer, const std::string& url, const std::string& body, long connectSeconds,
+                      long exchangeSeconds, const std::function<bool()>& giveUp);
+
+// `text` percent-encoded for a query's value.
+std::string percentEncoded(const std::string& text);
+
+}  // namespace online_client

@@ -1,0 +1,91 @@
+#include "online_client/submit.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "cli/message_text.h"
+#include "key_files/key_script.h"
+#include "key_files/recording_file.h"
+#include "online_client/http_post.h"
+#include "online_client/server_answer.h"
+#include "online_client/server_settings.h"
+#include "player_files/kept_file.h"
+#include "player_files/player_token.h"
+#include "player_files/recorder.h"
+#include "player_files/state_dir.h"
+
+namespace online_client {
+namespace {
+
+int refuse(int status, const std::string& line) {
+    std::fprintf(stderr, "tenlanes: %s\n", line.c_str());
+    return status;
+}
+
+// A recording a run finished: it has its end line, and that end is not a
+// crash (whose last moments may be missing).
+bool finished(const key_files::KeyScript& script) {
+    return script.badLine == 0 && script.end && script.end->how.way != key_files::RunEnd::Crash;
+}
+
+}  // namespace
+
+std::optional<std::string> newestFinishedGame(const std::string& folder) {
+    if (!player_files::ownFolderProblem(folder).empty()) return std::nullopt;
+    const std::vector<std::string> names = player_files::recordingsIn(folder);
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        const std::string path = folder + "/" + *it;
+        std::string error;
+        const std::optional<std::string> text = player_files::readKeptFile(path, key_files::kMaxFileBytes, error);
+        if (text && finished(key_files::parseKeyScript(*text))) return path;
+    }
+    return std::nullopt;
+}
+
+int submitGame(const std::optional<std::string>& named, const ServerChoice& given) {
+    // The settings file fills in what the command line leaves out.
+    const ServerSettings settings = serverSettings(given, "--submit");
+    if (!settings.error.empty()) return refuse(kSubmitBadArguments, settings.error);
+
+    const std::optional<std::string> state = player_files::stateDir();
+    std::string path;
+    if (named) {
+        path = *named;
+    } else {
+        const std::optional<std::string> newest = state ? newestFinishedGame(*state + "/recordings") : std::nullopt;
+        if (!newest)
+            return refuse(kSubmitBadArguments, "--submit: no finished game in " +
+                                                   (state ? cli::quoteForMessage(*state + "/recordings")
+                                                          : std::string("the recordings folder")) +
+                                                   " to send; name a recording: --submit FILE");
+        path = *newest;
+    }
+    std::string error;
+    const std::optional<std::string> recording = key_files::readScriptFile(path, error);
+    if (!recording) return refuse(kSubmitBadArguments, "cannot read the recording " + cli::quoteForMessage(path) + ": " + error);
+    if (const key_files::KeyScript script = key_files::parseKeyScript(*recording); script.badLine != 0)
+        return refuse(kSubmitBadArguments, cli::quoteForMessage(path) + ":" + std::to_string(script.badLine) +
+                                               ": bad line: " + script.error);
+
+    if (!state) return refuse(kSubmitBadArguments, "no home folder to keep a player token in (set HOME or XDG_STATE_HOME)");
+    const std::optional<std::string> token = player_files::playerToken(*state, error);
+    if (!token) return refuse(kSubmitBadArguments, error);
+
+    const HttpReply reply = postText(settings.server + "/api/games?name=" + percentEncoded(settings.name), *token, *recording);
+    if (!reply.answered)
+        return refuse(kSubmitUnreachable, "cannot reach " + cli::quoteForMessage(settings.server) + ": " + reply.error);
+    const ServerAnswer answer = readServerAnswer(reply.status, reply.body, reply.retryAfter);
+    switch (answer.kind) {
+        case ServerAnswer::Kind::Accepted:
+            std::printf("%s place %ld. Watch it at %s%s\n",
+                        answer.alreadyThere ? "The server had this game already:" : "Accepted:", answer.place,
+                        cli::escapeForMessage(settings.server).c_str(), answer.gamePath.c_str());
+            return kSubmitAccepted;
+        case ServerAnswer::Kind::Refused:
+            return refuse(kSubmitRefused, "the server refused " + cli::quoteForMessage(path) + ": " + answer.reason);
+        case ServerAnswer::Kind::Unreachable: break;
+    }
+    return refuse(kSubmitUnreachable, cli::quoteForMessage(settings.server) + ": " + answer.reason);
+}
+
+}  // namespace online_client
