@@ -56,9 +56,9 @@ struct LiveStreamSettings {
     std::chrono::milliseconds firstPause{500};
     std::chrono::milliseconds longestPause{10'000};
     long connectSeconds = 10;
-    // A server says something every 15 seconds: a stream quiet for longer
-    // than this is taken for lost.
-    long quietSeconds = 45;
+    // A server says something every 15 seconds: a stream quiet for three
+    // times as long is taken for lost.
+    long quietSeconds = 3 * protocol::kStreamKeepAliveSeconds;
 };
 
 class LiveStream {

@@ -41,7 +41,7 @@ using asio::use_awaitable;
 // buffer for it, kept small so that a spectator that reads too slowly shows
 // as one soon.
 constexpr std::size_t kStreamWriteBytes = 64 * 1024;
-constexpr auto kKeepAliveEvery = std::chrono::seconds(15);
+constexpr auto kKeepAliveEvery = std::chrono::seconds(protocol::kStreamKeepAliveSeconds);
 constexpr int kStreamSendBuffer = 128 * 1024;
 
 constexpr const char* kContentSecurityPolicy =
