@@ -8,7 +8,8 @@
 # (nothing buffered); the uploads a minute held for each client through the
 # proxy (127.0.0.1 and 127.0.0.2), an X-Forwarded-For sent to the proxy or
 # around it believed from neither; the operator's addresses kept from the
-# world; and the README shows the file's own lines.
+# world; the streams' read time-out held to their keep-alives (limits.h); and
+# the README shows the file's own lines.
 #   proxy_test.sh TENLANES_SERVER RECORDINGS LIMITS_H NGINX_CONF README
 server=$1
 recordings=$2
@@ -124,6 +125,13 @@ shown=$(awk '/^<!-- tests\/server\/proxy_test.sh checks/ {on = 1; next}
 while IFS= read -r line; do
     sed 's/^ *//' "$conf" | grep -qxF -- "$line" || fail "README" "\"$line\" is not a line of the shipped file"
 done <<<"$shown"
+
+# The streams' read time-out outlasts a spectator's silence, three keep-alives.
+keep_alive=$(sed -n 's/.*inline constexpr int kStreamKeepAliveSeconds = \([0-9]*\);.*/\1/p' "$limits")
+stream_timeout=$(awk '$1 == "location" && index($0, "/api/live {") {inside = 1}
+                      inside && $1 == "proxy_read_timeout" {sub(/s;$/, "", $2); print $2; exit}' "$conf")
+[ -n "$keep_alive" ] && [ -n "$stream_timeout" ] && [ "$stream_timeout" -gt $((3 * keep_alive)) ] ||
+    fail "streams' time-out" "proxy_read_timeout ${stream_timeout:-none} s for keep-alives every ${keep_alive:-?} s"
 
 private_folder "$work/db"
 start_server open --database "$work/db/open.sqlite" --uploads-per-minute 0 --live-posts-per-minute 0 \
