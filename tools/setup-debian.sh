@@ -30,14 +30,16 @@ packages=(g++ cmake make libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfi
 packages+=(libcurl4-openssl-dev nlohmann-json3-dev)
 # tenlanes-server (TENLANES_SERVER): Boost.Beast and Asio, SQLite, libpqxx
 # (found with pkg-config), OpenSSL's random bytes and Nettle's SHA-256 (the
-# replay program links Nettle alone).
-packages+=(libboost-dev libsqlite3-dev libpqxx-dev libssl-dev nettle-dev pkg-config)
+# replay program links Nettle alone), ICU to compare players' names as people
+# read them, and prometheus-cpp's core, whose text serializer writes /metrics.
+packages+=(libboost-dev libsqlite3-dev libpqxx-dev libssl-dev nettle-dev pkg-config libicu-dev prometheus-cpp-dev)
 # The server's tests: a PostgreSQL of their own (initdb, pg_ctl; and
 # pg_createcluster for the installed package's), curl as the client, wrk and
 # valgrind (callgrind's instruction counts) for its benchmarks, sudo, which
 # the README's PostgreSQL recipe runs, and systemd-analyze, which checks the
-# installed unit.
-server_tests=(postgresql-15 curl wrk valgrind sudo systemd)
+# installed unit, and Debian's nginx, the proxy the proxy test puts in front
+# of the server (with openssl, which makes its certificate).
+server_tests=(postgresql-15 curl wrk valgrind sudo systemd nginx openssl)
 # dpkg-shlibdeps (dpkg-dev) works out the package's dependencies; CPack finds
 # the programs for it with file.
 package=(dpkg-dev file)

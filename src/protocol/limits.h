@@ -81,5 +81,8 @@ inline constexpr int kGamesPerPage = 50;
 inline constexpr std::uint64_t kMaxTablePage = 1000000;
 // The games being played that /api/live lists at most.
 inline constexpr int kMaxLiveListed = 100;
+// The replays one address holds at once, running and waiting: the others'
+// uploads find a place however many it sends.
+inline constexpr int kMaxReplaysPerAddress = 2;
 
 }  // namespace protocol

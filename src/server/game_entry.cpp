@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "server/player_name.h"
 #include "server/text.h"
 
 namespace server {
@@ -31,6 +32,7 @@ GameEntry enterGame(Store& store, const std::string& name, const std::string& to
     }
     NewGame g;
     g.name = name;
+    g.nameKey = nameKey(name);
     g.tokenHash = tokenHash;
     g.gameHash = verdict.gameHash;
     g.recording = recording;

@@ -1,3 +1,4 @@
+#include "server/player_name.h"
 #include "server/live_games.h"
 
 #include <openssl/rand.h>
@@ -108,11 +109,15 @@ Response tooLarge() {
 
 }  // namespace
 
-LiveGames::LiveGames(Store& store, const LiveSettings& settings)
-    : store_(store), settings_(settings), starts_(settings.startsPerMinute), posts_(settings.postsPerMinute) {}
+LiveGames::LiveGames(Store& store, const LiveSettings& settings, ReplayBudget* budget)
+    : store_(store),
+      settings_(settings),
+      starts_(settings.startsPerMinute),
+      posts_(settings.postsPerMinute),
+      budget_(budget) {}
 
 std::variant<LiveStarter, Response> LiveGames::admitStart(const Request& request) {
-    return admitPlayer(request, starts_, "too many live games started from your address; try again later");
+    return admitPlayer(request, starts_, "too many live games started from your address", budget_);
 }
 
 LiveAnswer LiveGames::start(const LiveStarter& starter, const std::string& body) {
@@ -136,7 +141,9 @@ LiveAnswer LiveGames::start(const LiveStarter& starter, const std::string& body)
     LiveRow row;
     row.id = newLiveId();
     row.name = starter.name;
+    row.nameKey = nameKey(starter.name);
     row.tokenHash = starter.tokenHash;
+    row.address = starter.address;
     row.seed = *sofar.seed;
     row.started = utcTimestamp(now);
     row.startedAt = row.heardAt = now;
@@ -145,12 +152,23 @@ LiveAnswer LiveGames::start(const LiveStarter& starter, const std::string& body)
     row.lastCheck = sofar.lastCheck;
     row.lastKeyRead = sofar.lastKeyRead;
     row.state = sofar.ended ? LiveState::Ending : LiveState::Playing;
-    switch (store_.startLive(row, lines, settings_.maxGames)) {
+    const LiveCaps caps(settings_.maxGames, settings_.gamesPerPlayer, settings_.gamesPerPlayer);
+    switch (store_.startLive(row, lines, caps)) {
         case LiveStart::NameTaken:
             answer.response = errorResponse(403, "the name " + starter.name + " belongs to another player");
             return answer;
         case LiveStart::Full:
-            answer.response = retryLater(503, "the server holds as many live games as it will; try again later", 60);
+            answer.response = retryLater(503, "the server holds as many live games as it will", 60);
+            return answer;
+        case LiveStart::TokenFull:
+            answer.response = retryLater(
+                429, "your token has " + std::to_string(caps.perToken) + " live games playing, as many as it may", 60,
+                "end one, or try again");
+            return answer;
+        case LiveStart::AddressFull:
+            answer.response = retryLater(
+                429, "your address has " + std::to_string(caps.perAddress) + " live games playing, as many as it may",
+                60, "end one, or try again");
             return answer;
         case LiveStart::Started: break;
     }
@@ -206,7 +224,7 @@ LiveAnswer LiveGames::append(const Request& request) {
     const auto& lines = std::get<std::vector<std::string>>(split);
     int retryAfter = 0;
     if (!posts_.allow(request.address, retryAfter)) {
-        answer.response = retryLater(429, "too many lines sent from your address; try again later", retryAfter);
+        answer.response = retryLater(429, "too many lines sent from your address", retryAfter);
         return answer;
     }
 
@@ -303,6 +321,8 @@ LiveAnswer LiveGames::finish(const std::string& id, const std::string& recording
         return answer;
     }
     const std::time_t now = this->now();
+    // The end's replay is its token's (its address is not kept).
+    if (budget_) budget_->charge("", row->tokenHash, verdict.ticks);
     const GameEntry entry = enterGame(store_, row->name, row->tokenHash, recording, verdict, now);
     std::string said = "{\"confirmed\":" + std::to_string(row->lines) + ",\"ended\":true,";
     said += entry.stored() ? "\"game\":" + entry.json : "\"refused\":" + jsonString(entry.reason);

@@ -40,6 +40,7 @@ struct LiveSettings {
     int startsPerMinute = protocol::kUploadsOption.byDefault;   // from one address; 0: no limit
     int postsPerMinute = protocol::kLivePostsOption.byDefault;  // lines sent, from one address; 0: no limit
     int maxGames = protocol::kLiveGamesOption.byDefault;        // playing (or waiting for their replay) at once
+    int gamesPerPlayer = protocol::kLivePerPlayerOption.byDefault;  // of those, one token's, and one address's
     int abandonSeconds = protocol::kAbandonOption.byDefault;    // a game not heard from for this long is abandoned
     int keepSeconds = protocol::kKeepEndedLiveSeconds;          // an ended game's lines are kept this long
 };
@@ -69,7 +70,9 @@ using LiveStarter = NamedPlayer;
 
 class LiveGames {
 public:
-    LiveGames(Store& store, const LiveSettings& settings);
+    // `budget`: the replay ticks a start needs left, and an end's replay
+    // spends (none: no bound).
+    LiveGames(Store& store, const LiveSettings& settings, ReplayBudget* budget = nullptr);
 
     std::variant<LiveStarter, Response> admitStart(const Request& request);
     LiveAnswer start(const LiveStarter& starter, const std::string& body);
@@ -99,6 +102,8 @@ public:
 
     // How often sweep() is called.
     int sweepSeconds() const;
+    // The games playing (or waiting for their replay) at once, at most.
+    int maxGames() const { return settings_.maxGames; }
 
     // The clock, for tests; the real one by default.
     std::function<std::time_t()> now = [] { return std::time(nullptr); };
@@ -110,6 +115,7 @@ private:
     LiveSettings settings_;
     RateLimit starts_;
     RateLimit posts_;
+    ReplayBudget* budget_;
 };
 
 }  // namespace server

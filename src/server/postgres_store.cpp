@@ -37,6 +37,16 @@ const char* const kMigrations[] = {
     "CREATE INDEX live_games_by_end ON live_games (ended_at);"
     "CREATE TABLE live_lines (game TEXT NOT NULL REFERENCES live_games(id) ON DELETE CASCADE,"
     " number BIGINT NOT NULL, line TEXT NOT NULL, PRIMARY KEY (game, number));",
+    // 3: names compared as people read them, by a key (player_name.h); the
+    // names held before are given theirs in the background (keyNames), so
+    // the column starts empty and the migration takes no time.
+    "ALTER TABLE players ADD COLUMN name_key TEXT;"
+    "CREATE INDEX players_by_key ON players (name_key);",
+    // 4: a live game's address, so that the games of one token and of one
+    // address are counted (LiveCaps) by an index, not a scan.
+    "ALTER TABLE live_games ADD COLUMN address TEXT NOT NULL DEFAULT '';"
+    "CREATE INDEX live_games_by_token ON live_games (token_hash, state);"
+    "CREATE INDEX live_games_by_address ON live_games (address, state);",
 };
 
 // Any number: the lock every server takes while it looks at the schema.
@@ -54,8 +64,15 @@ constexpr const char* kLiveChannel = "tenlanes_live";
     " state, ended_at, stored_game, refusal, answer"
 
 void prepareStatements(pqxx::connection& c) {
-    c.prepare("claim", "INSERT INTO players (name, token_hash) VALUES ($1, $2) ON CONFLICT (name) DO NOTHING");
-    c.prepare("owner", "SELECT token_hash FROM players WHERE name = $1");
+    c.prepare("claim", "INSERT INTO players (name, token_hash, name_key) VALUES ($1, $2, $3)"
+                       " ON CONFLICT (name) DO NOTHING RETURNING name");
+    c.prepare("unclaim", "DELETE FROM players WHERE name = $1");
+    c.prepare("owners", "SELECT name, token_hash FROM players WHERE name = $1 OR name_key = $2");
+    // A name's key, taken for the transaction: two processes that claim
+    // names of one key take turns.
+    c.prepare("key_lock", "SELECT pg_advisory_xact_lock(hashtextextended($1, 0))");
+    c.prepare("unkeyed", "SELECT name FROM players WHERE name_key IS NULL LIMIT $1 FOR UPDATE SKIP LOCKED");
+    c.prepare("set_key", "UPDATE players SET name_key = $2 WHERE name = $1");
     c.prepare("insert",
               "INSERT INTO games (name, waves, seed, day, submitted, game_hash, recording)"
               " VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (game_hash) DO NOTHING RETURNING id");
@@ -71,6 +88,10 @@ void prepareStatements(pqxx::connection& c) {
     c.prepare("recording", "SELECT recording FROM games WHERE id = $1");
     c.prepare("count", "SELECT count(*) FROM games");
     c.prepare("live_unfinished", "SELECT count(*) FROM live_games WHERE state IN ('playing', 'ending')");
+    c.prepare("live_of_token",
+              "SELECT count(*) FROM live_games WHERE token_hash = $1 AND state IN ('playing', 'ending')");
+    c.prepare("live_of_address", "SELECT count(*) FROM live_games WHERE address = $1 AND state IN ('playing', 'ending')");
+    c.prepare("live_address", "UPDATE live_games SET address = $2 WHERE id = $1");
     c.prepare("live_insert", "INSERT INTO live_games (" LIVE_COLUMNS ") VALUES"
                              " ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17)");
     c.prepare("live_update",
@@ -226,6 +247,17 @@ void migrate(pqxx::connection& c) {
     w.commit();
 }
 
+// Whether the name is the token's: held by it, or not held, and no name of
+// its key another token's.
+bool ownedBy(pqxx::work& w, const std::string& name, const std::string& key, const std::string& tokenHash) {
+    bool ours = true;
+    for (const auto& row : w.exec_prepared("owners", name, key)) {
+        if (row[0].as<std::string>() == name) return row[1].as<std::string>() == tokenHash;
+        ours = ours && row[1].as<std::string>() == tokenHash;
+    }
+    return ours;
+}
+
 class PostgresStore final : public Store {
 public:
     PostgresStore(const std::string& url, int connections) : url_(url) {
@@ -245,16 +277,18 @@ public:
         return withConnection([&](pqxx::connection& c) {
             pqxx::work w(c);
             AddResult result;
-            w.exec_prepared("claim", g.name, g.tokenHash);
-            pqxx::result owner = w.exec_prepared("owner", g.name);
-            if (owner.empty() || owner[0][0].as<std::string>() != g.tokenHash) {
+            w.exec_prepared("key_lock", g.nameKey);
+            if (!ownedBy(w, g.name, g.nameKey, g.tokenHash)) {
                 result.kind = AddResult::Kind::NameTaken;
                 return result;
             }
+            const bool claimed = !w.exec_prepared("claim", g.name, g.tokenHash, g.nameKey).empty();
             pqxx::result added = w.exec_prepared("insert", g.name, g.waves, static_cast<std::int64_t>(g.seed), g.day,
                                                  g.submitted, g.gameHash,
                                                  pqxx::binarystring(g.recording.data(), g.recording.size()));
             result.kind = added.empty() ? AddResult::Kind::AlreadyStored : AddResult::Kind::Added;
+            // A game already stored claims no name.
+            if (claimed && result.kind == AddResult::Kind::AlreadyStored) w.exec_prepared("unclaim", g.name);
             pqxx::result stored = w.exec_prepared("by_hash", g.gameHash);
             if (stored.empty()) throw std::runtime_error("database: the game just stored is not there");
             result.game = gameRow(stored[0]);
@@ -262,6 +296,19 @@ public:
             result.place = place[0][0].as<std::int64_t>();
             w.commit();
             return result;
+        });
+    }
+
+    int keyNames(int most, const std::function<std::string(const std::string&)>& keyOf) override {
+        return withConnection([&](pqxx::connection& c) {
+            pqxx::work w(c);
+            const pqxx::result names = w.exec_prepared("unkeyed", most);
+            for (const auto& row : names) {
+                const std::string name = row[0].as<std::string>();
+                w.exec_prepared("set_key", name, keyOf(name));
+            }
+            w.commit();
+            return static_cast<int>(names.size());
         });
     }
 
@@ -307,17 +354,21 @@ public:
         });
     }
 
-    LiveStart startLive(const LiveRow& row, const std::vector<std::string>& lines, int maxUnfinished) override {
+    LiveStart startLive(const LiveRow& row, const std::vector<std::string>& lines, LiveCaps caps) override {
         return withConnection([&](pqxx::connection& c) {
             pqxx::work w(c);
             w.exec_params("SELECT pg_advisory_xact_lock($1)", kLiveStartLock);
-            pqxx::result owner = w.exec_prepared("owner", row.name);
-            if (!owner.empty() && owner[0][0].as<std::string>() != row.tokenHash) return LiveStart::NameTaken;
-            if (w.exec_prepared("live_unfinished")[0][0].as<std::int64_t>() >= maxUnfinished) return LiveStart::Full;
+            if (!ownedBy(w, row.name, row.nameKey, row.tokenHash)) return LiveStart::NameTaken;
+            if (w.exec_prepared("live_unfinished")[0][0].as<std::int64_t>() >= caps.all) return LiveStart::Full;
+            if (w.exec_prepared("live_of_token", row.tokenHash)[0][0].as<std::int64_t>() >= caps.perToken)
+                return LiveStart::TokenFull;
+            if (w.exec_prepared("live_of_address", row.address)[0][0].as<std::int64_t>() >= caps.perAddress)
+                return LiveStart::AddressFull;
             w.exec_prepared("live_insert", row.id, row.name, row.tokenHash, static_cast<std::int64_t>(row.seed),
                             row.started, row.startedAt, row.heardAt, row.lines, row.bytes, row.reads, row.lastCheck,
                             row.lastKeyRead, liveStateName(row.state), row.endedAt, row.storedGame, row.refusal,
                             row.answer);
+            w.exec_prepared("live_address", row.id, row.address);
             if (!lines.empty()) w.exec_prepared("line_insert", row.id, std::int64_t{0}, textArray(lines));
             w.commit();
             return LiveStart::Started;

@@ -1,5 +1,6 @@
 #include "server/service.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/daily_seed.h"
@@ -7,6 +8,7 @@
 #include "protocol/limits.h"
 #include "server/game_entry.h"
 #include "server/named_player.h"
+#include "server/player_name.h"
 #include "server/sha256.h"
 #include "server/text.h"
 #include "server/verifier.h"
@@ -82,27 +84,36 @@ Response errorResponse(int status, std::string_view message) {
     r.status = status;
     r.contentType = "application/json";
     r.body = "{\"status\":" + std::to_string(status) + ",\"error\":" + jsonString(message) + "}\n";
+    r.reason = std::string(message);
     r.headers.emplace_back("Cache-Control", "no-store");
     return r;
 }
 
-Response retryLater(int status, std::string_view message, int seconds) {
-    Response r = errorResponse(status, message);
+Response retryLater(int status, std::string_view what, int seconds, std::string_view again) {
+    seconds = std::max(seconds, 1);
+    Response r = errorResponse(status, std::string(what) + "; " + std::string(again) + " in " + std::to_string(seconds) +
+                                           (seconds == 1 ? " second" : " seconds"));
     r.headers.emplace_back("Retry-After", std::to_string(seconds));
     return r;
 }
 
-Service::Service(Store& store, std::unique_ptr<SiteFiles> site, int uploadsPerMinute, LiveGames& live)
-    : store_(store), site_(std::move(site)), uploads_(uploadsPerMinute), live_(live) {}
+Service::Service(Store& store, std::unique_ptr<SiteFiles> site, int uploadsPerMinute, LiveGames& live,
+                 ReplayBudget* budget)
+    : store_(store), site_(std::move(site)), uploads_(uploadsPerMinute), live_(live), budget_(budget) {}
 
 std::variant<Upload, Response> Service::admit(const Request& request) {
-    return admitPlayer(request, uploads_, "too many uploads from your address; try again later");
+    return admitPlayer(request, uploads_, "too many uploads from your address", budget_);
 }
 
 Response Service::store(const Upload& upload, const std::string& recording, const Verdict& verdict) {
+    if (budget_) budget_->charge(upload.address, upload.tokenHash, verdict.ticks);
     const GameEntry entry = enterGame(store_, upload.name, upload.tokenHash, recording, verdict, now());
     if (!entry.stored()) return errorResponse(entry.status, entry.reason);
     return jsonResponse(entry.status, entry.json);
+}
+
+int Service::keyOldNames(int most) {
+    return store_.keyNames(most, [](const std::string& name) { return nameKey(name); });
 }
 
 Response Service::answer(const Request& request, const Routed& routed) {

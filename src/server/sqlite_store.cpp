@@ -1,8 +1,13 @@
 // The games in an SQLite file (WAL), one connection behind a lock: SQLite
 // writes one transaction at a time anyway, and a table read takes well under
 // a millisecond.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <type_traits>
@@ -31,13 +36,58 @@ const char* const kMigrations[] = {
     "CREATE INDEX live_games_by_end ON live_games (ended_at);"
     "CREATE TABLE live_lines (game TEXT NOT NULL REFERENCES live_games(id) ON DELETE CASCADE,"
     " number INTEGER NOT NULL, line TEXT NOT NULL, PRIMARY KEY (game, number)) WITHOUT ROWID;",
+    // 3: names compared as people read them, by a key (player_name.h); the
+    // names held before are given theirs in the background (keyNames), so
+    // the column starts empty and the migration takes no time.
+    "ALTER TABLE players ADD COLUMN name_key TEXT;"
+    "CREATE INDEX players_by_key ON players (name_key);",
+    // 4: a live game's address, so that the games of one token and of one
+    // address are counted (LiveCaps) by an index, not a scan.
+    "ALTER TABLE live_games ADD COLUMN address TEXT NOT NULL DEFAULT '';"
+    "CREATE INDEX live_games_by_token ON live_games (token_hash, state);"
+    "CREATE INDEX live_games_by_address ON live_games (address, state);",
 };
+
+// Why a call failed, in words that name the cause: SQLite says "database or
+// disk is full" for a full disk, and a write the kernel refused names its
+// errno.
+std::string failure(sqlite3* db) {
+    const int code = sqlite3_extended_errcode(db);
+    const int os = sqlite3_system_errno(db);
+    if ((code & 0xff) == SQLITE_FULL || os == ENOSPC || os == EDQUOT)
+        return std::string("the disk is full (") + sqlite3_errmsg(db) + ")";
+    if (os == EFBIG) return std::string("the file may grow no larger (") + sqlite3_errmsg(db) + ": " + std::strerror(os) + ")";
+    if ((code & 0xff) == SQLITE_IOERR && os != 0)
+        return std::string(sqlite3_errmsg(db)) + ": " + std::strerror(os);
+    return sqlite3_errmsg(db);
+}
+
+// The file holds the hashes of the players' tokens: it, and the files
+// SQLite keeps beside it (which take its mode), are for the server's user
+// alone, whatever the umask, and a file an older server made readable to
+// all is made private. A link is not followed.
+void makePrivate(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) throw std::runtime_error("cannot open the database " + path + ": " + std::strerror(errno));
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ((st.st_mode & 0077) == 0 || ::fchmod(fd, 0600) == 0);
+    const int error = errno;
+    ::close(fd);
+    if (!ok) throw std::runtime_error("cannot make the database " + path + " private: " + std::strerror(error));
+    for (const char* beside : {"-wal", "-shm", "-journal"}) {
+        const std::string other = path + beside;
+        const int f = ::open(other.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (f < 0) continue;
+        if (::fstat(f, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0077) != 0) ::fchmod(f, 0600);
+        ::close(f);
+    }
+}
 
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql) {
         if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) != SQLITE_OK)
-            throw std::runtime_error(std::string("cannot prepare a statement: ") + sqlite3_errmsg(db));
+            throw std::runtime_error("cannot prepare a statement: " + failure(db));
     }
     ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
@@ -73,7 +123,7 @@ public:
         const int rc = sqlite3_step(s_);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
+        throw std::runtime_error("database: " + failure(db_));
     }
     std::int64_t integer(int col) { return sqlite3_column_int64(s_, col); }
     std::string text(int col) {
@@ -117,7 +167,7 @@ public:
 
 private:
     void check(int rc) {
-        if (rc != SQLITE_OK) throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
+        if (rc != SQLITE_OK) throw std::runtime_error("database: " + failure(db_));
     }
     sqlite3* db_;
     sqlite3_stmt* s_;
@@ -132,6 +182,7 @@ private:
 class SqliteStore final : public Store {
 public:
     explicit SqliteStore(const std::string& path) {
+        makePrivate(path);
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
         if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
             const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -156,15 +207,10 @@ public:
 
     AddResult addGame(const NewGame& g) override {
         std::lock_guard lock(mutex_);
-        exec("BEGIN IMMEDIATE");
-        try {
+        return inTransaction([&] {
             AddResult result = addInTransaction(g);
-            exec(result.kind == AddResult::Kind::NameTaken ? "ROLLBACK" : "COMMIT");
-            return result;
-        } catch (...) {
-            exec("ROLLBACK");
-            throw;
-        }
+            return std::pair(result.kind != AddResult::Kind::NameTaken, result);
+        });
     }
 
     std::vector<GameRow> table(const TableQuery& q) override {
@@ -212,18 +258,24 @@ public:
         return use.integer(0);
     }
 
-    LiveStart startLive(const LiveRow& row, const std::vector<std::string>& lines, int maxUnfinished) override {
+    LiveStart startLive(const LiveRow& row, const std::vector<std::string>& lines, LiveCaps caps) override {
         std::lock_guard lock(mutex_);
         return inTransaction([&] {
-            {
-                Use use(db_, s().owner);
-                use.bind(1, row.name);
-                if (use.step() && use.text(0) != row.tokenHash) return std::pair(false, LiveStart::NameTaken);
-            }
+            if (!ownedBy(row.name, row.nameKey, row.tokenHash)) return std::pair(false, LiveStart::NameTaken);
             {
                 Use use(db_, s().liveUnfinished);
                 use.step();
-                if (use.integer(0) >= maxUnfinished) return std::pair(false, LiveStart::Full);
+                if (use.integer(0) >= caps.all) return std::pair(false, LiveStart::Full);
+            }
+            {
+                Use use(db_, s().liveOfToken);
+                use.bind(1, row.tokenHash).step();
+                if (use.integer(0) >= caps.perToken) return std::pair(false, LiveStart::TokenFull);
+            }
+            {
+                Use use(db_, s().liveOfAddress);
+                use.bind(1, row.address).step();
+                if (use.integer(0) >= caps.perAddress) return std::pair(false, LiveStart::AddressFull);
             }
             {
                 Use use(db_, s().liveInsert);
@@ -231,6 +283,10 @@ public:
                 use.bind(1, row.id).bind(2, row.name).bind(3, row.tokenHash).bind(4, row.seed);
                 use.bind(5, row.started).bind(6, row.startedAt);
                 use.step();
+            }
+            {
+                Use use(db_, s().liveAddress);
+                use.bind(1, row.id).bind(2, row.address).step();
             }
             insertLines(row.id, 0, lines);
             return std::pair(true, LiveStart::Started);
@@ -295,6 +351,23 @@ public:
         use.step();
     }
 
+    int keyNames(int most, const std::function<std::string(const std::string&)>& keyOf) override {
+        std::lock_guard lock(mutex_);
+        return inTransaction([&] {
+            std::vector<std::string> names;
+            {
+                Use use(db_, s().unkeyed);
+                use.bind(1, most);
+                while (use.step()) names.push_back(use.text(0));
+            }
+            for (const std::string& name : names) {
+                Use use(db_, s().setKey);
+                use.bind(1, name).bind(2, keyOf(name)).step();
+            }
+            return std::pair(true, static_cast<int>(names.size()));
+        });
+    }
+
     // One process alone on the file: there is nobody else to hear.
     std::unique_ptr<LiveListener> listenLive(std::function<void(const std::string&)>,
                                              std::function<void()>) override {
@@ -304,8 +377,12 @@ public:
 private:
     struct Statements {
         explicit Statements(sqlite3* db)
-            : claim(db, "INSERT INTO players (name, token_hash) VALUES (?1, ?2) ON CONFLICT (name) DO NOTHING"),
-              owner(db, "SELECT token_hash FROM players WHERE name = ?1"),
+            : claim(db, "INSERT INTO players (name, token_hash, name_key) VALUES (?1, ?2, ?3)"
+                        " ON CONFLICT (name) DO NOTHING RETURNING name"),
+              unclaim(db, "DELETE FROM players WHERE name = ?1"),
+              owners(db, "SELECT name, token_hash FROM players WHERE name = ?1 OR name_key = ?2"),
+              unkeyed(db, "SELECT name FROM players WHERE name_key IS NULL LIMIT ?1"),
+              setKey(db, "UPDATE players SET name_key = ?2 WHERE name = ?1"),
               insert(db,
                      "INSERT INTO games (name, waves, seed, day, submitted, game_hash, recording)"
                      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT (game_hash) DO NOTHING RETURNING id"),
@@ -321,6 +398,9 @@ private:
               recording(db, "SELECT recording FROM games WHERE id = ?1"),
               count(db, "SELECT count(*) FROM games"),
               liveUnfinished(db, "SELECT count(*) FROM live_games WHERE state IN ('playing', 'ending')"),
+              liveOfToken(db, "SELECT count(*) FROM live_games WHERE token_hash = ?1 AND state IN ('playing', 'ending')"),
+              liveOfAddress(db, "SELECT count(*) FROM live_games WHERE address = ?1 AND state IN ('playing', 'ending')"),
+              liveAddress(db, "UPDATE live_games SET address = ?2 WHERE id = ?1"),
               liveInsert(db, "INSERT INTO live_games (" LIVE_COLUMNS ") VALUES"
                              " (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)"),
               liveUpdate(db,
@@ -335,8 +415,8 @@ private:
                               " ORDER BY started_at DESC, id LIMIT ?1"),
               liveQuiet(db, "SELECT id FROM live_games WHERE state IN ('playing', 'ending') AND heard_at < ?1"),
               liveForget(db, "DELETE FROM live_games WHERE ended_at > 0 AND ended_at < ?1") {}
-        Statement claim, owner, insert, byHash, place, all, bySeed, bySeedAndDays, game, recording, count;
-        Statement liveUnfinished, liveInsert, liveUpdate, liveGet, lineInsert, liveLines, livePlaying, liveQuiet,
+        Statement claim, unclaim, owners, unkeyed, setKey, insert, byHash, place, all, bySeed, bySeedAndDays, game, recording, count;
+        Statement liveUnfinished, liveOfToken, liveOfAddress, liveAddress, liveInsert, liveUpdate, liveGet, lineInsert, liveLines, livePlaying, liveQuiet,
             liveForget;
     };
 
@@ -349,7 +429,7 @@ private:
             exec(commit ? "COMMIT" : "ROLLBACK");
             return result;
         } catch (...) {
-            exec("ROLLBACK");
+            rollBack();
             throw;
         }
     }
@@ -378,25 +458,40 @@ private:
 
     Statements& s() { return *statements_; }
 
+    // Whether the name is the token's: held by it, or not held, and no name
+    // of its key another token's.
+    bool ownedBy(const std::string& name, const std::string& key, const std::string& tokenHash) {
+        Use use(db_, s().owners);
+        use.bind(1, name).bind(2, key);
+        bool ours = true;
+        while (use.step()) {
+            if (use.text(0) == name) return use.text(1) == tokenHash;
+            ours = ours && use.text(1) == tokenHash;
+        }
+        return ours;
+    }
+
     AddResult addInTransaction(const NewGame& g) {
         AddResult result;
+        if (!ownedBy(g.name, g.nameKey, g.tokenHash)) {
+            result.kind = AddResult::Kind::NameTaken;
+            return result;
+        }
+        bool claimed = false;
         {
             Use use(db_, s().claim);
-            use.bind(1, g.name).bind(2, g.tokenHash).step();
-        }
-        {
-            Use use(db_, s().owner);
-            use.bind(1, g.name);
-            if (!use.step() || use.text(0) != g.tokenHash) {
-                result.kind = AddResult::Kind::NameTaken;
-                return result;
-            }
+            claimed = use.bind(1, g.name).bind(2, g.tokenHash).bind(3, g.nameKey).step();
         }
         {
             Use use(db_, s().insert);
             use.bind(1, g.name).bind(2, g.waves).bind(3, static_cast<std::int64_t>(g.seed)).bind(4, g.day);
             use.bind(5, g.submitted).bind(6, g.gameHash).bindBlob(7, g.recording);
             result.kind = use.step() ? AddResult::Kind::Added : AddResult::Kind::AlreadyStored;
+        }
+        // A game already stored claims no name.
+        if (claimed && result.kind == AddResult::Kind::AlreadyStored) {
+            Use use(db_, s().unclaim);
+            use.bind(1, g.name).step();
         }
         {
             Use use(db_, s().byHash);
@@ -411,12 +506,15 @@ private:
     }
 
     void exec(const char* sql) {
-        char* error = nullptr;
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-            const std::string why = error ? error : "unknown error";
-            sqlite3_free(error);
-            throw std::runtime_error("database: " + why);
-        }
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error("database: " + failure(db_));
+    }
+
+    // After a failure: the transaction undone, if SQLite has not undone it
+    // already (it does on a full disk), so that the failure's own words are
+    // the ones thrown on, never those of a second ROLLBACK.
+    void rollBack() {
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
 
     // The schema's version is SQLite's user_version; each migration moves it
@@ -439,7 +537,7 @@ private:
             }
             exec("COMMIT");
         } catch (...) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            rollBack();
             throw;
         }
     }

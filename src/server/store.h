@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@ struct GameRow {
 
 struct NewGame {
     std::string name;
+    std::string nameKey;    // player_name.h: names of one key have one owner
     std::string tokenHash;  // SHA-256 of the player's token
     std::string gameHash;   // the same game twice is one entry
     std::string recording;
@@ -63,6 +65,8 @@ enum class LiveState {
 struct LiveRow {
     std::string id;  // 16 lowercase hex digits
     std::string name;
+    std::string nameKey;  // what startLive compares it by; not kept
+    std::string address;  // whose start it was, for LiveCaps; kept, not read back
     std::string tokenHash;
     std::uint32_t seed = 0;
     std::string started;             // "YYYY-MM-DDTHH:MM:SSZ"
@@ -81,7 +85,15 @@ struct LiveRow {
     std::string answer;              // the answer to the player's end, sent again as it was
 };
 
-enum class LiveStart { Started, NameTaken, Full };
+enum class LiveStart { Started, NameTaken, Full, TokenFull, AddressFull };
+
+// The live games playing or ending at once: in all, of one token, and
+// started from one address.
+struct LiveCaps {
+    LiveCaps(int all, int perToken = std::numeric_limits<int>::max(), int perAddress = std::numeric_limits<int>::max())
+        : all(all), perToken(perToken), perAddress(perAddress) {}
+    int all, perToken, perAddress;
+};
 
 // Changes a live game within one transaction: it sees the row as it stands,
 // no other change between, and may move its fields on and add lines after
@@ -98,17 +110,28 @@ public:
 class Store {
 public:
     virtual ~Store() = default;
-    // The name is claimed by the first token that uses it; a game already
-    // stored (the same game hash) stays the one entry it is.
+    // A name belongs to the token whose new game first claimed it: a game
+    // is refused (NameTaken) when a name of its name's key, or its name
+    // itself, is another token's; a game already stored (the same game
+    // hash) stays the one entry it is and claims nothing. Names held before
+    // they were keyed keep their owners, even two that now have one key:
+    // each owner keeps its own, and a new name of that key is nobody's.
     virtual AddResult addGame(const NewGame& game) = 0;
+    // Names held before names had keys given theirs, at most `most` of them
+    // at a time: how many were. The server calls it in the background until
+    // none is left, so that a large store's migration takes no time at its
+    // start; until then a name is compared with those not yet keyed by
+    // itself alone.
+    virtual int keyNames(int most, const std::function<std::string(const std::string&)>& keyOf) = 0;
     virtual std::vector<GameRow> table(const TableQuery& query) = 0;
     virtual std::optional<GameRow> game(std::int64_t id) = 0;
     virtual std::optional<std::string> recording(std::int64_t id) = 0;
     virtual std::int64_t gameCount() = 0;
 
     // A new live game with its first lines, unless its name belongs to
-    // another token or `maxUnfinished` games are still playing or ending.
-    virtual LiveStart startLive(const LiveRow& row, const std::vector<std::string>& lines, int maxUnfinished) = 0;
+    // another token or as many games as `caps` allow are still playing or
+    // ending (in all, of its token, or from its address).
+    virtual LiveStart startLive(const LiveRow& row, const std::vector<std::string>& lines, LiveCaps caps) = 0;
     // False when there is no such game. Lines numbers are each game's key:
     // no line is ever held twice, nor a number skipped.
     virtual bool updateLive(const std::string& id, const LiveUpdate& update) = 0;

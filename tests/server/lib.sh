@@ -167,12 +167,14 @@ expect_error() {
     [ -z "${3:-}" ] || [[ $body == *"$3"* ]] || fail "$1" "not the reason \"$3\": $body"
 }
 
-# live_post BASE PATH TOKEN FILE: POSTs a live game's lines; the status in
-# $status, the answer in $body.
+# live_post BASE PATH TOKEN FILE [CURL OPTION...]: POSTs a live game's
+# lines; the status in $status, the answer in $body.
 live_post() {
+    local base=$1 path=$2 token=$3 file=$4
+    shift 4
     local auth=()
-    [ -n "$3" ] && auth=(-H "Authorization: Bearer $3")
-    body=$(curl -sS -m 120 -o - -w '\n%{http_code}' "${auth[@]}" --data-binary @"$4" "$1$2")
+    [ -n "$token" ] && auth=(-H "Authorization: Bearer $token")
+    body=$(curl -sS -m 120 -o - -w '\n%{http_code}' "${auth[@]}" --data-binary @"$file" "$@" "$base$path")
     status=${body##*$'\n'}
     body=${body%$'\n'*}
     body=${body%$'\n'}

@@ -3,9 +3,13 @@
 // fixture postgres_cluster.sh, which writes its address where the suite
 // reads it; each test begins on an empty database.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <pqxx/pqxx>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "server/player_name.h"
 #include "server/store.h"
 
 namespace {
@@ -37,6 +42,7 @@ NewGame newGame(const std::string& name, const std::string& token, const std::st
                 std::uint32_t seed, const std::string& submitted) {
     NewGame g;
     g.name = name;
+    g.nameKey = server::nameKey(name);
     g.tokenHash = token;
     g.gameHash = hash;
     g.recording = "seed " + std::to_string(seed) + "\nend 2000 quit\n# " + hash + "\n";
@@ -51,6 +57,7 @@ LiveRow liveRow(const std::string& id, const std::string& name, const std::strin
     LiveRow r;
     r.id = id;
     r.name = name;
+    r.nameKey = server::nameKey(name);
     r.tokenHash = token;
     r.seed = 4;
     r.started = "2027-01-01T00:00:00Z";
@@ -102,6 +109,23 @@ protected:
                                       : server::openPostgresStore(postgresUrl(), 2);
     }
 
+    // SQL run on the store's data behind its back, as an older server left it.
+    void rawSql(const std::string& sql) {
+        if (GetParam() == "sqlite") {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open((folder_ / "games.sqlite").string().c_str(), &db), SQLITE_OK);
+            char* error = nullptr;
+            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+            sqlite3_free(error);
+            sqlite3_close(db);
+            return;
+        }
+        pqxx::connection c(postgresUrl());
+        pqxx::work w(c);
+        w.exec(sql);
+        w.commit();
+    }
+
     fs::path folder_;
     std::unique_ptr<Store> store_;
 };
@@ -132,6 +156,61 @@ TEST_P(StoreContract, AGameIsAddedOnceAndItsNameBelongsToItsFirstToken) {
     EXPECT_EQ(store_->recording(first.game.id), newGame("ann", "ta", "g1", 5, 77, "x").recording);
     EXPECT_FALSE(store_->game(999999));
     EXPECT_FALSE(store_->recording(999999));
+}
+
+// One owner for the names that look alike, whichever one of them claimed it.
+TEST_P(StoreContract, ANameOfOneKeyHasOneOwnerAndOnlyANewGameClaimsIt) {
+    ASSERT_EQ(store_->addGame(newGame("Ann", "ta", "g1", 5, 77, "2027-01-01T10:00:00Z")).kind, AddResult::Kind::Added);
+    struct Case {
+        const char* name;
+        const char* token;
+        AddResult::Kind kind;
+    };
+    const Case cases[] = {
+        {"ANN", "tb", AddResult::Kind::NameTaken},
+        {"ann", "tb", AddResult::Kind::NameTaken},
+        {"\xef\xbc\xa1nn", "tb", AddResult::Kind::NameTaken},  // fullwidth
+        {"\xd0\x90nn", "tb", AddResult::Kind::NameTaken},       // Cyrillic
+        {"Anne", "tb", AddResult::Kind::Added},
+        {"ANN", "ta", AddResult::Kind::Added},  // the owner's own look-alike
+        {"\xd0\x90nn", "ta", AddResult::Kind::Added},
+    };
+    int n = 10;
+    for (const Case& c : cases)
+        EXPECT_EQ(store_->addGame(newGame(c.name, c.token, "h" + std::to_string(n++), 3, 77, "2027-01-01T11:00:00Z")).kind,
+                  c.kind)
+            << c.name << " " << c.token;
+    EXPECT_EQ(store_->startLive(liveRow("0123456789abcdef", "aNN", "tb", 100), {"seed 4"}, 10), LiveStart::NameTaken);
+    EXPECT_EQ(store_->startLive(liveRow("0123456789abcdef", "aNN", "ta", 100), {"seed 4"}, 10), LiveStart::Started);
+
+    // A game already stored, sent again under a name nobody holds, claims
+    // nothing: the name is still free for a new game of anyone's.
+    EXPECT_EQ(store_->addGame(newGame("cat", "tc", "g1", 5, 77, "2027-01-02T10:00:00Z")).kind,
+              AddResult::Kind::AlreadyStored);
+    EXPECT_EQ(store_->addGame(newGame("Cat", "td", "g2", 4, 77, "2027-01-02T11:00:00Z")).kind, AddResult::Kind::Added);
+    EXPECT_EQ(store_->addGame(newGame("cat", "tc", "g3", 4, 77, "2027-01-02T12:00:00Z")).kind,
+              AddResult::Kind::NameTaken);
+    EXPECT_EQ(store_->gameCount(), 5);
+}
+
+// Names held before names had keys: each keeps its owner, even two that
+// now compare equal; a new name of their key is nobody's, theirs included.
+TEST_P(StoreContract, NamesHeldBeforeKeysKeepTheirOwners) {
+    rawSql("INSERT INTO players (name, token_hash) VALUES ('Ann', 'ta'), ('ANN', 'tb'), ('bob', 'tc')");
+    const auto keyOf = [](const std::string& name) { return server::nameKey(name); };
+    EXPECT_EQ(store_->keyNames(2, keyOf), 2);
+    EXPECT_EQ(store_->keyNames(2, keyOf), 1);
+    EXPECT_EQ(store_->keyNames(2, keyOf), 0);
+    EXPECT_EQ(store_->addGame(newGame("Ann", "ta", "g1", 5, 77, "2027-01-01T10:00:00Z")).kind, AddResult::Kind::Added);
+    EXPECT_EQ(store_->addGame(newGame("ANN", "tb", "g2", 5, 77, "2027-01-01T10:00:00Z")).kind, AddResult::Kind::Added);
+    EXPECT_EQ(store_->addGame(newGame("ann", "tc", "g3", 5, 77, "2027-01-01T10:00:00Z")).kind,
+              AddResult::Kind::NameTaken);
+    EXPECT_EQ(store_->addGame(newGame("aNN", "ta", "g4", 5, 77, "2027-01-01T10:00:00Z")).kind,
+              AddResult::Kind::NameTaken);
+    EXPECT_EQ(store_->addGame(newGame("BOB", "tc", "g5", 5, 77, "2027-01-01T10:00:00Z")).kind, AddResult::Kind::Added);
+    EXPECT_EQ(store_->addGame(newGame("Bob", "ta", "g6", 5, 77, "2027-01-01T10:00:00Z")).kind,
+              AddResult::Kind::NameTaken);
+    EXPECT_EQ(store_->gameCount(), 3);
 }
 
 TEST_P(StoreContract, TablesRankByWavesThenTheEarliestAndPageWithoutGaps) {
@@ -226,6 +305,31 @@ TEST_P(StoreContract, LiveGamesAreCountedListedSweptAndForgotten) {
     EXPECT_TRUE(store_->liveGame("000000000000000b"));
 }
 
+// One token, and one address, play only a few live games at once.
+TEST_P(StoreContract, LiveGamesAreCappedByTokenAndByAddress) {
+    const auto start = [&](const char* id, const char* token, const char* address) {
+        LiveRow row = liveRow(id, std::string("p") + token, token, 100);
+        row.address = address;
+        return store_->startLive(row, {"seed 4"}, server::LiveCaps(10, 2, 3));
+    };
+    EXPECT_EQ(start("000000000000000a", "ta", "1.1.1.1"), LiveStart::Started);
+    EXPECT_EQ(start("000000000000000b", "ta", "1.1.1.1"), LiveStart::Started);
+    EXPECT_EQ(start("000000000000000c", "ta", "2.2.2.2"), LiveStart::TokenFull);
+    EXPECT_EQ(start("000000000000000d", "tb", "1.1.1.1"), LiveStart::Started);
+    EXPECT_EQ(start("000000000000000e", "tc", "1.1.1.1"), LiveStart::AddressFull);
+    EXPECT_EQ(start("000000000000000f", "tc", "2.2.2.2"), LiveStart::Started);
+    // A game over counts no more.
+    store_->updateLive("000000000000000a", [](LiveRow& r, std::vector<std::string>&) {
+        r.state = LiveState::Abandoned;
+        r.endedAt = 400;
+        return true;
+    });
+    EXPECT_EQ(start("0000000000000010", "ta", "3.3.3.3"), LiveStart::Started);
+    EXPECT_EQ(start("0000000000000011", "td", "1.1.1.1"), LiveStart::Started);
+    EXPECT_EQ(start("0000000000000012", "te", "1.1.1.1"), LiveStart::AddressFull);
+    EXPECT_EQ(store_->playingLive(10).size(), 5u);
+}
+
 TEST_P(StoreContract, AStoreOtherProcessesShareTellsTheirNews) {
     std::mutex m;
     std::condition_variable changed;
@@ -263,6 +367,73 @@ TEST_P(StoreContract, AStoreOtherProcessesShareTellsTheirNews) {
     ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] {
         return std::find(heard.begin(), heard.end(), "0123456789abcdef 2 3") != heard.end();
     })) << "heard " << heard.size() << " news";
+}
+
+// The file holds the token hashes: for the server's user alone, whatever
+// the umask, and a file an older server left readable to all is made so.
+TEST(SqliteFile, IsTheServersUsersAlone) {
+    const fs::path folder = fs::temp_directory_path() / ("tenlanes-sqlite-mode-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const mode_t was = ::umask(0022);
+    const auto modeOf = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+    {
+        auto store = server::openSqliteStore((folder / "new.sqlite").string());
+        store->addGame(newGame("ann", "ta", "g1", 5, 77, "2027-01-01T10:00:00Z"));
+        EXPECT_EQ(modeOf(folder / "new.sqlite"), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(modeOf(folder / "new.sqlite-wal"), fs::perms::owner_read | fs::perms::owner_write);
+    }
+    std::ofstream(folder / "old.sqlite").close();
+    fs::permissions(folder / "old.sqlite", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                               fs::perms::others_read);
+    server::openSqliteStore((folder / "old.sqlite").string());
+    EXPECT_EQ(modeOf(folder / "old.sqlite"), fs::perms::owner_read | fs::perms::owner_write);
+    // A link is not followed.
+    fs::create_symlink(folder / "old.sqlite", folder / "link.sqlite");
+    EXPECT_THROW(server::openSqliteStore((folder / "link.sqlite").string()), std::runtime_error);
+    ::umask(was);
+    fs::remove_all(folder);
+}
+
+// A write the file system refuses is reported as what it is, not as the
+// failed ROLLBACK after it, and the store goes on once there is room.
+TEST(SqliteFile, AWriteWithNoRoomSaysSoAndLosesNothing) {
+    const fs::path folder = fs::temp_directory_path() / ("tenlanes-sqlite-full-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    auto store = server::openSqliteStore((folder / "games.sqlite").string());
+    ASSERT_EQ(store->addGame(newGame("ann", "ta", "g1", 5, 77, "2027-01-01T10:00:00Z")).kind, AddResult::Kind::Added);
+    NewGame large = newGame("ann", "ta", "g2", 6, 77, "2027-01-01T11:00:00Z");
+    large.recording += std::string(4 << 20, '#');
+    std::string error;
+    {
+        // No file may grow: every write past a file's end fails, as on a
+        // full disk.
+        rlimit was{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+        struct sigaction ignore = {}, old = {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &old);
+        std::uintmax_t most = 0;
+        for (const auto& entry : fs::directory_iterator(folder)) most = std::max(most, entry.file_size());
+        rlimit none = was;
+        none.rlim_cur = most;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+        try {
+            store->addGame(large);
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+        }
+        ::setrlimit(RLIMIT_FSIZE, &was);
+        ::sigaction(SIGXFSZ, &old, nullptr);
+    }
+    EXPECT_NE(error.find("may grow no larger"), std::string::npos) << error;
+    EXPECT_EQ(error.find("rollback"), std::string::npos) << error;
+    EXPECT_EQ(store->gameCount(), 1);
+    EXPECT_EQ(store->addGame(large).kind, AddResult::Kind::Added);
+    EXPECT_EQ(store->gameCount(), 2);
+    store.reset();
+    fs::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreContract, ::testing::Values("sqlite", "postgresql"),
