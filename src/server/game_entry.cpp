@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include <memory>
+
+#include "server/kept_recording.h"
 #include "server/text.h"
 
 namespace server {
@@ -22,7 +25,8 @@ std::string utcTimestamp(std::time_t when) {
 }
 
 GameEntry enterGame(Store& store, const std::string& name, const std::string& tokenHash,
-                    const std::string& recording, const Verdict& verdict, std::time_t now) {
+                    const std::string& recording, const Verdict& verdict, std::time_t now,
+                    std::optional<std::string> claimedSince) {
     GameEntry entry;
     if (!verdict.accepted) {
         entry.status = 422;
@@ -33,7 +37,17 @@ GameEntry enterGame(Store& store, const std::string& name, const std::string& to
     g.name = name;
     g.tokenHash = tokenHash;
     g.gameHash = verdict.gameHash;
-    g.recording = recording;
+    const auto played = std::make_shared<const GamePlayed>(verdict.played());
+    g.identity = played->identity();
+    g.acts = static_cast<std::int64_t>(played->acts.size());
+    if (const auto anchor = played->anchor()) {
+        g.anchorLevel = anchor->level;
+        g.anchorHash = anchor->hash;
+    }
+    for (const Anchor& a : played->anchorsWithin()) g.anchorsWithin.emplace_back(a.level, a.hash);
+    g.prefixes = [played](const std::vector<std::int64_t>& counts) { return played->prefixes(counts); };
+    g.claimedSince = std::move(claimedSince);
+    g.recording = keptRecording(recording);
     g.waves = verdict.waves;
     g.seed = verdict.seed;
     g.submitted = utcTimestamp(now);
@@ -42,6 +56,12 @@ GameEntry enterGame(Store& store, const std::string& name, const std::string& to
     if (added.kind == AddResult::Kind::NameTaken) {
         entry.status = 403;
         entry.reason = "the name " + name + " belongs to another player";
+        return entry;
+    }
+    if (added.kind == AddResult::Kind::ContinuesAnother) {
+        entry.status = 409;
+        entry.reason = "this game continues game " + std::to_string(added.game.id) + ", " + added.game.name +
+                       "'s: it is theirs";
         return entry;
     }
     entry.status = added.kind == AddResult::Kind::Added ? 201 : 200;

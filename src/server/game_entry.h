@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "server/store.h"
@@ -12,8 +13,9 @@
 namespace server {
 
 struct GameEntry {
-    // 201 a new game, 200 one already there; 422 refused by its replay, 403
-    // its name belongs to another token.
+    // 201 a new game, 200 one already there (or the player's own that it
+    // continues, whose entry it takes); 422 refused by its replay, 403 its
+    // name belongs to another token, 409 it continues another player's game.
     int status = 201;
     std::string json;     // stored: the game with its place and url, one JSON object
     std::int64_t id = 0;  // stored
@@ -21,8 +23,11 @@ struct GameEntry {
     bool stored() const { return status == 200 || status == 201; }
 };
 
+// What is kept of `recording` is the lines its game needs (kept_recording.h).
+// `claimedSince`: a game shared while it was played, since it began.
 GameEntry enterGame(Store& store, const std::string& name, const std::string& tokenHash,
-                    const std::string& recording, const Verdict& verdict, std::time_t now);
+                    const std::string& recording, const Verdict& verdict, std::time_t now,
+                    std::optional<std::string> claimedSince = std::nullopt);
 
 // A game as the tables' JSON gives it.
 std::string gameJson(const GameRow& g);

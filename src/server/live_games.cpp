@@ -303,7 +303,7 @@ LiveAnswer LiveGames::finish(const std::string& id, const std::string& recording
         return answer;
     }
     const std::time_t now = this->now();
-    const GameEntry entry = enterGame(store_, row->name, row->tokenHash, recording, verdict, now);
+    const GameEntry entry = enterGame(store_, row->name, row->tokenHash, recording, verdict, now, row->started);
     std::string said = "{\"confirmed\":" + std::to_string(row->lines) + ",\"ended\":true,";
     said += entry.stored() ? "\"game\":" + entry.json : "\"refused\":" + jsonString(entry.reason);
     said += "}";

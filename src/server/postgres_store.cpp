@@ -37,6 +37,14 @@ const char* const kMigrations[] = {
     "CREATE INDEX live_games_by_end ON live_games (ended_at);"
     "CREATE TABLE live_lines (game TEXT NOT NULL REFERENCES live_games(id) ON DELETE CASCADE,"
     " number BIGINT NOT NULL, line TEXT NOT NULL, PRIMARY KEY (game, number));",
+    // 3: the game played (game_played.h), what tells games apart. Games
+    // stored before have none until they are replayed again; adding the
+    // columns rewrites no row.
+    "ALTER TABLE games ADD COLUMN identity TEXT, ADD COLUMN acts BIGINT, ADD COLUMN anchor_level INTEGER,"
+    " ADD COLUMN anchor_hash TEXT;"
+    "CREATE UNIQUE INDEX games_by_identity ON games (identity) WHERE identity IS NOT NULL;"
+    "CREATE INDEX games_by_anchor ON games (anchor_level, anchor_hash) WHERE anchor_hash IS NOT NULL;"
+    "CREATE INDEX games_without_identity ON games (id) WHERE identity IS NULL;",
 };
 
 // Any number: the lock every server takes while it looks at the schema.
@@ -44,6 +52,8 @@ constexpr long long kMigrationLock = 0x54656e4c616e6573LL;  // "TenLanes"
 // And the one a live game's start takes, so that the games at once stay
 // within their bound whichever processes start them.
 constexpr long long kLiveStartLock = 0x4c69766547616d65LL;  // "LiveGame"
+// And the ones a game's adding takes, one a seed, above the others.
+constexpr std::int64_t kGameSeedLock = 0x47616d6500000000LL;  // "Game"
 // Where a process says that a live game has news.
 constexpr const char* kLiveChannel = "tenlanes_live";
 
@@ -57,9 +67,20 @@ void prepareStatements(pqxx::connection& c) {
     c.prepare("claim", "INSERT INTO players (name, token_hash) VALUES ($1, $2) ON CONFLICT (name) DO NOTHING");
     c.prepare("owner", "SELECT token_hash FROM players WHERE name = $1");
     c.prepare("insert",
-              "INSERT INTO games (name, waves, seed, day, submitted, game_hash, recording)"
-              " VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (game_hash) DO NOTHING RETURNING id");
+              "INSERT INTO games (name, waves, seed, day, submitted, game_hash, recording, identity, acts,"
+              " anchor_level, anchor_hash) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)"
+              " ON CONFLICT DO NOTHING RETURNING id");
+    c.prepare("replace",
+              "UPDATE games SET name = $2, waves = $3, game_hash = $4, recording = $5, identity = $6, acts = $7,"
+              " anchor_level = $8, anchor_hash = $9 WHERE id = $1");
     c.prepare("by_hash", "SELECT " GAME_COLUMNS " FROM games WHERE game_hash = $1");
+    c.prepare("by_identity", "SELECT " GAME_COLUMNS " FROM games WHERE identity = $1");
+    c.prepare("by_anchor",
+              "SELECT g.id, g.name, p.token_hash, g.acts, g.identity, g.submitted FROM games g JOIN players p ON p.name = g.name"
+              " WHERE g.anchor_level = $1 AND g.anchor_hash = $2 ORDER BY g.id LIMIT $3");
+    // Games of one seed are added one at a time, whichever process adds
+    // them: a game and its continuation are never stored side by side.
+    c.prepare("seed_lock", "SELECT pg_advisory_xact_lock($1)");
     c.prepare("place",
               "SELECT count(*) + 1 FROM games WHERE waves > $1 OR (waves = $1 AND"
               " (submitted < $2 OR (submitted = $2 AND id < $3)))");
@@ -251,13 +272,72 @@ public:
                 result.kind = AddResult::Kind::NameTaken;
                 return result;
             }
-            pqxx::result added = w.exec_prepared("insert", g.name, g.waves, static_cast<std::int64_t>(g.seed), g.day,
-                                                 g.submitted, g.gameHash,
-                                                 pqxx::binarystring(g.recording.data(), g.recording.size()));
-            result.kind = added.empty() ? AddResult::Kind::AlreadyStored : AddResult::Kind::Added;
-            pqxx::result stored = w.exec_prepared("by_hash", g.gameHash);
-            if (stored.empty()) throw std::runtime_error("database: the game just stored is not there");
-            result.game = gameRow(stored[0]);
+            w.exec_prepared("seed_lock", kGameSeedLock + static_cast<std::int64_t>(g.seed));
+            const std::optional<std::string> identity =
+                g.identity.empty() ? std::nullopt : std::optional<std::string>(g.identity);
+            const std::optional<std::int64_t> acts = identity ? std::optional<std::int64_t>(g.acts) : std::nullopt;
+            const std::optional<std::string> anchorHash =
+                g.anchorLevel ? std::optional<std::string>(g.anchorHash) : std::nullopt;
+            const pqxx::binarystring recording(g.recording.data(), g.recording.size());
+            auto existing = [&]() -> std::optional<GameRow> {
+                if (identity) {
+                    pqxx::result r = w.exec_prepared("by_identity", *identity);
+                    if (!r.empty()) return gameRow(r[0]);
+                }
+                pqxx::result r = w.exec_prepared("by_hash", g.gameHash);
+                if (!r.empty()) return gameRow(r[0]);
+                return std::nullopt;
+            };
+            std::vector<StoredPrefix> found;
+            if (auto stored = existing()) {
+                result.kind = AddResult::Kind::AlreadyStored;
+                result.game = *stored;
+                pqxx::result owner = w.exec_prepared("owner", stored->name);
+                if (takesCopy(g, stored->submitted) && (owner.empty() || owner[0][0].as<std::string>() != g.tokenHash)) {
+                    w.exec_prepared("replace", stored->id, g.name, g.waves, g.gameHash, recording, identity, acts,
+                                    g.anchorLevel, anchorHash);
+                    result.kind = AddResult::Kind::Replaced;
+                    result.game.name = g.name;
+                    result.game.waves = g.waves;
+                }
+            } else {
+                for (const auto& [level, hash] : g.anchorsWithin)
+                    for (const auto& row : w.exec_prepared("by_anchor", level, hash, kPrefixesPerAnchor))
+                        found.push_back({row[0].as<std::int64_t>(), row[1].as<std::string>(),
+                                         row[2].as<std::string>(), row[3].as<std::int64_t>(),
+                                         row[4].as<std::string>(), row[5].as<std::string>()});
+                const std::vector<StoredPrefix> continued = continuedBy(g, found);
+                if (!continued.empty()) {
+                    const StoredPrefix* another = nullptr;
+                    for (const StoredPrefix& p : continued)
+                        if (p.tokenHash != g.tokenHash && !takesCopy(g, p.submitted) && !another) another = &p;
+                    // The longest of the player's own games it continues takes it in.
+                    const StoredPrefix* own = &continued.front();
+                    for (const StoredPrefix& p : continued)
+                        if (p.acts > own->acts) own = &p;
+                    const std::int64_t id = another ? another->id : own->id;
+                    if (!another)
+                        w.exec_prepared("replace", id, g.name, g.waves, g.gameHash, recording, identity, acts,
+                                        g.anchorLevel, anchorHash);
+                    pqxx::result r = w.exec_prepared("game", id);
+                    if (r.empty()) throw std::runtime_error("database: a game just read is not there");
+                    result.game = gameRow(r[0]);
+                    if (another) {
+                        result.kind = AddResult::Kind::ContinuesAnother;
+                        return result;  // nothing of it is kept
+                    }
+                    result.kind = AddResult::Kind::Replaced;
+                } else {
+                    pqxx::result added = w.exec_prepared("insert", g.name, g.waves, static_cast<std::int64_t>(g.seed),
+                                                         g.day, g.submitted, g.gameHash, recording, identity, acts,
+                                                         g.anchorLevel, anchorHash);
+                    if (added.empty()) throw std::runtime_error("database: the game could not be stored");
+                    result.kind = AddResult::Kind::Added;
+                    auto stored = existing();
+                    if (!stored) throw std::runtime_error("database: the game just stored is not there");
+                    result.game = *stored;
+                }
+            }
             pqxx::result place = w.exec_prepared("place", result.game.waves, result.game.submitted, result.game.id);
             result.place = place[0][0].as<std::int64_t>();
             w.commit();

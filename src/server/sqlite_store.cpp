@@ -31,6 +31,16 @@ const char* const kMigrations[] = {
     "CREATE INDEX live_games_by_end ON live_games (ended_at);"
     "CREATE TABLE live_lines (game TEXT NOT NULL REFERENCES live_games(id) ON DELETE CASCADE,"
     " number INTEGER NOT NULL, line TEXT NOT NULL, PRIMARY KEY (game, number)) WITHOUT ROWID;",
+    // 3: the game played (game_played.h), what tells games apart. Games
+    // stored before have none until they are replayed again; adding the
+    // columns rewrites no row.
+    "ALTER TABLE games ADD COLUMN identity TEXT;"
+    "ALTER TABLE games ADD COLUMN acts INTEGER;"
+    "ALTER TABLE games ADD COLUMN anchor_level INTEGER;"
+    "ALTER TABLE games ADD COLUMN anchor_hash TEXT;"
+    "CREATE UNIQUE INDEX games_by_identity ON games (identity) WHERE identity IS NOT NULL;"
+    "CREATE INDEX games_by_anchor ON games (anchor_level, anchor_hash) WHERE anchor_hash IS NOT NULL;"
+    "CREATE INDEX games_without_identity ON games (id) WHERE identity IS NULL;",
 };
 
 class Statement {
@@ -62,6 +72,10 @@ public:
     }
     Use& bind(int i, const std::string& v) {
         check(sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    Use& bindNull(int i) {
+        check(sqlite3_bind_null(s_, i));
         return *this;
     }
     Use& bindBlob(int i, const std::string& v) {
@@ -159,7 +173,8 @@ public:
         exec("BEGIN IMMEDIATE");
         try {
             AddResult result = addInTransaction(g);
-            exec(result.kind == AddResult::Kind::NameTaken ? "ROLLBACK" : "COMMIT");
+            const bool keep = result.kind != AddResult::Kind::NameTaken && result.kind != AddResult::Kind::ContinuesAnother;
+            exec(keep ? "COMMIT" : "ROLLBACK");
             return result;
         } catch (...) {
             exec("ROLLBACK");
@@ -307,9 +322,17 @@ private:
             : claim(db, "INSERT INTO players (name, token_hash) VALUES (?1, ?2) ON CONFLICT (name) DO NOTHING"),
               owner(db, "SELECT token_hash FROM players WHERE name = ?1"),
               insert(db,
-                     "INSERT INTO games (name, waves, seed, day, submitted, game_hash, recording)"
-                     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT (game_hash) DO NOTHING RETURNING id"),
+                     "INSERT INTO games (name, waves, seed, day, submitted, game_hash, recording, identity, acts,"
+                     " anchor_level, anchor_hash) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"
+                     " ON CONFLICT DO NOTHING RETURNING id"),
+              replace(db,
+                      "UPDATE games SET name = ?2, waves = ?3, game_hash = ?4, recording = ?5, identity = ?6,"
+                      " acts = ?7, anchor_level = ?8, anchor_hash = ?9 WHERE id = ?1"),
               byHash(db, "SELECT " GAME_COLUMNS " FROM games WHERE game_hash = ?1"),
+              byIdentity(db, "SELECT " GAME_COLUMNS " FROM games WHERE identity = ?1"),
+              byAnchor(db,
+                       "SELECT g.id, g.name, p.token_hash, g.acts, g.identity, g.submitted FROM games g JOIN players p"
+                       " ON p.name = g.name WHERE g.anchor_level = ?1 AND g.anchor_hash = ?2 ORDER BY g.id LIMIT ?3"),
               place(db,
                     "SELECT count(*) + 1 FROM games WHERE waves > ?1 OR (waves = ?1 AND"
                     " (submitted < ?2 OR (submitted = ?2 AND id < ?3)))"),
@@ -335,7 +358,7 @@ private:
                               " ORDER BY started_at DESC, id LIMIT ?1"),
               liveQuiet(db, "SELECT id FROM live_games WHERE state IN ('playing', 'ending') AND heard_at < ?1"),
               liveForget(db, "DELETE FROM live_games WHERE ended_at > 0 AND ended_at < ?1") {}
-        Statement claim, owner, insert, byHash, place, all, bySeed, bySeedAndDays, game, recording, count;
+        Statement claim, owner, insert, replace, byHash, byIdentity, byAnchor, place, all, bySeed, bySeedAndDays, game, recording, count;
         Statement liveUnfinished, liveInsert, liveUpdate, liveGet, lineInsert, liveLines, livePlaying, liveQuiet,
             liveForget;
     };
@@ -392,22 +415,101 @@ private:
                 return result;
             }
         }
-        {
-            Use use(db_, s().insert);
-            use.bind(1, g.name).bind(2, g.waves).bind(3, static_cast<std::int64_t>(g.seed)).bind(4, g.day);
-            use.bind(5, g.submitted).bind(6, g.gameHash).bindBlob(7, g.recording);
-            result.kind = use.step() ? AddResult::Kind::Added : AddResult::Kind::AlreadyStored;
-        }
-        {
-            Use use(db_, s().byHash);
-            use.bind(1, g.gameHash);
-            if (!use.step()) throw std::runtime_error("database: the game just stored is not there");
+        if (auto stored = existing(g)) {
+            result.kind = AddResult::Kind::AlreadyStored;
+            result.game = *stored;
+            if (takesCopy(g, stored->submitted) && ownerOf(stored->name) != g.tokenHash) {
+                Use use(db_, s().replace);
+                use.bind(1, stored->id).bind(2, g.name).bind(3, g.waves).bind(4, g.gameHash).bindBlob(5, g.recording);
+                bindPlayed(use, g, 6);
+                use.step();
+                result.kind = AddResult::Kind::Replaced;
+                result.game.name = g.name;
+                result.game.waves = g.waves;
+            }
+        } else if (auto continued = continuedGames(g); !continued.empty()) {
+            const StoredPrefix* another = nullptr;
+            for (const StoredPrefix& p : continued)
+                if (p.tokenHash != g.tokenHash && !takesCopy(g, p.submitted) && !another) another = &p;
+            // The longest of the player's own games it continues takes it in.
+            const StoredPrefix* own = &continued.front();
+            for (const StoredPrefix& p : continued)
+                if (p.acts > own->acts) own = &p;
+            const std::int64_t id = another ? another->id : own->id;
+            if (!another) {
+                Use use(db_, s().replace);
+                use.bind(1, id).bind(2, g.name).bind(3, g.waves).bind(4, g.gameHash).bindBlob(5, g.recording);
+                bindPlayed(use, g, 6);
+                use.step();
+            }
+            result.kind = another ? AddResult::Kind::ContinuesAnother : AddResult::Kind::Replaced;
+            Use use(db_, s().game);
+            use.bind(1, id);
+            if (!use.step()) throw std::runtime_error("database: a game just read is not there");
             result.game = use.row();
+            if (another) return result;
+        } else {
+            {
+                Use use(db_, s().insert);
+                use.bind(1, g.name).bind(2, g.waves).bind(3, static_cast<std::int64_t>(g.seed)).bind(4, g.day);
+                use.bind(5, g.submitted).bind(6, g.gameHash).bindBlob(7, g.recording);
+                bindPlayed(use, g, 8);
+                if (!use.step()) throw std::runtime_error("database: the game could not be stored");
+            }
+            result.kind = AddResult::Kind::Added;
+            auto stored = existing(g);
+            if (!stored) throw std::runtime_error("database: the game just stored is not there");
+            result.game = *stored;
         }
         Use use(db_, s().place);
         use.bind(1, result.game.waves).bind(2, result.game.submitted).bind(3, result.game.id).step();
         result.place = use.integer(0);
         return result;
+    }
+
+    std::string ownerOf(const std::string& name) {
+        Use use(db_, s().owner);
+        use.bind(1, name);
+        return use.step() ? use.text(0) : std::string();
+    }
+
+    // The game already stored as this one: the same identity, or, stored
+    // before there were identities, the same text.
+    std::optional<GameRow> existing(const NewGame& g) {
+        if (!g.identity.empty()) {
+            Use use(db_, s().byIdentity);
+            use.bind(1, g.identity);
+            if (use.step()) return use.row();
+        }
+        Use use(db_, s().byHash);
+        use.bind(1, g.gameHash);
+        if (use.step()) return use.row();
+        return std::nullopt;
+    }
+
+    // The stored games whose acts are this one's first: one look-up by
+    // anchor for each power of two of its acts.
+    std::vector<StoredPrefix> continuedGames(const NewGame& g) {
+        std::vector<StoredPrefix> found;
+        for (const auto& [level, hash] : g.anchorsWithin) {
+            Use use(db_, s().byAnchor);
+            use.bind(1, level).bind(2, hash).bind(3, kPrefixesPerAnchor);
+            while (use.step()) found.push_back(
+                    {use.integer(0), use.text(1), use.text(2), use.integer(3), use.text(4), use.text(5)});
+        }
+        return continuedBy(g, found);
+    }
+
+    // identity, acts, anchor_level, anchor_hash from ?first on.
+    static void bindPlayed(Use& use, const NewGame& g, int first) {
+        if (g.identity.empty())
+            use.bindNull(first).bindNull(first + 1);
+        else
+            use.bind(first, g.identity).bind(first + 1, g.acts);
+        if (g.anchorLevel)
+            use.bind(first + 2, *g.anchorLevel).bind(first + 3, g.anchorHash);
+        else
+            use.bindNull(first + 2).bindNull(first + 3);
     }
 
     void exec(const char* sql) {

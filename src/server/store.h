@@ -23,10 +23,34 @@ struct GameRow {
     std::string submitted;  // "YYYY-MM-DDTHH:MM:SSZ"
 };
 
+// A stored game that a new one may continue: one found by its anchor.
+struct StoredPrefix {
+    std::int64_t id = 0;
+    std::string name;
+    std::string tokenHash;  // its player's
+    std::int64_t acts = 0;
+    std::string identity;
+    std::string submitted;
+};
+
 struct NewGame {
     std::string name;
     std::string tokenHash;  // SHA-256 of the player's token
-    std::string gameHash;   // the same game twice is one entry
+    std::string gameHash;   // of its text: what told games apart before identities
+    // The game played (game_played.h): the same identity twice is one entry.
+    std::string identity;
+    std::int64_t acts = 0;
+    std::optional<int> anchorLevel;  // none: too short to be continued
+    std::string anchorHash;
+    // Its prefixes at the anchors' levels it reaches, to find the stored
+    // games it continues by; and its prefixes at any counts of acts, to
+    // tell whether it does.
+    std::vector<std::pair<int, std::string>> anchorsWithin;
+    std::function<std::vector<std::string>(const std::vector<std::int64_t>&)> prefixes;
+    // A game shared while it was played is its player's from its first line
+    // ("YYYY-MM-DDTHH:MM:SSZ"): another's copy stored since then, the same
+    // game or one it continues, is given to it.
+    std::optional<std::string> claimedSince;
     std::string recording;
     int waves = 0;
     std::uint32_t seed = 0;
@@ -35,9 +59,12 @@ struct NewGame {
 };
 
 struct AddResult {
-    enum class Kind { Added, AlreadyStored, NameTaken };
+    // Replaced: it continues a game of the same token's, whose entry it took.
+    // ContinuesAnother: it continues another player's game (`game`), and is
+    // not stored.
+    enum class Kind { Added, AlreadyStored, NameTaken, Replaced, ContinuesAnother };
     Kind kind = Kind::Added;
-    GameRow game;           // Added, AlreadyStored
+    GameRow game;           // Added, AlreadyStored, Replaced, ContinuesAnother
     std::int64_t place = 0;  // in the table of all games, from 1
 };
 
@@ -128,6 +155,18 @@ public:
     virtual std::unique_ptr<LiveListener> listenLive(std::function<void(const std::string&)> heard,
                                                      std::function<void()> resync) = 0;
 };
+
+// Of the stored games found by the new game's anchors, those it continues
+// (their acts are its first), for a store's addGame to decide by.
+std::vector<StoredPrefix> continuedBy(const NewGame& game, const std::vector<StoredPrefix>& found);
+
+// Whether the new game may take a stored game of another player's: a copy
+// of the game shared while it was played, stored after it began.
+bool takesCopy(const NewGame& game, const std::string& storedSubmitted);
+
+// How many stored games one anchor's look-up reads at most: an anchor is a
+// game's first acts, so the older of those that share it come first.
+inline constexpr int kPrefixesPerAnchor = 16;
 
 // A live game's state as the stores write it.
 const char* liveStateName(LiveState state);

@@ -6,10 +6,14 @@
 
 #include "cli/whole_number.h"
 #include "game/main_loop.h"
+#include "game/purchase.h"
 #include "key_files/key_script.h"
 #include "platform/headless/headless.h"
 #include "run/run_loop.h"
+#include "platform/key_codes.h"
+#include "protocol/hex.h"
 #include "server/sha256.h"
+#include "state/digest.h"
 #include "state/state.h"
 
 namespace server {
@@ -35,6 +39,68 @@ std::string gameText(std::uint32_t seed, std::vector<platform::KeyEvent> events,
     return text;
 }
 
+// The record's digest with the speed left out: the speed is how fast the
+// game is shown, not what is played.
+std::uint64_t digestSpeedAside() {
+    const int delay = game.delayMs;
+    game.delayMs = 0;
+    const std::uint64_t digest = gameDigest();
+    game.delayMs = delay;
+    return digest;
+}
+
+// Hears the replay's reads and keeps its acts. A key is tried on a copy of
+// the record first, with the game's own handler for the read it came to, and
+// the record put back: what it would change is what it does.
+class ActWatch {
+public:
+    explicit ActWatch(std::vector<Act>& acts) : acts_(acts) {}
+
+    void operator()(platform::ReadKind kind, int key) {
+        ++reads_;
+        if (key == platform::kNoKey) return;
+        switch (kind) {
+            case platform::ReadKind::Waiting:
+                // Any key ends a wait, and which one is dropped.
+                acts_.push_back({reads_, 'w', digestSpeedAside()});
+                return;
+            case platform::ReadKind::Tick:
+                // The build key buys, or says there is not enough and waits:
+                // either way the game acts, and reads on, within its handler.
+                if (key == platform::key::Build) {
+                    acts_.push_back({reads_, 'b', digestSpeedAside()});
+                    return;
+                }
+                // The quit key ends the run, as an end line does.
+                if (key == platform::key::Quit) return;
+                tryKey('s', [key] { handleSelectionKey(key); });
+                return;
+            case platform::ReadKind::Pass:
+                tryKey('p', [key] { return actOnPlacementKey(key) == PassEnd::Last; });
+                return;
+        }
+    }
+
+private:
+    template <class Handle>
+    void tryKey(char kind, Handle handle) {
+        const std::uint64_t before = digestSpeedAside();
+        saved_ = game;
+        bool ends = false;
+        if constexpr (std::is_same_v<decltype(handle()), bool>)
+            ends = handle();
+        else
+            handle();
+        const std::uint64_t after = digestSpeedAside();
+        game = saved_;
+        if (ends || after != before) acts_.push_back({reads_, kind, after});
+    }
+
+    std::vector<Act>& acts_;
+    std::int64_t reads_ = 0;
+    GameState saved_;
+};
+
 }  // namespace
 
 Verdict verifyRecording(std::string_view recording) {
@@ -50,6 +116,8 @@ Verdict verifyRecording(std::string_view recording) {
     headless::reset();
     headless::setScript(script.events);
     if (script.end) headless::setLastRead(script.end->read);
+    std::vector<Act> acts;
+    headless::watchReads(ActWatch(acts));
 
     // The local table's rule: a lost game scores when it is lost; the game in
     // play when the run ends scores if its first wave had begun.
@@ -95,6 +163,7 @@ Verdict verifyRecording(std::string_view recording) {
     v.seed = seed;
     v.ticks = outcome.ticks;
     v.gameHash = hash;
+    v.acts = std::move(acts);
     return v;
 }
 
@@ -105,12 +174,16 @@ std::string verdictLine(const Verdict& v) {
         std::replace_if(reason.begin(), reason.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
         return "refused " + reason + "\n";
     }
-    return "accepted " + std::to_string(v.waves) + " " + std::to_string(v.seed) + " " + std::to_string(v.ticks) +
-           " " + v.gameHash + "\n";
+    std::string text = "accepted " + std::to_string(v.waves) + " " + std::to_string(v.seed) + " " +
+                       std::to_string(v.ticks) + " " + v.gameHash + "\n";
+    for (const Act& act : v.acts) text += actLine(act);
+    return text;
 }
 
-Verdict parseVerdictLine(std::string_view line) {
-    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+Verdict parseVerdictLine(std::string_view text) {
+    const auto firstEnd = text.find('\n');
+    std::string_view line = text.substr(0, firstEnd);
+    std::string_view rest = firstEnd == std::string_view::npos ? std::string_view{} : text.substr(firstEnd + 1);
     constexpr std::string_view kRefused = "refused ", kAccepted = "accepted ";
     if (line.starts_with(kRefused)) return refused(std::string(line.substr(kRefused.size())));
     if (!line.starts_with(kAccepted)) return refused("the replay gave no verdict");
@@ -134,6 +207,14 @@ Verdict parseVerdictLine(std::string_view line) {
     v.seed = static_cast<std::uint32_t>(*seed);
     v.ticks = static_cast<std::int64_t>(*ticks);
     v.gameHash = std::string(fields[3]);
+    while (!rest.empty()) {
+        const auto end = rest.find('\n');
+        if (end == std::string_view::npos) return refused("the replay gave no verdict");
+        const auto act = parseActLine(rest.substr(0, end));
+        if (!act || (!v.acts.empty() && act->read <= v.acts.back().read)) return refused("the replay gave no verdict");
+        v.acts.push_back(*act);
+        rest.remove_prefix(end + 1);
+    }
     return v;
 }
 

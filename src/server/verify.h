@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "server/game_played.h"
 
 namespace server {
 
@@ -25,12 +28,17 @@ struct Verdict {
     // The game's keys and seed, whatever the comments and line ends around
     // them: the same game sent twice is one game.
     std::string gameHash;    // SHA-256, 64 lowercase hex digits
+    // What the game did with the reads (game_played.h): what makes two
+    // recordings one game, and one game the continuation of another.
+    std::vector<Act> acts;
+    GamePlayed played() const { return GamePlayed{seed, acts}; }
 };
 
 Verdict verifyRecording(std::string_view recording);
 
-// The verdict as the one line a replay process writes, and read back.
+// The verdict as a replay process writes it, and read back: one line, and
+// for an accepted game its acts, a line each.
 std::string verdictLine(const Verdict& verdict);
-Verdict parseVerdictLine(std::string_view line);
+Verdict parseVerdictLine(std::string_view text);
 
 }  // namespace server
