@@ -6,15 +6,12 @@
 
 #include "app/curl_transfer.h"
 #include "cli/message_text.h"
+#include "protocol/hex.h"
+#include "protocol/limits.h"
 
 namespace app {
 
-bool isLiveGameId(std::string_view text) {
-    if (text.size() != 16) return false;
-    for (char c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
+bool isLiveGameId(std::string_view text) { return protocol::isHexText(text, protocol::kLiveIdDigits); }
 
 std::string boundText(std::size_t bytes) {
     constexpr std::size_t kMiB = 1u << 20;

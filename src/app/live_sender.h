@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "key_files/live_lines.h"
+#include "protocol/limits.h"
 
 namespace app {
 
@@ -48,7 +49,7 @@ struct LiveSenderSettings {
     // The bytes of lines kept: as many as a server holds of a live game.
     std::size_t maxKeptBytes = key_files::kMaxLiveGameBytes;
     // The lines one request carries at most (a server takes 1 MiB).
-    std::size_t maxBodyBytes = 256u << 10;
+    std::size_t maxBodyBytes = protocol::kLivePostSent.bytes;
     // The reads so far go out this often while they advance...
     std::chrono::milliseconds clockEvery{250};
     // ...and something at least this often, so that a game paused for long

@@ -25,6 +25,7 @@
 
 #include "app/live_address.h"
 #include "key_files/live_lines.h"
+#include "protocol/limits.h"
 
 namespace app {
 
@@ -48,16 +49,16 @@ struct LiveStreamHandler {
 };
 
 struct LiveStreamSettings {
-    // A recording's line (a server holds none longer than 256 bytes).
-    std::size_t maxLineBytes = 1024;
+    // A recording's line (a server holds none longer than protocol::kMaxLiveLine).
+    std::size_t maxLineBytes = protocol::kMaxWatchedLine.bytes;
     // All the lines, as a server holds at most of a live game.
     std::size_t maxGameBytes = key_files::kMaxLiveGameBytes;
     std::chrono::milliseconds firstPause{500};
     std::chrono::milliseconds longestPause{10'000};
     long connectSeconds = 10;
-    // A server says something every 15 seconds: a stream quiet for longer
-    // than this is taken for lost.
-    long quietSeconds = 45;
+    // A server says something every 15 seconds: a stream quiet for three
+    // times as long is taken for lost.
+    long quietSeconds = 3 * protocol::kStreamKeepAliveSeconds;
 };
 
 class LiveStream {

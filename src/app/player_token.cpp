@@ -54,12 +54,7 @@ std::optional<std::string> readToken(const std::string& path, std::string& error
 
 }  // namespace
 
-bool isPlayerToken(std::string_view text) {
-    if (text.size() != 2 * kTokenBytes) return false;
-    for (char c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
+bool isPlayerToken(std::string_view text) { return protocol::isHexText(text, protocol::kTokenDigits); }
 
 std::optional<std::string> playerToken(const std::string& folder, std::string& error) {
     error.clear();

@@ -43,14 +43,23 @@ inline constexpr Limit kMaxGame{8 * 1024 * 1024, "8 MiB"};  // page: GAME_BYTES_
 
 // --- A game shared while it is played ---
 
-// One POST of its lines.
+// One POST of its lines, as a server takes it...
 inline constexpr Limit kMaxLivePost{1024 * 1024, "1 MiB"};
+// ...and as a player's program sends it, well within.
+inline constexpr Limit kLivePostSent{256 * 1024, "256 KiB"};  // page: SHARE_BODY_MAX
 // One of its lines on a server, its line end not counted: far shorter than
 // a recording's longest, which only a script's comment comes near.
 inline constexpr Limit kMaxLiveLine{256, "256 bytes"};
 // What a spectator takes as one line of the stream: a server sends none
 // longer than kMaxLiveLine, and a line past this is a fault.
 inline constexpr Limit kMaxWatchedLine{1024, "1024 bytes"};
+// A spectator whose unsent lines (beyond those it found when it came) pass
+// this is dropped: the player's POST never waits for a spectator.
+inline constexpr Limit kMaxUnsent{1024 * 1024, "1 MiB"};
+// A live game's stream says something at least this often (a comment, when
+// nothing else comes), so that a spectator takes a longer silence for a
+// lost connection.
+inline constexpr int kStreamKeepAliveSeconds = 15;
 // A live game's id: this many lowercase hex digits (64 random bits).
 inline constexpr std::size_t kLiveIdDigits = 16;
 

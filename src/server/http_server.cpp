@@ -38,7 +38,7 @@ using asio::use_awaitable;
 // buffer for it, kept small so that a spectator that reads too slowly shows
 // as one soon.
 constexpr std::size_t kStreamWriteBytes = 64 * 1024;
-constexpr auto kKeepAliveEvery = std::chrono::seconds(15);
+constexpr auto kKeepAliveEvery = std::chrono::seconds(protocol::kStreamKeepAliveSeconds);
 constexpr int kStreamSendBuffer = 128 * 1024;
 
 constexpr const char* kContentSecurityPolicy =
@@ -317,9 +317,100 @@ awaitable<void> streamLiveGame(beast::tcp_stream& stream, Shared& shared, const 
     }
 }
 
+// The request's line and headers as the service sees them.
+Request requestOf(const http::request_parser<http::string_body>& parser, const std::string& peer,
+                  bool trustForwarded) {
+    const auto& head = parser.get();
+    Request request;
+    request.method = std::string(head.method_string());
+    request.target = std::string(head.target());
+    if (auto it = head.find(http::field::authorization); it != head.end())
+        request.authorization = std::string(it->value());
+    if (auto it = head.find(http::field::if_none_match); it != head.end())
+        request.ifNoneMatch = std::string(it->value());
+    if (auto it = head.find("Last-Event-ID"); it != head.end()) request.lastEventId = std::string(it->value());
+    request.address = clientAddress(parser, peer, trustForwarded);
+    return request;
+}
+
+// What a request's admission let in: who sends it, and an upload's place
+// among the replays.
+struct Admitted {
+    std::optional<NamedPlayer> player;
+    std::optional<ReplaySlot> slot;
+};
+
+// The refusal of a request its route's admission does not let in; nothing
+// when it is let in.
+std::optional<Response> admit(Shared& shared, const Routed& routed, const Request& request, Admitted& admitted) {
+    std::variant<NamedPlayer, Response> player;
+    switch (routed.route ? routed.route->admission : Admission::Any) {
+        case Admission::Any: return std::nullopt;
+        case Admission::Upload: player = shared.service.admit(request); break;
+        case Admission::LiveStart: player = shared.service.live().admitStart(request); break;
+    }
+    if (auto* refused = std::get_if<Response>(&player)) return std::move(*refused);
+    admitted.player = std::get<NamedPlayer>(std::move(player));
+    if (routed.route->admission == Admission::Upload) {
+        admitted.slot.emplace(shared.replaysTaken, shared.settings.verifiers + shared.settings.queuedReplays);
+        if (!admitted.slot->held()) return retryLater(503, "the server is busy replaying games; try again soon", 5);
+    }
+    return std::nullopt;
+}
+
+// The answer to a request read whole, served as its route says, its blocking
+// calls on the pools.
+awaitable<Response> serve(Shared& shared, const Routed& routed, const Request& request, Admitted& admitted) {
+    LiveGames& live = shared.service.live();
+    Response response;
+    try {
+        switch (routed.route ? routed.route->way : Way::Answer) {
+            case Way::Upload: {
+                const Verdict verdict =
+                    co_await offload<Verdict>(shared.replays, [&] { return verifyInChild(request.body); });
+                admitted.slot.reset();
+                response = co_await offload<Response>(
+                    shared.work, [&] { return shared.service.store(*admitted.player, request.body, verdict); });
+                break;
+            }
+            case Way::LiveStart: {
+                LiveAnswer started = co_await offload<LiveAnswer>(
+                    shared.work, [&] { return live.start(*admitted.player, request.body); });
+                // Ended as soon as it started: nobody waits for its replay.
+                if (started.replay) endLiveGameLater(shared, started.id, std::move(*started.replay));
+                response = std::move(started.response);
+                break;
+            }
+            case Way::LiveAppend: {
+                LiveAnswer added = co_await offload<LiveAnswer>(shared.work, [&] {
+                    LiveAnswer a = live.append(request);
+                    if (a.news) shared.relay.advance(*a.news);
+                    return a;
+                });
+                response = std::move(added.response);
+                if (added.replay) {
+                    auto ended = co_await endLiveGame(shared, added.id, std::move(*added.replay));
+                    // The lines are held: the end sent again later is answered.
+                    response = ended ? std::move(*ended)
+                                     : retryLater(503, "the server is busy replaying games; send the end again soon", 5);
+                }
+                break;
+            }
+            case Way::Answer:
+            case Way::LiveStream:  // (streamed by the connection: never here)
+                response =
+                    co_await offload<Response>(shared.work, [&] { return shared.service.answer(request, routed); });
+                break;
+        }
+    } catch (const std::exception& e) {
+        logError(request.target.c_str(), e);
+        response = errorResponse(500, "the server failed to answer; try again later");
+    }
+    co_return response;
+}
+
 awaitable<void> session(tcp::socket socket, Shared& shared) {
     const ServerSettings& settings = shared.settings;
-    LiveGames& live = shared.service.live();
     beast::error_code ec;
     const auto endpoint = socket.remote_endpoint(ec);
     const std::string peer = ec ? std::string("unknown") : endpoint.address().to_string();
@@ -349,52 +440,17 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
             break;
         }
         const auto& head = parser.get();
-        Request request;
-        request.method = std::string(head.method_string());
-        request.target = std::string(head.target());
-        if (auto it = head.find(http::field::authorization); it != head.end())
-            request.authorization = std::string(it->value());
-        if (auto it = head.find(http::field::if_none_match); it != head.end())
-            request.ifNoneMatch = std::string(it->value());
-        if (auto it = head.find("Last-Event-ID"); it != head.end()) request.lastEventId = std::string(it->value());
-        request.address = clientAddress(parser, peer, settings.trustForwarded);
+        Request request = requestOf(parser, peer, settings.trustForwarded);
         const unsigned version = head.version();
         const bool isHead = head.method() == http::verb::head;
 
         const Routed routed = routeOf(request.method, splitTarget(request.target).first);
-        const Way way = routed.route ? routed.route->way : Way::Answer;
 
         // Those whose bodies are large are let in, or not, before their
         // bodies are read; a refused one's body is not read, and the
         // connection ends with the answer.
-        std::optional<Upload> upload;
-        std::optional<LiveStarter> starter;
-        std::optional<ReplaySlot> slot;
-        std::optional<Response> refused;
-        switch (routed.route ? routed.route->admission : Admission::Any) {
-            case Admission::Any: break;
-            case Admission::Upload: {
-                auto admitted = shared.service.admit(request);
-                if (auto* no = std::get_if<Response>(&admitted)) {
-                    refused = std::move(*no);
-                    break;
-                }
-                upload = std::get<Upload>(std::move(admitted));
-                slot.emplace(shared.replaysTaken, settings.verifiers + settings.queuedReplays);
-                if (!slot->held()) refused = retryLater(503, "the server is busy replaying games; try again soon", 5);
-                break;
-            }
-            case Admission::LiveStart: {
-                auto admitted = live.admitStart(request);
-                if (auto* no = std::get_if<Response>(&admitted)) {
-                    refused = std::move(*no);
-                    break;
-                }
-                starter = std::get<LiveStarter>(std::move(admitted));
-                break;
-            }
-        }
-        if (refused) {
+        Admitted admitted;
+        if (auto refused = admit(shared, routed, request, admitted)) {
             co_await send(stream, std::move(*refused), version, false, false, settings);
             break;
         }
@@ -425,7 +481,7 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
         const bool keepAlive = parser.get().keep_alive();
         request.body = std::move(parser.get().body());
 
-        if (way == Way::LiveStream) {
+        if (routed.route && routed.route->way == Way::LiveStream) {
             std::int64_t after = 0;
             if (!request.lastEventId.empty()) {
                 const auto n = cli::parseWholeNumber(request.lastEventId, kMaxJsonInteger);
@@ -440,50 +496,7 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
             break;
         }
 
-        Response response;
-        try {
-            switch (way) {
-            case Way::Upload: {
-                const Verdict verdict =
-                    co_await offload<Verdict>(shared.replays, [&] { return verifyInChild(request.body); });
-                slot.reset();
-                response = co_await offload<Response>(
-                    shared.work, [&] { return shared.service.store(*upload, request.body, verdict); });
-                break;
-            }
-            case Way::LiveStart: {
-                LiveAnswer started =
-                    co_await offload<LiveAnswer>(shared.work, [&] { return live.start(*starter, request.body); });
-                // Ended as soon as it started: nobody waits for its replay.
-                if (started.replay) endLiveGameLater(shared, started.id, std::move(*started.replay));
-                response = std::move(started.response);
-                break;
-            }
-            case Way::LiveAppend: {
-                LiveAnswer added = co_await offload<LiveAnswer>(shared.work, [&] {
-                    LiveAnswer a = live.append(request);
-                    if (a.news) shared.relay.advance(*a.news);
-                    return a;
-                });
-                response = std::move(added.response);
-                if (added.replay) {
-                    auto ended = co_await endLiveGame(shared, added.id, std::move(*added.replay));
-                    // The lines are held: the end sent again later is answered.
-                    response = ended ? std::move(*ended)
-                                     : retryLater(503, "the server is busy replaying games; send the end again soon", 5);
-                }
-                break;
-            }
-            case Way::Answer:
-            case Way::LiveStream:
-                response = co_await offload<Response>(shared.work,
-                                                      [&] { return shared.service.answer(request, routed); });
-                break;
-            }
-        } catch (const std::exception& e) {
-            logError(request.target.c_str(), e);
-            response = errorResponse(500, "the server failed to answer; try again later");
-        }
+        Response response = co_await serve(shared, routed, request, admitted);
         if (!co_await send(stream, std::move(response), version, keepAlive, isHead, settings) || !keepAlive) break;
         // An idle connection keeps no upload's worth of buffer.
         if (buffer.size() == 0 && buffer.capacity() > 64 * 1024) buffer.shrink_to_fit();

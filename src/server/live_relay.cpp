@@ -172,7 +172,7 @@ bool LiveRelay::apply(Game& game, const LiveNews& news) {
         for (Spectator* s : game.spectators) {
             if (s->dropped) continue;
             const std::size_t sentBytes = game.bytesThrough(std::max(s->sent, s->joinedHeld));
-            s->dropped = heldBytes - sentBytes > kMaxUnsentBytes;
+            s->dropped = heldBytes - sentBytes > protocol::kMaxUnsent.bytes;
             s->wake(s->dropped);
         }
     }

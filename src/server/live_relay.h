@@ -18,13 +18,11 @@
 #include <unordered_map>
 #include <utility>
 
+#include "protocol/limits.h"
 #include "server/live_games.h"
 
 namespace server {
 
-// A spectator whose unsent lines (beyond those it found when it came) pass
-// this is dropped.
-inline constexpr std::size_t kMaxUnsentBytes = std::size_t{1} << 20;
 // The reads events a spectator gets, at most one in this time.
 inline constexpr std::chrono::milliseconds kReadsEvery{100};
 

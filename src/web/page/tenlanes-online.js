@@ -303,7 +303,7 @@
   // from the line after the last the server confirmed (a 409 says which that
   // is). The game never waits for any of it.
 
-  const SHARE_BODY_MAX = 256 * 1024;      // the lines one request carries at most
+  const SHARE_BODY_MAX = TENLANES_LIMITS.SHARE_BODY_MAX;  // the lines one request carries at most
   const SHARE_KEPT_MAX = TENLANES_LIMITS.GAME_BYTES_MAX;  // what a server holds of a live game
   const SHARE_CLOCK_MS = 250;
   const SHARE_STILL_HERE_MS = 5 * 60 * 1000;
