@@ -24,6 +24,18 @@ std::string utcTimestamp(std::time_t when) {
     return text;
 }
 
+void describePlayed(NewGame& g, GamePlayed played) {
+    const auto kept = std::make_shared<const GamePlayed>(std::move(played));
+    g.identity = kept->identity();
+    g.acts = static_cast<std::int64_t>(kept->acts.size());
+    if (const auto anchor = kept->anchor()) {
+        g.anchorLevel = anchor->level;
+        g.anchorHash = anchor->hash;
+    }
+    for (const Anchor& a : kept->anchorsWithin()) g.anchorsWithin.emplace_back(a.level, a.hash);
+    g.prefixes = [kept](const std::vector<std::int64_t>& counts) { return kept->prefixes(counts); };
+}
+
 GameEntry enterGame(Store& store, const std::string& name, const std::string& tokenHash,
                     const std::string& recording, const Verdict& verdict, std::time_t now,
                     std::optional<std::string> claimedSince) {
@@ -37,15 +49,7 @@ GameEntry enterGame(Store& store, const std::string& name, const std::string& to
     g.name = name;
     g.tokenHash = tokenHash;
     g.gameHash = verdict.gameHash;
-    const auto played = std::make_shared<const GamePlayed>(verdict.played());
-    g.identity = played->identity();
-    g.acts = static_cast<std::int64_t>(played->acts.size());
-    if (const auto anchor = played->anchor()) {
-        g.anchorLevel = anchor->level;
-        g.anchorHash = anchor->hash;
-    }
-    for (const Anchor& a : played->anchorsWithin()) g.anchorsWithin.emplace_back(a.level, a.hash);
-    g.prefixes = [played](const std::vector<std::int64_t>& counts) { return played->prefixes(counts); };
+    describePlayed(g, verdict.played());
     g.claimedSince = std::move(claimedSince);
     g.recording = keptRecording(recording);
     g.waves = verdict.waves;

@@ -23,6 +23,9 @@ struct GameEntry {
     bool stored() const { return status == 200 || status == 201; }
 };
 
+// The game played, as the store tells games apart by it.
+void describePlayed(NewGame& game, GamePlayed played);
+
 // What is kept of `recording` is the lines its game needs (kept_recording.h).
 // `claimedSince`: a game shared while it was played, since it began.
 GameEntry enterGame(Store& store, const std::string& name, const std::string& tokenHash,

@@ -19,6 +19,8 @@
 #include <string>
 #include <thread>
 
+#include "server/game_entry.h"
+#include "server/game_played.h"
 #include "server/store.h"
 
 namespace {
@@ -44,6 +46,20 @@ NewGame newGame(const std::string& name, const std::string& token, const std::st
     g.seed = seed;
     g.day = submitted.substr(0, 10);
     g.submitted = submitted;
+    return g;
+}
+
+// A game of `acts` acts on seed 5, the first `shared` of them those every
+// such game shares, the rest its own (told apart by `variant`).
+NewGame playedGame(const std::string& name, const std::string& token, std::int64_t acts, std::int64_t shared,
+                   int variant, const std::string& submitted) {
+    server::GamePlayed played;
+    played.seed = 5;
+    for (std::int64_t i = 1; i <= acts; ++i)
+        played.acts.push_back({i * 3, i <= shared ? 's' : 'p', static_cast<std::uint64_t>(i <= shared ? i : i * 1000 + variant)});
+    NewGame g = newGame(name, token, "text-" + std::to_string(acts) + "-" + std::to_string(variant) + "-" + submitted,
+                        static_cast<int>(acts / 4), 5, submitted);
+    server::describePlayed(g, played);
     return g;
 }
 
@@ -132,6 +148,75 @@ TEST_P(StoreContract, AGameIsAddedOnceAndItsNameBelongsToItsFirstToken) {
     EXPECT_EQ(store_->recording(first.game.id), newGame("ann", "ta", "g1", 5, 77, "x").recording);
     EXPECT_FALSE(store_->game(999999));
     EXPECT_FALSE(store_->recording(999999));
+}
+
+TEST_P(StoreContract, AGameIsItsPlayersAndItsContinuationTakesItsEntryOrIsRefused) {
+    // Ann's game of 20 acts.
+    const AddResult ann = store_->addGame(playedGame("ann", "ta", 20, 20, 0, "2027-01-01T10:00:00Z"));
+    ASSERT_EQ(ann.kind, AddResult::Kind::Added);
+    // The same game played, sent again as other text by another: Ann's entry.
+    NewGame copy = playedGame("bob", "tb", 20, 20, 0, "2027-01-01T11:00:00Z");
+    copy.gameHash = "other text";
+    const AddResult again = store_->addGame(copy);
+    EXPECT_EQ(again.kind, AddResult::Kind::AlreadyStored);
+    EXPECT_EQ(again.game.id, ann.game.id);
+    EXPECT_EQ(again.game.name, "ann");
+    // Bob goes on from it: refused as Ann's, nothing of it kept.
+    const AddResult bobs = store_->addGame(playedGame("bob", "tb", 45, 20, 1, "2027-01-01T12:00:00Z"));
+    EXPECT_EQ(bobs.kind, AddResult::Kind::ContinuesAnother);
+    EXPECT_EQ(bobs.game.id, ann.game.id);
+    EXPECT_EQ(store_->gameCount(), 1);
+    // A game that shares Ann's first acts but not all of them is a game of its own.
+    const AddResult branch = store_->addGame(playedGame("bob", "tb", 45, 17, 2, "2027-01-01T12:30:00Z"));
+    EXPECT_EQ(branch.kind, AddResult::Kind::Added);
+    EXPECT_EQ(store_->gameCount(), 2);
+    // Ann goes on from her own (under another of her names): it takes her entry's place.
+    const AddResult resumed = store_->addGame(playedGame("ann2", "ta", 45, 20, 3, "2027-01-01T13:00:00Z"));
+    ASSERT_EQ(resumed.kind, AddResult::Kind::Replaced);
+    EXPECT_EQ(resumed.game.id, ann.game.id);
+    EXPECT_EQ(resumed.game.name, "ann2");
+    EXPECT_EQ(resumed.game.waves, 11);
+    EXPECT_EQ(store_->gameCount(), 2);
+    EXPECT_EQ(store_->recording(ann.game.id), playedGame("ann2", "ta", 45, 20, 3, "2027-01-01T13:00:00Z").recording);
+    // And again from the resumed one: still the one entry.
+    const AddResult twice = store_->addGame(playedGame("ann", "ta", 90, 20, 3, "2027-01-01T14:00:00Z"));
+    EXPECT_EQ(twice.kind, AddResult::Kind::Replaced);
+    EXPECT_EQ(twice.game.id, ann.game.id);
+    EXPECT_EQ(store_->gameCount(), 2);
+}
+
+TEST_P(StoreContract, AGameSharedWhilePlayedTakesTheCopiesStoredSinceItBegan) {
+    // A spectator's copy of the first acts, stored while the game was played.
+    const AddResult early = store_->addGame(playedGame("eve", "te", 16, 16, 0, "2027-01-01T10:05:00Z"));
+    ASSERT_EQ(early.kind, AddResult::Kind::Added);
+    // The player's own game, shared from 10:00: it takes the copy's entry.
+    NewGame live = playedGame("pat", "tp", 40, 16, 1, "2027-01-01T10:30:00Z");
+    live.claimedSince = "2027-01-01T10:00:00Z";
+    const AddResult mine = store_->addGame(live);
+    ASSERT_EQ(mine.kind, AddResult::Kind::Replaced);
+    EXPECT_EQ(mine.game.id, early.game.id);
+    EXPECT_EQ(mine.game.name, "pat");
+    // A copy of the whole sent before its end was replayed is the player's too.
+    const AddResult whole = store_->addGame(playedGame("eve", "te", 60, 60, 0, "2027-01-01T11:05:00Z"));
+    ASSERT_EQ(whole.kind, AddResult::Kind::Added);
+    NewGame second = playedGame("pat", "tp", 60, 60, 0, "2027-01-01T11:10:00Z");
+    second.claimedSince = "2027-01-01T11:00:00Z";
+    const AddResult taken = store_->addGame(second);
+    EXPECT_EQ(taken.kind, AddResult::Kind::Replaced);
+    EXPECT_EQ(taken.game.id, whole.game.id);
+    EXPECT_EQ(store_->game(whole.game.id)->name, "pat");
+    // But a game stored before it began is not a copy of it.
+    NewGame late = playedGame("pat", "tp", 100, 60, 4, "2027-01-01T12:10:00Z");
+    late.claimedSince = "2027-01-01T12:00:00Z";
+    EXPECT_EQ(store_->addGame(late).kind, AddResult::Kind::Replaced);  // its own, from 11:10
+    const AddResult before = store_->addGame(playedGame("eve", "te", 16, 16, 5, "2027-01-01T12:16:00Z"));
+    ASSERT_EQ(before.kind, AddResult::Kind::Added);
+    NewGame after = playedGame("pat", "tp", 30, 16, 9, "2027-01-01T12:40:00Z");
+    after.claimedSince = "2027-01-01T12:30:00Z";
+    const AddResult refused = store_->addGame(after);
+    EXPECT_EQ(refused.kind, AddResult::Kind::ContinuesAnother);
+    EXPECT_EQ(refused.game.id, before.game.id);
+    EXPECT_EQ(store_->gameCount(), 3);
 }
 
 TEST_P(StoreContract, TablesRankByWavesThenTheEarliestAndPageWithoutGaps) {
