@@ -62,10 +62,11 @@ GameEntry enterGame(Store& store, const std::string& name, const std::string& to
         entry.reason = "the name " + name + " belongs to another player";
         return entry;
     }
-    if (added.kind == AddResult::Kind::ContinuesAnother) {
+    if (added.kind == AddResult::Kind::ContinuesAnother || added.kind == AddResult::Kind::BeginsAnother) {
         entry.status = 409;
-        entry.reason = "this game continues game " + std::to_string(added.game.id) + ", " + added.game.name +
-                       "'s: it is theirs";
+        entry.reason = std::string(added.kind == AddResult::Kind::ContinuesAnother ? "this game continues game "
+                                                                                      : "this game begins as game ") +
+                       std::to_string(added.game.id) + ", " + added.game.name + "'s: it is theirs";
         return entry;
     }
     entry.status = added.kind == AddResult::Kind::Added ? 201 : 200;

@@ -44,7 +44,10 @@ const char* const kMigrations[] = {
     " ADD COLUMN anchor_hash TEXT;"
     "CREATE UNIQUE INDEX games_by_identity ON games (identity) WHERE identity IS NOT NULL;"
     "CREATE INDEX games_by_anchor ON games (anchor_level, anchor_hash) WHERE anchor_hash IS NOT NULL;"
-    "CREATE INDEX games_without_identity ON games (id) WHERE identity IS NULL;",
+    "CREATE INDEX games_without_identity ON games (id) WHERE identity IS NULL;"
+    "CREATE TABLE game_prefixes (level INTEGER NOT NULL, hash TEXT NOT NULL,"
+    " game BIGINT NOT NULL REFERENCES games(id) ON DELETE CASCADE, PRIMARY KEY (level, hash, game));"
+    "CREATE INDEX game_prefixes_by_game ON game_prefixes (game);",
 };
 
 // Any number: the lock every server takes while it looks at the schema.
@@ -78,6 +81,14 @@ void prepareStatements(pqxx::connection& c) {
     c.prepare("by_anchor",
               "SELECT g.id, g.name, p.token_hash, g.acts, g.identity, g.submitted FROM games g JOIN players p ON p.name = g.name"
               " WHERE g.anchor_level = $1 AND g.anchor_hash = $2 ORDER BY g.id LIMIT $3");
+    c.prepare("by_prefix",
+              "SELECT g.id, g.name, p.token_hash, g.acts, g.identity, g.submitted FROM game_prefixes x"
+              " JOIN games g ON g.id = x.game JOIN players p ON p.name = g.name"
+              " WHERE x.level = $1 AND x.hash = $2 ORDER BY g.id LIMIT $3");
+    c.prepare("prefix_delete", "DELETE FROM game_prefixes WHERE game = $1");
+    c.prepare("prefix_insert",
+              "INSERT INTO game_prefixes (level, hash, game) SELECT l, h, $3 FROM unnest($1::integer[], $2::text[])"
+              " AS t(l, h) ON CONFLICT DO NOTHING");
     // Games of one seed are added one at a time, whichever process adds
     // them: a game and its continuation are never stored side by side.
     c.prepare("seed_lock", "SELECT pg_advisory_xact_lock($1)");
@@ -279,6 +290,21 @@ public:
             const std::optional<std::string> anchorHash =
                 g.anchorLevel ? std::optional<std::string>(g.anchorHash) : std::nullopt;
             const pqxx::binarystring recording(g.recording.data(), g.recording.size());
+            auto keepPrefixes = [&](std::int64_t id) {
+                std::string levels = "{", hashes = "{";
+                for (const auto& [level, hash] : g.anchorsWithin) {
+                    if (levels.size() > 1) levels += ',', hashes += ',';
+                    levels += std::to_string(level);
+                    hashes += hash;  // hex digits only
+                }
+                w.exec_prepared("prefix_delete", id);
+                w.exec_prepared("prefix_insert", levels + "}", hashes + "}", id);
+            };
+            auto replaceWith = [&](std::int64_t id) {
+                w.exec_prepared("replace", id, g.name, g.waves, g.gameHash, recording, identity, acts, g.anchorLevel,
+                                anchorHash);
+                keepPrefixes(id);
+            };
             auto existing = [&]() -> std::optional<GameRow> {
                 if (identity) {
                     pqxx::result r = w.exec_prepared("by_identity", *identity);
@@ -294,8 +320,7 @@ public:
                 result.game = *stored;
                 pqxx::result owner = w.exec_prepared("owner", stored->name);
                 if (takesCopy(g, stored->submitted) && (owner.empty() || owner[0][0].as<std::string>() != g.tokenHash)) {
-                    w.exec_prepared("replace", stored->id, g.name, g.waves, g.gameHash, recording, identity, acts,
-                                    g.anchorLevel, anchorHash);
+                    replaceWith(stored->id);
                     result.kind = AddResult::Kind::Replaced;
                     result.game.name = g.name;
                     result.game.waves = g.waves;
@@ -316,9 +341,7 @@ public:
                     for (const StoredPrefix& p : continued)
                         if (p.acts > own->acts) own = &p;
                     const std::int64_t id = another ? another->id : own->id;
-                    if (!another)
-                        w.exec_prepared("replace", id, g.name, g.waves, g.gameHash, recording, identity, acts,
-                                        g.anchorLevel, anchorHash);
+                    if (!another) replaceWith(id);
                     pqxx::result r = w.exec_prepared("game", id);
                     if (r.empty()) throw std::runtime_error("database: a game just read is not there");
                     result.game = gameRow(r[0]);
@@ -327,6 +350,21 @@ public:
                         return result;  // nothing of it is kept
                     }
                     result.kind = AddResult::Kind::Replaced;
+                } else if (const StoredPrefix* begun = [&]() -> const StoredPrefix* {
+                               found.clear();
+                               if (g.anchorLevel)
+                                   for (const auto& row :
+                                        w.exec_prepared("by_prefix", *g.anchorLevel, g.anchorHash, kPrefixesPerAnchor))
+                                       found.push_back({row[0].as<std::int64_t>(), row[1].as<std::string>(),
+                                                        row[2].as<std::string>(), row[3].as<std::int64_t>(),
+                                                        row[4].as<std::string>(), row[5].as<std::string>()});
+                               return begunBy(g, found);
+                           }()) {
+                    pqxx::result r = w.exec_prepared("game", begun->id);
+                    if (r.empty()) throw std::runtime_error("database: a game just read is not there");
+                    result.game = gameRow(r[0]);
+                    result.kind = AddResult::Kind::BeginsAnother;
+                    return result;  // nothing of it is kept
                 } else {
                     pqxx::result added = w.exec_prepared("insert", g.name, g.waves, static_cast<std::int64_t>(g.seed),
                                                          g.day, g.submitted, g.gameHash, recording, identity, acts,
@@ -336,6 +374,7 @@ public:
                     auto stored = existing();
                     if (!stored) throw std::runtime_error("database: the game just stored is not there");
                     result.game = *stored;
+                    keepPrefixes(stored->id);
                 }
             }
             pqxx::result place = w.exec_prepared("place", result.game.waves, result.game.submitted, result.game.id);

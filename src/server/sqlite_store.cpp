@@ -40,7 +40,10 @@ const char* const kMigrations[] = {
     "ALTER TABLE games ADD COLUMN anchor_hash TEXT;"
     "CREATE UNIQUE INDEX games_by_identity ON games (identity) WHERE identity IS NOT NULL;"
     "CREATE INDEX games_by_anchor ON games (anchor_level, anchor_hash) WHERE anchor_hash IS NOT NULL;"
-    "CREATE INDEX games_without_identity ON games (id) WHERE identity IS NULL;",
+    "CREATE INDEX games_without_identity ON games (id) WHERE identity IS NULL;"
+    "CREATE TABLE game_prefixes (level INTEGER NOT NULL, hash TEXT NOT NULL,"
+    " game INTEGER NOT NULL REFERENCES games(id) ON DELETE CASCADE, PRIMARY KEY (level, hash, game)) WITHOUT ROWID;"
+    "CREATE INDEX game_prefixes_by_game ON game_prefixes (game);",
 };
 
 class Statement {
@@ -173,7 +176,9 @@ public:
         exec("BEGIN IMMEDIATE");
         try {
             AddResult result = addInTransaction(g);
-            const bool keep = result.kind != AddResult::Kind::NameTaken && result.kind != AddResult::Kind::ContinuesAnother;
+            const bool keep = result.kind != AddResult::Kind::NameTaken &&
+                              result.kind != AddResult::Kind::ContinuesAnother &&
+                              result.kind != AddResult::Kind::BeginsAnother;
             exec(keep ? "COMMIT" : "ROLLBACK");
             return result;
         } catch (...) {
@@ -333,6 +338,12 @@ private:
               byAnchor(db,
                        "SELECT g.id, g.name, p.token_hash, g.acts, g.identity, g.submitted FROM games g JOIN players p"
                        " ON p.name = g.name WHERE g.anchor_level = ?1 AND g.anchor_hash = ?2 ORDER BY g.id LIMIT ?3"),
+              byPrefix(db,
+                       "SELECT g.id, g.name, p.token_hash, g.acts, g.identity, g.submitted FROM game_prefixes x"
+                       " JOIN games g ON g.id = x.game JOIN players p ON p.name = g.name"
+                       " WHERE x.level = ?1 AND x.hash = ?2 ORDER BY g.id LIMIT ?3"),
+              prefixInsert(db, "INSERT INTO game_prefixes (level, hash, game) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING"),
+              prefixDelete(db, "DELETE FROM game_prefixes WHERE game = ?1"),
               place(db,
                     "SELECT count(*) + 1 FROM games WHERE waves > ?1 OR (waves = ?1 AND"
                     " (submitted < ?2 OR (submitted = ?2 AND id < ?3)))"),
@@ -358,7 +369,7 @@ private:
                               " ORDER BY started_at DESC, id LIMIT ?1"),
               liveQuiet(db, "SELECT id FROM live_games WHERE state IN ('playing', 'ending') AND heard_at < ?1"),
               liveForget(db, "DELETE FROM live_games WHERE ended_at > 0 AND ended_at < ?1") {}
-        Statement claim, owner, insert, replace, byHash, byIdentity, byAnchor, place, all, bySeed, bySeedAndDays, game, recording, count;
+        Statement claim, owner, insert, replace, byHash, byIdentity, byAnchor, byPrefix, prefixInsert, prefixDelete, place, all, bySeed, bySeedAndDays, game, recording, count;
         Statement liveUnfinished, liveInsert, liveUpdate, liveGet, lineInsert, liveLines, livePlaying, liveQuiet,
             liveForget;
     };
@@ -419,10 +430,7 @@ private:
             result.kind = AddResult::Kind::AlreadyStored;
             result.game = *stored;
             if (takesCopy(g, stored->submitted) && ownerOf(stored->name) != g.tokenHash) {
-                Use use(db_, s().replace);
-                use.bind(1, stored->id).bind(2, g.name).bind(3, g.waves).bind(4, g.gameHash).bindBlob(5, g.recording);
-                bindPlayed(use, g, 6);
-                use.step();
+                replaceWith(stored->id, g);
                 result.kind = AddResult::Kind::Replaced;
                 result.game.name = g.name;
                 result.game.waves = g.waves;
@@ -436,18 +444,20 @@ private:
             for (const StoredPrefix& p : continued)
                 if (p.acts > own->acts) own = &p;
             const std::int64_t id = another ? another->id : own->id;
-            if (!another) {
-                Use use(db_, s().replace);
-                use.bind(1, id).bind(2, g.name).bind(3, g.waves).bind(4, g.gameHash).bindBlob(5, g.recording);
-                bindPlayed(use, g, 6);
-                use.step();
-            }
+            if (!another) replaceWith(id, g);
             result.kind = another ? AddResult::Kind::ContinuesAnother : AddResult::Kind::Replaced;
             Use use(db_, s().game);
             use.bind(1, id);
             if (!use.step()) throw std::runtime_error("database: a game just read is not there");
             result.game = use.row();
             if (another) return result;
+        } else if (const auto begun = begunGames(g); begunBy(g, begun)) {
+            result.kind = AddResult::Kind::BeginsAnother;
+            Use use(db_, s().game);
+            use.bind(1, begunBy(g, begun)->id);
+            if (!use.step()) throw std::runtime_error("database: a game just read is not there");
+            result.game = use.row();
+            return result;
         } else {
             {
                 Use use(db_, s().insert);
@@ -460,6 +470,7 @@ private:
             auto stored = existing(g);
             if (!stored) throw std::runtime_error("database: the game just stored is not there");
             result.game = *stored;
+            keepPrefixes(stored->id, g);
         }
         Use use(db_, s().place);
         use.bind(1, result.game.waves).bind(2, result.game.submitted).bind(3, result.game.id).step();
@@ -498,6 +509,39 @@ private:
                     {use.integer(0), use.text(1), use.text(2), use.integer(3), use.text(4), use.text(5)});
         }
         return continuedBy(g, found);
+    }
+
+    // The stored games whose first acts are this one's first half or more:
+    // one look-up by its own anchor.
+    std::vector<StoredPrefix> begunGames(const NewGame& g) {
+        std::vector<StoredPrefix> found;
+        if (!g.anchorLevel) return found;
+        Use use(db_, s().byPrefix);
+        use.bind(1, *g.anchorLevel).bind(2, g.anchorHash).bind(3, kPrefixesPerAnchor);
+        while (use.step())
+            found.push_back({use.integer(0), use.text(1), use.text(2), use.integer(3), use.text(4), use.text(5)});
+        return found;
+    }
+
+    void keepPrefixes(std::int64_t id, const NewGame& g) {
+        {
+            Use use(db_, s().prefixDelete);
+            use.bind(1, id).step();
+        }
+        for (const auto& [level, hash] : g.anchorsWithin) {
+            Use use(db_, s().prefixInsert);
+            use.bind(1, level).bind(2, hash).bind(3, id).step();
+        }
+    }
+
+    void replaceWith(std::int64_t id, const NewGame& g) {
+        {
+            Use use(db_, s().replace);
+            use.bind(1, id).bind(2, g.name).bind(3, g.waves).bind(4, g.gameHash).bindBlob(5, g.recording);
+            bindPlayed(use, g, 6);
+            use.step();
+        }
+        keepPrefixes(id, g);
     }
 
     // identity, acts, anchor_level, anchor_hash from ?first on.

@@ -26,6 +26,12 @@ std::optional<LiveState> liveStateNamed(std::string_view name) {
 
 namespace server {
 
+const StoredPrefix* begunBy(const NewGame& game, const std::vector<StoredPrefix>& found) {
+    for (const StoredPrefix& p : found)
+        if (p.tokenHash != game.tokenHash && p.acts >= game.acts && !takesCopy(game, p.submitted)) return &p;
+    return nullptr;
+}
+
 bool takesCopy(const NewGame& game, const std::string& storedSubmitted) {
     return game.claimedSince && storedSubmitted >= *game.claimedSince;
 }

@@ -43,8 +43,8 @@ struct NewGame {
     std::optional<int> anchorLevel;  // none: too short to be continued
     std::string anchorHash;
     // Its prefixes at the anchors' levels it reaches, to find the stored
-    // games it continues by; and its prefixes at any counts of acts, to
-    // tell whether it does.
+    // games it continues by (and kept, for the games that may begin with
+    // it); and its prefixes at any counts of acts, to tell whether it does.
     std::vector<std::pair<int, std::string>> anchorsWithin;
     std::function<std::vector<std::string>(const std::vector<std::int64_t>&)> prefixes;
     // A game shared while it was played is its player's from its first line
@@ -61,8 +61,9 @@ struct NewGame {
 struct AddResult {
     // Replaced: it continues a game of the same token's, whose entry it took.
     // ContinuesAnother: it continues another player's game (`game`), and is
-    // not stored.
-    enum class Kind { Added, AlreadyStored, NameTaken, Replaced, ContinuesAnother };
+    // not stored. BeginsAnother: half its acts or more (its prefix at the
+    // largest power of two) are the first of another player's game.
+    enum class Kind { Added, AlreadyStored, NameTaken, Replaced, ContinuesAnother, BeginsAnother };
     Kind kind = Kind::Added;
     GameRow game;           // Added, AlreadyStored, Replaced, ContinuesAnother
     std::int64_t place = 0;  // in the table of all games, from 1
@@ -159,6 +160,10 @@ public:
 // Of the stored games found by the new game's anchors, those it continues
 // (their acts are its first), for a store's addGame to decide by.
 std::vector<StoredPrefix> continuedBy(const NewGame& game, const std::vector<StoredPrefix>& found);
+
+// Of the stored games found by the new game's own anchor, the first of
+// another player's that it may not take.
+const StoredPrefix* begunBy(const NewGame& game, const std::vector<StoredPrefix>& found);
 
 // Whether the new game may take a stored game of another player's: a copy
 // of the game shared while it was played, stored after it began.

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "server/kept_recording.h"
 #include "server/live_games.h"
 #include "server/service.h"
 #include "server/site_files.h"
@@ -100,7 +101,7 @@ TEST_F(ServiceTest, TablesAndGamesAnswerAndBadAddressesAreRefusedWithTheirStatus
     EXPECT_EQ(daily.status, 200);
     EXPECT_EQ(daily.body, "{\"day\":\"1970-01-01\",\"seed\":3793791033}\n");
     EXPECT_EQ(get("/api/games/1").status, 200);
-    EXPECT_EQ(get("/api/games/1/recording").body, recordingNamed("walls.keys"));
+    EXPECT_EQ(get("/api/games/1/recording").body, server::keptRecording(recordingNamed("walls.keys")));
     EXPECT_EQ(get("/games/1").body, fileText(fs::path(TENLANES_PAGE_DIR) / "index.html"));
     EXPECT_NE(get("/scores?seed=12345").body.find("No games scored yet"), std::string::npos);
     EXPECT_EQ(get("/api/scores?seed=77&page=2").body, "[]\n");

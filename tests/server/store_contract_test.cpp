@@ -49,16 +49,16 @@ NewGame newGame(const std::string& name, const std::string& token, const std::st
     return g;
 }
 
-// A game of `acts` acts on seed 5, the first `shared` of them those every
-// such game shares, the rest its own (told apart by `variant`).
+// A game of `acts` acts, the first `shared` of them those every such game
+// of its seed shares, the rest its own (told apart by `variant`).
 NewGame playedGame(const std::string& name, const std::string& token, std::int64_t acts, std::int64_t shared,
-                   int variant, const std::string& submitted) {
+                   int variant, const std::string& submitted, std::uint32_t seed = 5) {
     server::GamePlayed played;
-    played.seed = 5;
+    played.seed = seed;
     for (std::int64_t i = 1; i <= acts; ++i)
         played.acts.push_back({i * 3, i <= shared ? 's' : 'p', static_cast<std::uint64_t>(i <= shared ? i : i * 1000 + variant)});
     NewGame g = newGame(name, token, "text-" + std::to_string(acts) + "-" + std::to_string(variant) + "-" + submitted,
-                        static_cast<int>(acts / 4), 5, submitted);
+                        static_cast<int>(acts / 4), seed, submitted);
     server::describePlayed(g, played);
     return g;
 }
@@ -205,13 +205,17 @@ TEST_P(StoreContract, AGameSharedWhilePlayedTakesTheCopiesStoredSinceItBegan) {
     EXPECT_EQ(taken.kind, AddResult::Kind::Replaced);
     EXPECT_EQ(taken.game.id, whole.game.id);
     EXPECT_EQ(store_->game(whole.game.id)->name, "pat");
-    // But a game stored before it began is not a copy of it.
     NewGame late = playedGame("pat", "tp", 100, 60, 4, "2027-01-01T12:10:00Z");
     late.claimedSince = "2027-01-01T12:00:00Z";
     EXPECT_EQ(store_->addGame(late).kind, AddResult::Kind::Replaced);  // its own, from 11:10
-    const AddResult before = store_->addGame(playedGame("eve", "te", 16, 16, 5, "2027-01-01T12:16:00Z"));
+    // A copy of its opening now: the first half or more of another's game.
+    const AddResult opening = store_->addGame(playedGame("eve", "te", 16, 16, 5, "2027-01-01T12:16:00Z"));
+    EXPECT_EQ(opening.kind, AddResult::Kind::BeginsAnother);
+    EXPECT_EQ(opening.game.id, early.game.id);  // the oldest of those it begins as
+    // But a game stored before a shared game began is not a copy of it.
+    const AddResult before = store_->addGame(playedGame("eve", "te", 16, 16, 5, "2027-01-01T12:16:00Z", 6));
     ASSERT_EQ(before.kind, AddResult::Kind::Added);
-    NewGame after = playedGame("pat", "tp", 30, 16, 9, "2027-01-01T12:40:00Z");
+    NewGame after = playedGame("pat", "tp", 30, 16, 9, "2027-01-01T12:40:00Z", 6);
     after.claimedSince = "2027-01-01T12:30:00Z";
     const AddResult refused = store_->addGame(after);
     EXPECT_EQ(refused.kind, AddResult::Kind::ContinuesAnother);
