@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <pqxx/pqxx>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -221,6 +222,72 @@ TEST_P(StoreContract, AGameSharedWhilePlayedTakesTheCopiesStoredSinceItBegan) {
     EXPECT_EQ(refused.kind, AddResult::Kind::ContinuesAnother);
     EXPECT_EQ(refused.game.id, before.game.id);
     EXPECT_EQ(store_->gameCount(), 3);
+}
+
+// A database as servers before the game played kept it (schema 2), with
+// three games in it, in SQL both stores take after the games' key column.
+const char* const kSchemaTwo =
+    "CREATE TABLE players (name TEXT PRIMARY KEY, token_hash TEXT NOT NULL);"
+    "CREATE TABLE games (id %s PRIMARY KEY, name TEXT NOT NULL REFERENCES players(name),"
+    " waves INTEGER NOT NULL, seed BIGINT NOT NULL, day TEXT NOT NULL, submitted TEXT NOT NULL,"
+    " game_hash TEXT NOT NULL UNIQUE, recording BYTEA NOT NULL);"
+    "CREATE INDEX games_by_rank ON games (waves DESC, submitted, id);"
+    "CREATE INDEX games_by_seed ON games (seed, waves DESC, submitted, id);"
+    "CREATE TABLE live_games (id TEXT PRIMARY KEY, name TEXT NOT NULL, token_hash TEXT NOT NULL,"
+    " seed BIGINT NOT NULL, started TEXT NOT NULL, started_at BIGINT NOT NULL, heard_at BIGINT NOT NULL,"
+    " lines BIGINT NOT NULL, bytes BIGINT NOT NULL, reads BIGINT NOT NULL, last_check BIGINT NOT NULL,"
+    " last_key_read BIGINT NOT NULL, state TEXT NOT NULL, ended_at BIGINT NOT NULL, stored_game BIGINT NOT NULL,"
+    " refusal TEXT NOT NULL, answer TEXT NOT NULL);"
+    "CREATE TABLE live_lines (game TEXT NOT NULL REFERENCES live_games(id) ON DELETE CASCADE,"
+    " number BIGINT NOT NULL, line TEXT NOT NULL, PRIMARY KEY (game, number));"
+    "INSERT INTO players VALUES ('ann', 'ta'), ('bob', 'tb');"
+    "INSERT INTO games (name, waves, seed, day, submitted, game_hash, recording) VALUES"
+    " ('ann', 5, 7, '2026-12-01', '2026-12-01T10:00:00Z', 'h1', 'seed 7'),"
+    " ('bob', 9, 7, '2026-12-02', '2026-12-02T10:00:00Z', 'h2', 'seed 7'),"
+    " ('ann', 5, 8, '2026-12-03', '2026-12-03T10:00:00Z', 'h3', 'seed 8');";
+
+std::string schemaTwo(const char* idColumn) {
+    std::string sql = kSchemaTwo;
+    sql.replace(sql.find("%s"), 2, idColumn);
+    return sql;
+}
+
+TEST_P(StoreContract, AnOldDatabaseKeepsItsEntriesAndPlaces) {
+    std::unique_ptr<Store> store;
+    if (GetParam() == "sqlite") {
+        const std::string path = (folder_ / "old.sqlite").string();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        const std::string sql = schemaTwo("INTEGER") + "PRAGMA user_version = 2;";
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        store = server::openSqliteStore(path);
+    } else {
+        store_.reset();
+        pqxx::connection c(postgresUrl());
+        pqxx::work w(c);
+        w.exec("DROP SCHEMA public CASCADE");
+        w.exec("CREATE SCHEMA public");
+        w.exec(schemaTwo("BIGSERIAL"));
+        w.exec("CREATE TABLE schema_version (version INTEGER NOT NULL); INSERT INTO schema_version VALUES (2)");
+        w.commit();
+        store = server::openPostgresStore(postgresUrl(), 2);
+    }
+    std::vector<std::int64_t> ids;
+    for (const GameRow& g : store->table(TableQuery{})) ids.push_back(g.id);
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{2, 1, 3}));
+    EXPECT_EQ(store->recording(3), "seed 8");
+    // The same text again is the entry it was, at its place.
+    const AddResult again = store->addGame(newGame("bob", "tb", "h1", 5, 7, "2027-01-01T10:00:00Z"));
+    EXPECT_EQ(again.kind, AddResult::Kind::AlreadyStored);
+    EXPECT_EQ(again.game.id, 1);
+    EXPECT_EQ(again.game.name, "ann");
+    EXPECT_EQ(again.place, 2);
+    // And a game played joins them.
+    const AddResult played = store->addGame(playedGame("ann", "ta", 20, 20, 0, "2027-01-01T11:00:00Z"));
+    EXPECT_EQ(played.kind, AddResult::Kind::Added);
+    EXPECT_EQ(played.game.id, 4);
+    EXPECT_EQ(store->gameCount(), 4);
 }
 
 TEST_P(StoreContract, TablesRankByWavesThenTheEarliestAndPageWithoutGaps) {
