@@ -303,7 +303,9 @@ LiveAnswer LiveGames::finish(const std::string& id, const std::string& recording
         return answer;
     }
     const std::time_t now = this->now();
-    const GameEntry entry = enterGame(store_, row->name, row->tokenHash, recording, verdict, now, row->started);
+    // The player's budget: a live game's end may come from another address than its start.
+    const GameEntry entry = enterGame(store_, row->name, row->tokenHash, recording, verdict, now, row->started,
+                                      budgetsFor(settings_.storage, row->tokenHash, ""));
     std::string said = "{\"confirmed\":" + std::to_string(row->lines) + ",\"ended\":true,";
     said += entry.stored() ? "\"game\":" + entry.json : "\"refused\":" + jsonString(entry.reason);
     said += "}";

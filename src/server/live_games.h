@@ -24,6 +24,7 @@
 
 #include "protocol/limits.h"
 #include "protocol/server_defaults.h"
+#include "server/game_entry.h"
 #include "server/http_types.h"
 #include "server/named_player.h"
 #include "server/rate_limit.h"
@@ -42,6 +43,7 @@ struct LiveSettings {
     int maxGames = protocol::kLiveGamesOption.byDefault;        // playing (or waiting for their replay) at once
     int abandonSeconds = protocol::kAbandonOption.byDefault;    // a game not heard from for this long is abandoned
     int keepSeconds = protocol::kKeepEndedLiveSeconds;          // an ended game's lines are kept this long
+    StorageLimits storage;                                      // what its replayed game is stored within
 };
 
 // What has changed in a live game, for the spectators who watch it.

@@ -113,8 +113,10 @@ int runServer(int argc, char** argv) {
     liveSettings.postsPerMinute = options.livePostsPerMinute;
     liveSettings.maxGames = options.liveGames;
     liveSettings.abandonSeconds = options.abandonSeconds;
+    liveSettings.storage = {options.playerKibADay, options.addressKibADay};
     server::LiveGames live(*store, liveSettings);
     server::Service service(*store, std::move(site), options.uploadsPerMinute, live);
+    service.storage = liveSettings.storage;
     return server::serve(service, settings);
 }
 

@@ -13,7 +13,7 @@ std::variant<NamedPlayer, Response> namedPlayer(const Request& request) {
     if (const std::string problem = nameProblem(name->second); !problem.empty()) return errorResponse(400, problem);
     const auto token = bearerToken(request.authorization);
     if (!token) return errorResponse(400, "no player token: send Authorization: Bearer and 32 lowercase hex digits");
-    return NamedPlayer{name->second, sha256Hex(*token)};
+    return NamedPlayer{name->second, sha256Hex(*token), request.address};
 }
 
 std::variant<NamedPlayer, Response> admitPlayer(const Request& request, RateLimit& rate, std::string_view tooMany) {

@@ -19,6 +19,8 @@ enum Id {
     kSpectators,
     kLivePosts,
     kAbandon,
+    kPlayerKib,
+    kAddressKib,
     kHelp,
     kVersion,
     kVerifyChild
@@ -36,6 +38,8 @@ constexpr cli::OptionRule kOptionRules[] = {
     {"spectators", cli::Value::Required, kSpectators},
     {"live-posts-per-minute", cli::Value::Required, kLivePosts},
     {"abandon-after", cli::Value::Required, kAbandon},
+    {"kib-a-day-per-player", cli::Value::Required, kPlayerKib},
+    {"kib-a-day-per-address", cli::Value::Required, kAddressKib},
     {"help", cli::Value::None, kHelp, 'h'},
     {"version", cli::Value::None, kVersion},
     {"verify-child", cli::Value::None, kVerifyChild},
@@ -55,6 +59,8 @@ constexpr CountField kCountFields[] = {
     {kSpectators, &protocol::kSpectatorsOption, &Options::spectators},
     {kLivePosts, &protocol::kLivePostsOption, &Options::livePostsPerMinute},
     {kAbandon, &protocol::kAbandonOption, &Options::abandonSeconds},
+    {kPlayerKib, &protocol::kPlayerKibOption, &Options::playerKibADay},
+    {kAddressKib, &protocol::kAddressKibOption, &Options::addressKibADay},
 };
 
 const CountField* countField(int id) {
@@ -166,6 +172,14 @@ std::string usageText() {
            "                            abandoned; default " +
            byDefault(protocol::kAbandonOption) +
            "\n"
+           "  --kib-a-day-per-player N  KiB of recordings (the lines their games need)\n"
+           "                            stored a day for one player; default " +
+           byDefault(protocol::kPlayerKibOption) +
+           ", 0: no limit\n"
+           "  --kib-a-day-per-address N\n"
+           "                            the same for one address; default " +
+           byDefault(protocol::kAddressKibOption) +
+           ", 0: no limit\n"
            "  -h, --help                show this help and exit\n"
            "      --version             show the version and exit\n";
 }

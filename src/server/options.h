@@ -3,6 +3,7 @@
 //                   [--timeout SECONDS] [--uploads-per-minute N] [--verifiers N]
 //                   [--trust-forwarded] [--live-games N] [--spectators N]
 //                   [--live-posts-per-minute N] [--abandon-after SECONDS]
+//                   [--kib-a-day-per-player N] [--kib-a-day-per-address N]
 //   tenlanes-server --help | --version
 #pragma once
 
@@ -28,6 +29,8 @@ struct Options {
     int spectators = protocol::kSpectatorsOption.byDefault;  // their spectators at once
     int livePostsPerMinute = protocol::kLivePostsOption.byDefault;  // live games' POSTs from one address
     int abandonSeconds = protocol::kAbandonOption.byDefault;  // a live game not heard from for this long is abandoned
+    int playerKibADay = protocol::kPlayerKibOption.byDefault;  // recordings stored for one token; 0: no limit
+    int addressKibADay = protocol::kAddressKibOption.byDefault;  // and for one address
     bool help = false;
     bool version = false;
     // The server's own replay child: a recording in, one verdict line out.

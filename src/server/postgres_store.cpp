@@ -47,7 +47,9 @@ const char* const kMigrations[] = {
     "CREATE INDEX games_without_identity ON games (id) WHERE identity IS NULL;"
     "CREATE TABLE game_prefixes (level INTEGER NOT NULL, hash TEXT NOT NULL,"
     " game BIGINT NOT NULL REFERENCES games(id) ON DELETE CASCADE, PRIMARY KEY (level, hash, game));"
-    "CREATE INDEX game_prefixes_by_game ON game_prefixes (game);",
+    "CREATE INDEX game_prefixes_by_game ON game_prefixes (game);"
+    "CREATE TABLE storage_budgets (who TEXT NOT NULL, day TEXT NOT NULL, bytes BIGINT NOT NULL,"
+    " PRIMARY KEY (who, day));",
 };
 
 // Any number: the lock every server takes while it looks at the schema.
@@ -89,6 +91,12 @@ void prepareStatements(pqxx::connection& c) {
     c.prepare("prefix_insert",
               "INSERT INTO game_prefixes (level, hash, game) SELECT l, h, $3 FROM unnest($1::integer[], $2::text[])"
               " AS t(l, h) ON CONFLICT DO NOTHING");
+    c.prepare("budget_prune", "DELETE FROM storage_budgets WHERE who = $1 AND day < $2");
+    c.prepare("budget_row",
+              "INSERT INTO storage_budgets (who, day, bytes) VALUES ($1, $2, 0) ON CONFLICT (who, day) DO NOTHING");
+    // Held to the transaction's end: a budget is charged by one game at a time.
+    c.prepare("budget_get", "SELECT bytes FROM storage_budgets WHERE who = $1 AND day = $2 FOR UPDATE");
+    c.prepare("budget_add", "UPDATE storage_budgets SET bytes = bytes + $3 WHERE who = $1 AND day = $2");
     // Games of one seed are added one at a time, whichever process adds
     // them: a game and its continuation are never stored side by side.
     c.prepare("seed_lock", "SELECT pg_advisory_xact_lock($1)");
@@ -300,6 +308,23 @@ public:
                 w.exec_prepared("prefix_delete", id);
                 w.exec_prepared("prefix_insert", levels + "}", hashes + "}", id);
             };
+            // Charges the recording to every budget, or to none when one
+            // would pass its bytes: then OverBudget.
+            auto withinBudgets = [&] {
+                const auto bytes = static_cast<std::int64_t>(g.recording.size());
+                for (const StorageBudget& b : g.budgets) {
+                    w.exec_prepared("budget_prune", b.who, g.day);
+                    w.exec_prepared("budget_row", b.who, g.day);
+                    pqxx::result r = w.exec_prepared("budget_get", b.who, g.day);
+                    if (r.empty() || r[0][0].as<std::int64_t>() + bytes > b.bytesADay) {
+                        result.kind = AddResult::Kind::OverBudget;
+                        result.overBudget = b.who;
+                        return false;
+                    }
+                }
+                for (const StorageBudget& b : g.budgets) w.exec_prepared("budget_add", b.who, g.day, bytes);
+                return true;
+            };
             auto replaceWith = [&](std::int64_t id) {
                 w.exec_prepared("replace", id, g.name, g.waves, g.gameHash, recording, identity, acts, g.anchorLevel,
                                 anchorHash);
@@ -320,6 +345,7 @@ public:
                 result.game = *stored;
                 pqxx::result owner = w.exec_prepared("owner", stored->name);
                 if (takesCopy(g, stored->submitted) && (owner.empty() || owner[0][0].as<std::string>() != g.tokenHash)) {
+                    if (!withinBudgets()) return result;  // nothing of it is kept
                     replaceWith(stored->id);
                     result.kind = AddResult::Kind::Replaced;
                     result.game.name = g.name;
@@ -341,6 +367,7 @@ public:
                     for (const StoredPrefix& p : continued)
                         if (p.acts > own->acts) own = &p;
                     const std::int64_t id = another ? another->id : own->id;
+                    if (!another && !withinBudgets()) return result;
                     if (!another) replaceWith(id);
                     pqxx::result r = w.exec_prepared("game", id);
                     if (r.empty()) throw std::runtime_error("database: a game just read is not there");
@@ -366,6 +393,7 @@ public:
                     result.kind = AddResult::Kind::BeginsAnother;
                     return result;  // nothing of it is kept
                 } else {
+                    if (!withinBudgets()) return result;
                     pqxx::result added = w.exec_prepared("insert", g.name, g.waves, static_cast<std::int64_t>(g.seed),
                                                          g.day, g.submitted, g.gameHash, recording, identity, acts,
                                                          g.anchorLevel, anchorHash);

@@ -100,7 +100,9 @@ std::variant<Upload, Response> Service::admit(const Request& request) {
 }
 
 Response Service::store(const Upload& upload, const std::string& recording, const Verdict& verdict) {
-    const GameEntry entry = enterGame(store_, upload.name, upload.tokenHash, recording, verdict, now());
+    const GameEntry entry = enterGame(store_, upload.name, upload.tokenHash, recording, verdict, now(), std::nullopt,
+                                      budgetsFor(storage, upload.tokenHash, upload.address));
+    if (entry.status == 429) return retryLater(429, entry.reason, entry.retryAfter);
     if (!entry.stored()) return errorResponse(entry.status, entry.reason);
     return jsonResponse(entry.status, entry.json);
 }

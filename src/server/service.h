@@ -11,6 +11,7 @@
 #include <string>
 #include <variant>
 
+#include "server/game_entry.h"
 #include "server/http_types.h"
 #include "server/live_games.h"
 #include "server/named_player.h"
@@ -54,6 +55,9 @@ public:
     Response liveList(const Request& request, const RouteMatch& match);
     Response livePage(const Request& request, const RouteMatch& match);
     Response siteFile(const Request& request, const RouteMatch& match);
+
+    // What an upload is stored within.
+    StorageLimits storage;
 
     // The clock, for the tests of days; the real one by default.
     std::function<std::time_t()> now = [] { return std::time(nullptr); };

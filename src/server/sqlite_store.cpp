@@ -43,7 +43,9 @@ const char* const kMigrations[] = {
     "CREATE INDEX games_without_identity ON games (id) WHERE identity IS NULL;"
     "CREATE TABLE game_prefixes (level INTEGER NOT NULL, hash TEXT NOT NULL,"
     " game INTEGER NOT NULL REFERENCES games(id) ON DELETE CASCADE, PRIMARY KEY (level, hash, game)) WITHOUT ROWID;"
-    "CREATE INDEX game_prefixes_by_game ON game_prefixes (game);",
+    "CREATE INDEX game_prefixes_by_game ON game_prefixes (game);"
+    "CREATE TABLE storage_budgets (who TEXT NOT NULL, day TEXT NOT NULL, bytes INTEGER NOT NULL,"
+    " PRIMARY KEY (who, day)) WITHOUT ROWID;",
 };
 
 class Statement {
@@ -178,7 +180,8 @@ public:
             AddResult result = addInTransaction(g);
             const bool keep = result.kind != AddResult::Kind::NameTaken &&
                               result.kind != AddResult::Kind::ContinuesAnother &&
-                              result.kind != AddResult::Kind::BeginsAnother;
+                              result.kind != AddResult::Kind::BeginsAnother &&
+                              result.kind != AddResult::Kind::OverBudget;
             exec(keep ? "COMMIT" : "ROLLBACK");
             return result;
         } catch (...) {
@@ -344,6 +347,10 @@ private:
                        " WHERE x.level = ?1 AND x.hash = ?2 ORDER BY g.id LIMIT ?3"),
               prefixInsert(db, "INSERT INTO game_prefixes (level, hash, game) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING"),
               prefixDelete(db, "DELETE FROM game_prefixes WHERE game = ?1"),
+              budgetPrune(db, "DELETE FROM storage_budgets WHERE who = ?1 AND day < ?2"),
+              budgetGet(db, "SELECT bytes FROM storage_budgets WHERE who = ?1 AND day = ?2"),
+              budgetAdd(db, "INSERT INTO storage_budgets (who, day, bytes) VALUES (?1, ?2, ?3)"
+                            " ON CONFLICT (who, day) DO UPDATE SET bytes = bytes + excluded.bytes"),
               place(db,
                     "SELECT count(*) + 1 FROM games WHERE waves > ?1 OR (waves = ?1 AND"
                     " (submitted < ?2 OR (submitted = ?2 AND id < ?3)))"),
@@ -369,7 +376,8 @@ private:
                               " ORDER BY started_at DESC, id LIMIT ?1"),
               liveQuiet(db, "SELECT id FROM live_games WHERE state IN ('playing', 'ending') AND heard_at < ?1"),
               liveForget(db, "DELETE FROM live_games WHERE ended_at > 0 AND ended_at < ?1") {}
-        Statement claim, owner, insert, replace, byHash, byIdentity, byAnchor, byPrefix, prefixInsert, prefixDelete, place, all, bySeed, bySeedAndDays, game, recording, count;
+        Statement claim, owner, insert, replace, byHash, byIdentity, byAnchor, byPrefix, prefixInsert, prefixDelete, budgetPrune, budgetGet,
+            budgetAdd, place, all, bySeed, bySeedAndDays, game, recording, count;
         Statement liveUnfinished, liveInsert, liveUpdate, liveGet, lineInsert, liveLines, livePlaying, liveQuiet,
             liveForget;
     };
@@ -430,6 +438,7 @@ private:
             result.kind = AddResult::Kind::AlreadyStored;
             result.game = *stored;
             if (takesCopy(g, stored->submitted) && ownerOf(stored->name) != g.tokenHash) {
+                if (!withinBudgets(g, result)) return result;
                 replaceWith(stored->id, g);
                 result.kind = AddResult::Kind::Replaced;
                 result.game.name = g.name;
@@ -444,6 +453,7 @@ private:
             for (const StoredPrefix& p : continued)
                 if (p.acts > own->acts) own = &p;
             const std::int64_t id = another ? another->id : own->id;
+            if (!another && !withinBudgets(g, result)) return result;
             if (!another) replaceWith(id, g);
             result.kind = another ? AddResult::Kind::ContinuesAnother : AddResult::Kind::Replaced;
             Use use(db_, s().game);
@@ -459,6 +469,7 @@ private:
             result.game = use.row();
             return result;
         } else {
+            if (!withinBudgets(g, result)) return result;
             {
                 Use use(db_, s().insert);
                 use.bind(1, g.name).bind(2, g.waves).bind(3, static_cast<std::int64_t>(g.seed)).bind(4, g.day);
@@ -521,6 +532,31 @@ private:
         while (use.step())
             found.push_back({use.integer(0), use.text(1), use.text(2), use.integer(3), use.text(4), use.text(5)});
         return found;
+    }
+
+    // Charges the recording to every budget, or to none when one would pass
+    // its bytes: then OverBudget in `result`.
+    bool withinBudgets(const NewGame& g, AddResult& result) {
+        const auto bytes = static_cast<std::int64_t>(g.recording.size());
+        for (const StorageBudget& b : g.budgets) {
+            {
+                Use use(db_, s().budgetPrune);
+                use.bind(1, b.who).bind(2, g.day).step();
+            }
+            Use use(db_, s().budgetGet);
+            use.bind(1, b.who).bind(2, g.day);
+            const std::int64_t used = use.step() ? use.integer(0) : 0;
+            if (used + bytes > b.bytesADay) {
+                result.kind = AddResult::Kind::OverBudget;
+                result.overBudget = b.who;
+                return false;
+            }
+        }
+        for (const StorageBudget& b : g.budgets) {
+            Use use(db_, s().budgetAdd);
+            use.bind(1, b.who).bind(2, g.day).bind(3, bytes).step();
+        }
+        return true;
     }
 
     void keepPrefixes(std::int64_t id, const NewGame& g) {

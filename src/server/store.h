@@ -33,6 +33,13 @@ struct StoredPrefix {
     std::string submitted;
 };
 
+// The bytes of recordings one player (or one address) may have stored in
+// a day (UTC): `who` names it ("token HASH", "address ADDR").
+struct StorageBudget {
+    std::string who;
+    std::int64_t bytesADay = 0;
+};
+
 struct NewGame {
     std::string name;
     std::string tokenHash;  // SHA-256 of the player's token
@@ -51,6 +58,9 @@ struct NewGame {
     // ("YYYY-MM-DDTHH:MM:SSZ"): another's copy stored since then, the same
     // game or one it continues, is given to it.
     std::optional<std::string> claimedSince;
+    // Stored (or taking an entry) only within each; the recording's bytes
+    // count towards them all for its day.
+    std::vector<StorageBudget> budgets;
     std::string recording;
     int waves = 0;
     std::uint32_t seed = 0;
@@ -63,10 +73,12 @@ struct AddResult {
     // ContinuesAnother: it continues another player's game (`game`), and is
     // not stored. BeginsAnother: half its acts or more (its prefix at the
     // largest power of two) are the first of another player's game.
-    enum class Kind { Added, AlreadyStored, NameTaken, Replaced, ContinuesAnother, BeginsAnother };
+    // OverBudget: storing it would pass `overBudget`'s bytes for the day.
+    enum class Kind { Added, AlreadyStored, NameTaken, Replaced, ContinuesAnother, BeginsAnother, OverBudget };
     Kind kind = Kind::Added;
     GameRow game;           // Added, AlreadyStored, Replaced, ContinuesAnother
     std::int64_t place = 0;  // in the table of all games, from 1
+    std::string overBudget;  // OverBudget: the budget's `who`
 };
 
 // Which games a table shows, most waves first, then the earliest submitted.

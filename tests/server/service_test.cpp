@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -58,7 +59,7 @@ protected:
         fs::copy_file(fs::path(TENLANES_PAGE_DIR) / "index.html", folder_ / "site" / "index.html");
         fs::create_symlink("/etc/passwd", folder_ / "site" / "passwd.txt");
         store_ = server::openSqliteStore((folder_ / "games.sqlite").string());
-        live_ = std::make_unique<server::LiveGames>(*store_, server::LiveSettings{0, 0, 100, 1800, 86400});
+        live_ = std::make_unique<server::LiveGames>(*store_, server::LiveSettings{0, 0, 100, 1800, 86400, {}});
         service_ = std::make_unique<server::Service>(
             *store_, std::make_unique<server::SiteFiles>((folder_ / "site").string()), 0, *live_);
     }
@@ -94,6 +95,30 @@ protected:
     std::unique_ptr<server::LiveGames> live_;
     std::unique_ptr<server::Service> service_;
 };
+
+TEST_F(ServiceTest, StorageBudgetsRefuseWithWhenToTryAgainAndKeepNothing) {
+    // Room for walls.keys as it is kept (about 1 KiB), not for every-kind.keys beside it.
+    service_->storage = {2, 100};
+    ASSERT_EQ(upload("ann", kTokenA, recordingNamed("walls.keys")).status, 201);
+    const Response over = upload("ann", kTokenA, recordingNamed("every-kind.keys"));
+    expectError(over, 429, "past the player's budget");
+    EXPECT_NE(over.body.find("try again after midnight UTC"), std::string::npos) << over.body;
+    const auto retry = std::find_if(over.headers.begin(), over.headers.end(),
+                                    [](const auto& h) { return h.first == "Retry-After"; });
+    ASSERT_NE(retry, over.headers.end());
+    const int seconds = std::stoi(retry->second);
+    EXPECT_GT(seconds, 0);
+    EXPECT_LE(seconds, 86400);
+    EXPECT_EQ(store_->gameCount(), 1);
+    // The address's budget holds across tokens.
+    service_->storage = {100, 2};
+    expectError(upload("bob", kTokenB, recordingNamed("every-kind.keys")), 429, "past the address's budget");
+    EXPECT_EQ(store_->gameCount(), 1);
+    // A game already stored costs nothing, and no limit is no limit.
+    EXPECT_EQ(upload("bob", kTokenB, recordingNamed("walls.keys")).status, 200);
+    service_->storage = {0, 0};
+    EXPECT_EQ(upload("bob", kTokenB, recordingNamed("every-kind.keys")).status, 201);
+}
 
 TEST_F(ServiceTest, TablesAndGamesAnswerAndBadAddressesAreRefusedWithTheirStatus) {
     ASSERT_EQ(upload("ann", kTokenA, recordingNamed("walls.keys")).status, 201);

@@ -290,6 +290,29 @@ TEST_P(StoreContract, AnOldDatabaseKeepsItsEntriesAndPlaces) {
     EXPECT_EQ(store->gameCount(), 4);
 }
 
+TEST_P(StoreContract, AStorageBudgetHoldsForItsDayAndChargesNothingItRefuses) {
+    auto budgeted = [](std::int64_t acts, const std::string& submitted, std::int64_t bytes) {
+        NewGame g = playedGame("ann", "ta", acts, 0, 0, submitted);
+        g.recording = std::string(60, 'x');
+        g.budgets = {{"token ta", 300}, {"address 127.0.0.2", bytes}};
+        return g;
+    };
+    EXPECT_EQ(store_->addGame(budgeted(1, "2027-01-01T10:00:00Z", 150)).kind, AddResult::Kind::Added);
+    EXPECT_EQ(store_->addGame(budgeted(2, "2027-01-01T11:00:00Z", 150)).kind, AddResult::Kind::Added);
+    const AddResult over = store_->addGame(budgeted(3, "2027-01-01T12:00:00Z", 150));
+    EXPECT_EQ(over.kind, AddResult::Kind::OverBudget);
+    EXPECT_EQ(over.overBudget, "address 127.0.0.2");
+    EXPECT_EQ(store_->gameCount(), 2);
+    // Refused, it charged no budget: the token's has room for five, not six.
+    EXPECT_EQ(store_->addGame(budgeted(4, "2027-01-01T13:00:00Z", 1000)).kind, AddResult::Kind::Added);
+    EXPECT_EQ(store_->addGame(budgeted(5, "2027-01-01T14:00:00Z", 1000)).kind, AddResult::Kind::Added);
+    EXPECT_EQ(store_->addGame(budgeted(6, "2027-01-01T15:00:00Z", 1000)).kind, AddResult::Kind::Added);
+    EXPECT_EQ(store_->addGame(budgeted(7, "2027-01-01T16:00:00Z", 1000)).overBudget, "token ta");
+    // The next day is a new one.
+    EXPECT_EQ(store_->addGame(budgeted(8, "2027-01-02T10:00:00Z", 150)).kind, AddResult::Kind::Added);
+    EXPECT_EQ(store_->gameCount(), 6);
+}
+
 TEST_P(StoreContract, TablesRankByWavesThenTheEarliestAndPageWithoutGaps) {
     // name, waves, seed, submitted
     store_->addGame(newGame("a", "t", "h1", 3, 1, "2027-01-01T10:00:00Z"));
