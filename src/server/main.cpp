@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/backfill.h"
 #include "server/http_server.h"
 #include "server/options.h"
 #include "server/service.h"
@@ -117,6 +118,7 @@ int runServer(int argc, char** argv) {
     server::LiveGames live(*store, liveSettings);
     server::Service service(*store, std::move(site), options.uploadsPerMinute, live);
     service.storage = liveSettings.storage;
+    server::Backfill backfill(*store);
     return server::serve(service, settings);
 }
 

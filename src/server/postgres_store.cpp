@@ -48,6 +48,7 @@ const char* const kMigrations[] = {
     "CREATE TABLE game_prefixes (level INTEGER NOT NULL, hash TEXT NOT NULL,"
     " game BIGINT NOT NULL REFERENCES games(id) ON DELETE CASCADE, PRIMARY KEY (level, hash, game));"
     "CREATE INDEX game_prefixes_by_game ON game_prefixes (game);"
+    "CREATE INDEX games_to_replay ON games (id) WHERE identity IS NULL AND acts IS NULL;"
     "CREATE TABLE storage_budgets (who TEXT NOT NULL, day TEXT NOT NULL, bytes BIGINT NOT NULL,"
     " PRIMARY KEY (who, day));",
 };
@@ -97,6 +98,13 @@ void prepareStatements(pqxx::connection& c) {
     // Held to the transaction's end: a budget is charged by one game at a time.
     c.prepare("budget_get", "SELECT bytes FROM storage_budgets WHERE who = $1 AND day = $2 FOR UPDATE");
     c.prepare("budget_add", "UPDATE storage_budgets SET bytes = bytes + $3 WHERE who = $1 AND day = $2");
+    c.prepare("unplayed",
+              "SELECT id, recording FROM games WHERE identity IS NULL AND acts IS NULL ORDER BY id LIMIT $1");
+    c.prepare("set_played",
+              "UPDATE games SET identity = $2, acts = $3, anchor_level = $4, anchor_hash = $5 WHERE id = $1"
+              " AND identity IS NULL AND NOT EXISTS (SELECT 1 FROM games WHERE identity = $2)");
+    c.prepare("set_unplayed", "UPDATE games SET acts = -1 WHERE id = $1 AND identity IS NULL");
+    c.prepare("seed_of", "SELECT seed FROM games WHERE id = $1");
     // Games of one seed are added one at a time, whichever process adds
     // them: a game and its continuation are never stored side by side.
     c.prepare("seed_lock", "SELECT pg_advisory_xact_lock($1)");
@@ -409,6 +417,45 @@ public:
             result.place = place[0][0].as<std::int64_t>();
             w.commit();
             return result;
+        });
+    }
+
+    std::vector<std::pair<std::int64_t, std::string>> gamesWithoutIdentity(int limit) override {
+        return withConnection([&](pqxx::connection& c) {
+            pqxx::read_transaction w(c);
+            std::vector<std::pair<std::int64_t, std::string>> rows;
+            for (const auto& row : w.exec_prepared("unplayed", limit)) {
+                const pqxx::binarystring bytes(row[1]);
+                rows.emplace_back(row[0].as<std::int64_t>(), bytes.str());
+            }
+            return rows;
+        });
+    }
+
+    void setPlayed(std::int64_t id, const NewGame* played) override {
+        withConnection([&](pqxx::connection& c) {
+            pqxx::work w(c);
+            bool set = false;
+            if (played && !played->identity.empty()) {
+                // Under its seed's lock, as a game is added.
+                w.exec_prepared("seed_lock", kGameSeedLock + static_cast<std::int64_t>(played->seed));
+                const std::optional<std::string> anchorHash =
+                    played->anchorLevel ? std::optional<std::string>(played->anchorHash) : std::nullopt;
+                set = w.exec_prepared("set_played", id, played->identity, played->acts, played->anchorLevel, anchorHash)
+                          .affected_rows() > 0;
+                if (set) {
+                    std::string levels = "{", hashes = "{";
+                    for (const auto& [level, hash] : played->anchorsWithin) {
+                        if (levels.size() > 1) levels += ',', hashes += ',';
+                        levels += std::to_string(level);
+                        hashes += hash;
+                    }
+                    w.exec_prepared("prefix_insert", levels + "}", hashes + "}", id);
+                }
+            }
+            if (!set) w.exec_prepared("set_unplayed", id);
+            w.commit();
+            return 0;
         });
     }
 

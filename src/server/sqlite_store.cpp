@@ -44,6 +44,7 @@ const char* const kMigrations[] = {
     "CREATE TABLE game_prefixes (level INTEGER NOT NULL, hash TEXT NOT NULL,"
     " game INTEGER NOT NULL REFERENCES games(id) ON DELETE CASCADE, PRIMARY KEY (level, hash, game)) WITHOUT ROWID;"
     "CREATE INDEX game_prefixes_by_game ON game_prefixes (game);"
+    "CREATE INDEX games_to_replay ON games (id) WHERE identity IS NULL AND acts IS NULL;"
     "CREATE TABLE storage_budgets (who TEXT NOT NULL, day TEXT NOT NULL, bytes INTEGER NOT NULL,"
     " PRIMARY KEY (who, day)) WITHOUT ROWID;",
 };
@@ -220,6 +221,36 @@ public:
         return use.row();
     }
 
+    std::vector<std::pair<std::int64_t, std::string>> gamesWithoutIdentity(int limit) override {
+        std::lock_guard lock(mutex_);
+        std::vector<std::pair<std::int64_t, std::string>> rows;
+        Use use(db_, s().unplayed);
+        use.bind(1, limit);
+        while (use.step()) rows.emplace_back(use.integer(0), use.text(1));
+        return rows;
+    }
+
+    void setPlayed(std::int64_t id, const NewGame* played) override {
+        std::lock_guard lock(mutex_);
+        inTransaction([&] {
+            bool set = false;
+            if (played && !played->identity.empty()) {
+                Use use(db_, s().setPlayed);
+                use.bind(1, id);
+                bindPlayed(use, *played, 2);
+                use.step();
+                set = sqlite3_changes(db_) > 0;
+            }
+            if (set) {
+                keepPrefixes(id, *played);
+            } else {
+                Use use(db_, s().setUnplayed);
+                use.bind(1, id).step();
+            }
+            return std::pair{true, 0};
+        });
+    }
+
     std::optional<std::string> recording(std::int64_t id) override {
         std::lock_guard lock(mutex_);
         Use use(db_, s().recording);
@@ -351,6 +382,11 @@ private:
               budgetGet(db, "SELECT bytes FROM storage_budgets WHERE who = ?1 AND day = ?2"),
               budgetAdd(db, "INSERT INTO storage_budgets (who, day, bytes) VALUES (?1, ?2, ?3)"
                             " ON CONFLICT (who, day) DO UPDATE SET bytes = bytes + excluded.bytes"),
+              unplayed(db, "SELECT id, recording FROM games WHERE identity IS NULL AND acts IS NULL ORDER BY id LIMIT ?1"),
+              setPlayed(db,
+                        "UPDATE games SET identity = ?2, acts = ?3, anchor_level = ?4, anchor_hash = ?5 WHERE id = ?1"
+                        " AND identity IS NULL AND NOT EXISTS (SELECT 1 FROM games WHERE identity = ?2)"),
+              setUnplayed(db, "UPDATE games SET acts = -1 WHERE id = ?1 AND identity IS NULL"),
               place(db,
                     "SELECT count(*) + 1 FROM games WHERE waves > ?1 OR (waves = ?1 AND"
                     " (submitted < ?2 OR (submitted = ?2 AND id < ?3)))"),
@@ -377,7 +413,7 @@ private:
               liveQuiet(db, "SELECT id FROM live_games WHERE state IN ('playing', 'ending') AND heard_at < ?1"),
               liveForget(db, "DELETE FROM live_games WHERE ended_at > 0 AND ended_at < ?1") {}
         Statement claim, owner, insert, replace, byHash, byIdentity, byAnchor, byPrefix, prefixInsert, prefixDelete, budgetPrune, budgetGet,
-            budgetAdd, place, all, bySeed, bySeedAndDays, game, recording, count;
+            budgetAdd, unplayed, setPlayed, setUnplayed, place, all, bySeed, bySeedAndDays, game, recording, count;
         Statement liveUnfinished, liveInsert, liveUpdate, liveGet, lineInsert, liveLines, livePlaying, liveQuiet,
             liveForget;
     };

@@ -146,6 +146,15 @@ public:
     virtual std::optional<std::string> recording(std::int64_t id) = 0;
     virtual std::int64_t gameCount() = 0;
 
+    // Games stored before games had identities, oldest first, a few at a
+    // time: their ids and recordings, to be replayed in the background.
+    virtual std::vector<std::pair<std::int64_t, std::string>> gamesWithoutIdentity(int limit) = 0;
+    // One of them given its game played (`played`, as describePlayed fills
+    // it in): from then on it is told apart as new games are. Without one
+    // (it no longer replays), or when its game is already another entry's,
+    // it stays as it is and is not offered again.
+    virtual void setPlayed(std::int64_t id, const NewGame* played) = 0;
+
     // A new live game with its first lines, unless its name belongs to
     // another token or `maxUnfinished` games are still playing or ending.
     virtual LiveStart startLive(const LiveRow& row, const std::vector<std::string>& lines, int maxUnfinished) = 0;

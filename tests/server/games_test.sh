@@ -5,8 +5,10 @@
 # added, the end moved or dropped, a continuation) and the owner's own
 # continuation, each checked in the tables afterwards (who owns the entry,
 # how many there are); a recording padded with comments, checked in what
-# is kept and in the database's size; and a game shared while it is played,
-# its lines sent by a spectator during and after it.
+# is kept and in the database's size; a game shared while it is played,
+# its lines sent by a spectator during and after it; and a database of the
+# schema before games played, opened by this server: its entries and places
+# kept, its games given their games played in the background.
 #   games_test.sh TENLANES_SERVER RECORDINGS sqlite|postgresql
 server=$1
 recordings=$2
@@ -136,4 +138,59 @@ upload "$base" mallory "$token_b" "$work/shared.keys"
 upload "$base" mallory "$token_b" "$work/seen.keys"
 expect_error "spectator after, cut short" 409 "begins as game $seen_game, eve's"
 [ "$(games_in_table "$base")" = "$count" ] || fail "spectator after" "$(games_in_table "$base") entries, not $count"
+
+echo "== a database of the schema before games played =="
+# sql_old SQL: runs SQL on the old database.
+if [ "$backend" = sqlite ]; then
+    old_database=$work/db/old.sqlite
+    sql_old() { sqlite3 "$old_database" "$1"; }
+    id_column="INTEGER PRIMARY KEY"
+else
+    psql -q "$pg_url" -c "CREATE DATABASE old" || fail "old" "no database"
+    old_database="postgresql:///old?host=$work/pg&user=tenlanes"
+    sql_old() { psql -Atq "$old_database" -c "$1"; }
+    id_column="BIGSERIAL PRIMARY KEY"
+fi
+sed "/^seed /a 1 6\\
+2 2" "$walls" >"$work/old.keys"
+recording_text=$(sed "s/'/''/g" "$work/old.keys")
+sql_old "CREATE TABLE players (name TEXT PRIMARY KEY, token_hash TEXT NOT NULL);
+CREATE TABLE games (id $id_column, name TEXT NOT NULL REFERENCES players(name),
+ waves INTEGER NOT NULL, seed BIGINT NOT NULL, day TEXT NOT NULL, submitted TEXT NOT NULL,
+ game_hash TEXT NOT NULL UNIQUE, recording BYTEA NOT NULL);
+CREATE INDEX games_by_rank ON games (waves DESC, submitted, id);
+CREATE INDEX games_by_seed ON games (seed, waves DESC, submitted, id);
+CREATE TABLE live_games (id TEXT PRIMARY KEY, name TEXT NOT NULL, token_hash TEXT NOT NULL,
+ seed BIGINT NOT NULL, started TEXT NOT NULL, started_at BIGINT NOT NULL, heard_at BIGINT NOT NULL,
+ lines BIGINT NOT NULL, bytes BIGINT NOT NULL, reads BIGINT NOT NULL, last_check BIGINT NOT NULL,
+ last_key_read BIGINT NOT NULL, state TEXT NOT NULL, ended_at BIGINT NOT NULL, stored_game BIGINT NOT NULL,
+ refusal TEXT NOT NULL, answer TEXT NOT NULL);
+CREATE TABLE live_lines (game TEXT NOT NULL REFERENCES live_games(id) ON DELETE CASCADE,
+ number BIGINT NOT NULL, line TEXT NOT NULL, PRIMARY KEY (game, number));
+INSERT INTO players VALUES ('old', 'x'), ('older', 'y');
+INSERT INTO games (name, waves, seed, day, submitted, game_hash, recording) VALUES
+ ('older', 9, 3, '2026-11-30', '2026-11-30T10:00:00Z', 'h0', 'seed 3'),
+ ('old', 3, 77, '2026-12-01', '2026-12-01T10:00:00Z', 'h1', '$recording_text');" >/dev/null ||
+    fail "old" "the old schema was not made"
+if [ "$backend" = sqlite ]; then
+    sql_old "PRAGMA user_version = 2" >/dev/null
+else
+    sql_old "CREATE TABLE schema_version (version INTEGER NOT NULL); INSERT INTO schema_version VALUES (2)" >/dev/null
+fi
+make_ours "$work/db" 2>/dev/null
+start_server old --database "$old_database" --uploads-per-minute 0
+get "${url[old]}" api/scores
+[[ $body == '[{"game":1,"name":"older","waves":9,'*'},{"game":2,"name":"old","waves":3,'* ]] ||
+    fail "old entries" "$body"
+# Its games get their games played in the background (an idle game of seed 3 is one too).
+for ((i = 0; i < 600; i++)); do
+    [ "$(sql_old "SELECT count(*) FROM games WHERE identity IS NULL AND acts IS NULL")" = 0 ] && break
+    sleep 0.1
+done
+[ "$(sql_old "SELECT count(*) FROM games WHERE identity IS NOT NULL")" = 2 ] ||
+    fail "old games" "not replayed: $(sql_old "SELECT id, acts FROM games") $(cat "$work/old/err")"
+sed "/^seed /a 31 999999" "$work/old.keys" | grep -v '^check ' >"$work/old-copy.keys"
+upload "${url[old]}" bob "$token_b" "$work/old-copy.keys"
+[ "$status" = 200 ] && [ "$(json_field "$body" game)" = 2 ] && [ "$(json_field "$body" place)" = 2 ] ||
+    fail "old game copied" "$status $body"
 finish

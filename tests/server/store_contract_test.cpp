@@ -283,8 +283,29 @@ TEST_P(StoreContract, AnOldDatabaseKeepsItsEntriesAndPlaces) {
     EXPECT_EQ(again.game.id, 1);
     EXPECT_EQ(again.game.name, "ann");
     EXPECT_EQ(again.place, 2);
+    // In the background they get their games played, a few at a time: one
+    // whose replay fails, or whose game is already another's, is not offered again.
+    auto waiting = [&] {
+        std::vector<std::int64_t> ids;
+        for (const auto& [id, recording] : store->gamesWithoutIdentity(2)) ids.push_back(id);
+        return ids;
+    };
+    EXPECT_EQ(waiting(), (std::vector<std::int64_t>{1, 2}));
+    EXPECT_EQ(store->gamesWithoutIdentity(1).front().second, "seed 7");
+    const NewGame annsGame = playedGame("ann", "ta", 20, 20, 0, "2026-12-01T10:00:00Z");
+    store->setPlayed(1, &annsGame);
+    store->setPlayed(2, nullptr);
+    EXPECT_EQ(waiting(), (std::vector<std::int64_t>{3}));
+    store->setPlayed(3, &annsGame);
+    EXPECT_TRUE(waiting().empty());
+    // The game played is ann's first entry's now, whatever text it comes in.
+    const AddResult copy = store->addGame(playedGame("bob", "tb", 20, 20, 0, "2027-01-01T11:00:00Z"));
+    EXPECT_EQ(copy.kind, AddResult::Kind::AlreadyStored);
+    EXPECT_EQ(copy.game.id, 1);
+    EXPECT_EQ(store->addGame(playedGame("bob", "tb", 40, 20, 1, "2027-01-01T11:00:00Z")).kind,
+              AddResult::Kind::ContinuesAnother);
     // And a game played joins them.
-    const AddResult played = store->addGame(playedGame("ann", "ta", 20, 20, 0, "2027-01-01T11:00:00Z"));
+    const AddResult played = store->addGame(playedGame("ann", "ta", 20, 0, 7, "2027-01-01T11:00:00Z"));
     EXPECT_EQ(played.kind, AddResult::Kind::Added);
     EXPECT_EQ(played.game.id, 4);
     EXPECT_EQ(store->gameCount(), 4);
