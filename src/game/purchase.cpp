@@ -28,6 +28,8 @@ void drawPlacementPicture() {
 
 }  // namespace
 
+bool canPlaceAtCursor() { return canPlaceAt(game.cursorRow, game.cursorCol); }
+
 PassEnd actOnPlacementKey(int key) {
     switch (key) {
         case platform::key::Left:

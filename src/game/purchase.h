@@ -9,6 +9,8 @@ enum class PassEnd { GoOn, Last };
 // Acts on one key of a placement pass (kNoKey: none): the cursor moved, the
 // unit placed, or the purchase cancelled and refunded. No read, no drawing.
 PassEnd actOnPlacementKey(int key);
+// Whether the build key places the unit where the cursor stands.
+bool canPlaceAtCursor();
 // Placement mode: runs passes until the unit is placed or the purchase cancelled.
 void runPlacement();
 void refundSelected();

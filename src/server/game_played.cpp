@@ -45,7 +45,7 @@ std::optional<Act> parseActLine(std::string_view line) {
     if (first == std::string_view::npos || line.size() != first + 3 + 16 || line[first + 2] != ' ') return std::nullopt;
     const auto read = cli::parseWholeNumber(line.substr(0, first), 9223372036854775807u);
     const char kind = line[first + 1];
-    if (!read || *read == 0 || (kind != 's' && kind != 'b' && kind != 'p' && kind != 'w')) return std::nullopt;
+    if (!read || *read == 0 || std::string_view("sbpPcw").find(kind) == std::string_view::npos) return std::nullopt;
     std::uint64_t effect = 0;
     for (char ch : line.substr(first + 3)) {
         int digit;

@@ -6,9 +6,9 @@
 // message that there is not enough to pay), a placement pass's key that moved
 // the cursor, placed the unit or cancelled, and any key that ended a wait
 // for one (a message's). Each act is the read's place among the reads the
-// game made (a read that waited counts once, however long it waited), what
-// kind it was, and the record's digest after it, so two keys that do the
-// same there (q and Escape cancelling a placement) are one act. The game
+// game made (a read that waited counts once, however long it waited) and
+// what it did (the unit it picked, where it moved the cursor), so two keys
+// that do the same there (q and Escape cancelling a placement) are one act. The game
 // played is its seed and its acts, up to the last: keys the game dropped or
 // ignored, the speed, comments, line ends, check lines and an end moved or
 // dropped with nothing done after it are not part of it.
@@ -30,8 +30,10 @@ namespace server {
 
 struct Act {
     std::int64_t read = 0;  // among the reads the game made, from 1
-    char kind = 's';        // 's' a tick's key, 'b' build, 'p' a placement pass's, 'w' a wait's end
-    std::uint64_t effect = 0;  // the record's digest after it, speed aside
+    // 's' a unit picked, 'b' build, 'p' the cursor moved, 'P' the unit placed,
+    // 'c' the placement cancelled, 'w' a wait's end
+    char kind = 's';
+    std::uint64_t effect = 0;  // 's': the unit picked; 'p', 'P': the cursor's row << 8 | column
     bool operator==(const Act&) const = default;
 };
 

@@ -9,11 +9,9 @@
 #include "game/purchase.h"
 #include "key_files/key_script.h"
 #include "platform/headless/headless.h"
-#include "run/run_loop.h"
 #include "platform/key_codes.h"
-#include "protocol/hex.h"
+#include "run/run_loop.h"
 #include "server/sha256.h"
-#include "state/digest.h"
 #include "state/state.h"
 
 namespace server {
@@ -39,71 +37,78 @@ std::string gameText(std::uint32_t seed, std::vector<platform::KeyEvent> events,
     return text;
 }
 
-// The record's digest with the speed left out: the speed is how fast the
-// game is shown, not what is played.
-std::uint64_t digestSpeedAside() {
-    const int delay = game.delayMs;
-    game.delayMs = 0;
-    const std::uint64_t digest = gameDigest();
-    game.delayMs = delay;
-    return digest;
+}  // namespace
+
+// A key is tried with the game's own handler for the read it came to, and
+// what that handler may change put back: selection keys change the quit
+// flag, the unit picked and the speed; placement keys the cursor and, when
+// they cancel, the stocks. (The tests hold the handlers to that, against a
+// copy of the whole record.) What it changed is the act: the unit picked,
+// where the cursor went, a placement cancelled or made; the build key in
+// play always acts (it buys, or says there is not enough and waits), and so
+// does any key that ends a wait. The speed is how fast the game is shown,
+// not what is played, and the quit key ends the run as an end line does.
+std::optional<Act> actAt(platform::ReadKind kind, int key, std::int64_t read) {
+    if (key == platform::kNoKey) return std::nullopt;
+    switch (kind) {
+        case platform::ReadKind::Waiting: return Act{read, 'w', 0};
+        case platform::ReadKind::Tick: {
+            if (key == platform::key::Build) return Act{read, 'b', 0};
+            if (key == platform::key::Quit) return std::nullopt;
+            const int picked = game.selectedType, delay = game.delayMs;
+            const Flag quit = game.quitRequested;
+            handleSelectionKey(key);
+            const int now = game.selectedType;
+            game.selectedType = picked;
+            game.delayMs = delay;
+            game.quitRequested = quit;
+            if (now == picked) return std::nullopt;
+            return Act{read, 's', static_cast<std::uint64_t>(now)};
+        }
+        case platform::ReadKind::Pass: {
+            const auto cursorAt = [] { return static_cast<std::uint64_t>(game.cursorRow) << 8 | game.cursorCol; };
+            if (key == platform::key::Build) {
+                if (!canPlaceAtCursor()) return std::nullopt;
+                return Act{read, 'P', cursorAt()};
+            }
+            const int row = game.cursorRow, col = game.cursorCol, gold = game.gold, wood = game.wood;
+            const std::uint64_t before = cursorAt();
+            const bool last = actOnPlacementKey(key) == PassEnd::Last;
+            const std::uint64_t after = cursorAt();
+            game.cursorRow = row;
+            game.cursorCol = col;
+            game.gold = gold;
+            game.wood = wood;
+            if (last) return Act{read, 'c', 0};
+            if (after == before) return std::nullopt;
+            return Act{read, 'p', after};
+        }
+    }
+    return std::nullopt;
 }
 
-// Hears the replay's reads and keeps its acts. A key is tried on a copy of
-// the record first, with the game's own handler for the read it came to, and
-// the record put back: what it would change is what it does.
+namespace {
+
+// Hears the replay's reads and keeps their acts.
 class ActWatch {
 public:
-    explicit ActWatch(std::vector<Act>& acts) : acts_(acts) {}
+    ActWatch(std::vector<Act>& acts, ReadCheck check) : acts_(acts), check_(std::move(check)) {}
 
     void operator()(platform::ReadKind kind, int key) {
         ++reads_;
-        if (key == platform::kNoKey) return;
-        switch (kind) {
-            case platform::ReadKind::Waiting:
-                // Any key ends a wait, and which one is dropped.
-                acts_.push_back({reads_, 'w', digestSpeedAside()});
-                return;
-            case platform::ReadKind::Tick:
-                // The build key buys, or says there is not enough and waits:
-                // either way the game acts, and reads on, within its handler.
-                if (key == platform::key::Build) {
-                    acts_.push_back({reads_, 'b', digestSpeedAside()});
-                    return;
-                }
-                // The quit key ends the run, as an end line does.
-                if (key == platform::key::Quit) return;
-                tryKey('s', [key] { handleSelectionKey(key); });
-                return;
-            case platform::ReadKind::Pass:
-                tryKey('p', [key] { return actOnPlacementKey(key) == PassEnd::Last; });
-                return;
-        }
+        if (check_) check_(kind, key, reads_);
+        if (auto act = actAt(kind, key, reads_)) acts_.push_back(*act);
     }
 
 private:
-    template <class Handle>
-    void tryKey(char kind, Handle handle) {
-        const std::uint64_t before = digestSpeedAside();
-        saved_ = game;
-        bool ends = false;
-        if constexpr (std::is_same_v<decltype(handle()), bool>)
-            ends = handle();
-        else
-            handle();
-        const std::uint64_t after = digestSpeedAside();
-        game = saved_;
-        if (ends || after != before) acts_.push_back({reads_, kind, after});
-    }
-
     std::vector<Act>& acts_;
+    ReadCheck check_;
     std::int64_t reads_ = 0;
-    GameState saved_;
 };
 
 }  // namespace
 
-Verdict verifyRecording(std::string_view recording) {
+Verdict verifyRecording(std::string_view recording, ReadCheck check) {
     key_files::KeyScript script = key_files::parseKeyScript(recording);
     if (script.badLine != 0)
         return refused("line " + std::to_string(script.badLine) + ": bad line: " + script.error);
@@ -117,7 +122,7 @@ Verdict verifyRecording(std::string_view recording) {
     headless::setScript(script.events);
     if (script.end) headless::setLastRead(script.end->read);
     std::vector<Act> acts;
-    headless::watchReads(ActWatch(acts));
+    headless::watchReads(ActWatch(acts, std::move(check)));
 
     // The local table's rule: a lost game scores when it is lost; the game in
     // play when the run ends scores if its first wave had begun.

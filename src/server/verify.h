@@ -8,10 +8,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/script_reads.h"
 #include "server/game_played.h"
 
 namespace server {
@@ -34,7 +37,15 @@ struct Verdict {
     GamePlayed played() const { return GamePlayed{seed, acts}; }
 };
 
-Verdict verifyRecording(std::string_view recording);
+// Every read of the replay, before its act is taken: for the tests.
+using ReadCheck = std::function<void(platform::ReadKind kind, int key, std::int64_t read)>;
+
+Verdict verifyRecording(std::string_view recording, ReadCheck check = {});
+
+// The act `key` is at read `read` (among the reads made) of the kind given,
+// for the game as its record stands; none when the game does nothing with it.
+// The record is left as it was.
+std::optional<Act> actAt(platform::ReadKind kind, int key, std::int64_t read);
 
 // The verdict as a replay process writes it, and read back: one line, and
 // for an accepted game its acts, a line each.

@@ -10,7 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "game/main_loop.h"
+#include "game/purchase.h"
 #include "key_files/key_script.h"
+#include "platform/key_codes.h"
+#include "state/digest.h"
+#include "state/state.h"
 #include "server/game_played.h"
 #include "server/kept_recording.h"
 #include "server/verify.h"
@@ -118,6 +123,61 @@ TEST(GameIdentity, RecordingsThatGiveTheSameGameAreOneGame) {
     ++otherSeed.seed;
     EXPECT_NE(otherSeed.identity(), identity);
     EXPECT_NE(replayed(recordingNamed("every-kind.keys")).played().identity(), identity);
+}
+
+// What a key does to the whole record, tried on a copy of it: whether it
+// changes it (the speed aside) or ends a placement.
+bool changesTheRecord(platform::ReadKind kind, int key) {
+    const GameState saved = game;
+    const auto digest = [] {
+        const int delay = game.delayMs;
+        game.delayMs = 0;
+        const std::uint64_t d = gameDigest();
+        game.delayMs = delay;
+        return d;
+    };
+    const std::uint64_t before = digest();
+    bool ends = false;
+    if (kind == platform::ReadKind::Tick)
+        handleSelectionKey(key);
+    else
+        ends = actOnPlacementKey(key) == PassEnd::Last;
+    const bool changed = ends || digest() != before;
+    game = saved;
+    return changed;
+}
+
+TEST(GameIdentity, AnActIsWhatTheGamesHandlerChangesAndTheRecordIsLeftAsItWas) {
+    // Every key, at every read of two recordings that is a tick's or a
+    // placement pass's: the act the replay takes is there exactly when the
+    // game's handler would change the record (but for the build key in
+    // play, which always acts, and the quit key, which ends the run).
+    std::vector<int> codes;
+    for (int code = 0; code <= 20; ++code) codes.push_back(code);
+    codes.push_back(999999);
+    int tried = 0;
+    for (const char* name : {"walls.keys", "every-kind.keys"}) {
+        const server::Verdict v = server::verifyRecording(
+            recordingNamed(name), [&](platform::ReadKind kind, int, std::int64_t read) {
+                if (kind == platform::ReadKind::Waiting || read % 101 != 0) return;
+                for (int code : codes) {
+                    if (kind == platform::ReadKind::Tick &&
+                        (code == platform::key::Build || code == platform::key::Quit))
+                        continue;
+                    const std::uint64_t before = gameDigest();
+                    const bool acts = server::actAt(kind, code, read).has_value();
+                    ASSERT_EQ(gameDigest(), before) << name << " read " << read << " key " << code;
+                    if (kind == platform::ReadKind::Pass && code == platform::key::Build) {
+                        EXPECT_EQ(acts, canPlaceAtCursor());
+                        continue;
+                    }
+                    EXPECT_EQ(acts, changesTheRecord(kind, code)) << name << " read " << read << " key " << code;
+                    ++tried;
+                }
+            });
+        EXPECT_TRUE(v.accepted) << v.reason;
+    }
+    EXPECT_GT(tried, 500);
 }
 
 TEST(GameIdentity, AGameCutShortIsThePrefixOfTheWholeAndItsAnchorsAreTheWholesPrefixes) {
