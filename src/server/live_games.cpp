@@ -290,6 +290,26 @@ LiveAnswer LiveGames::append(const Request& request) {
     return answer;
 }
 
+std::optional<LiveRow> LiveGames::playedBy(const GamePlayed& played, const std::string& tokenHash) {
+    if (static_cast<std::int64_t>(played.acts.size()) < kMinClaimedActs) return std::nullopt;
+    // The lines a player's opening is looked for in: enough for any opening,
+    // and bounded.
+    constexpr std::int64_t kOpeningLines = 4096;
+    for (const LiveRow& r : store_.playingLive(protocol::kMaxLiveListed)) {
+        if (r.seed != played.seed || r.tokenHash == tokenHash) continue;
+        const key_files::KeyScript script =
+            key_files::parseKeyScript(joinedLines(store_.liveLines(r.id, 0, std::min(r.lines, kOpeningLines))));
+        std::vector<long> reads;
+        for (const auto& e : script.events) reads.push_back(e.read);
+        std::sort(reads.begin(), reads.end());
+        bool all = true;
+        for (std::int64_t i = 0; i < kMinClaimedActs && all; ++i)
+            all = std::binary_search(reads.begin(), reads.end(), static_cast<long>(played.acts[i].read));
+        if (all) return r;
+    }
+    return std::nullopt;
+}
+
 LiveAnswer LiveGames::finish(const std::string& id, const std::string& recording, const Verdict& verdict) {
     LiveAnswer answer;
     answer.id = id;

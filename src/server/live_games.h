@@ -83,6 +83,13 @@ public:
     Response list();
     bool exists(const std::string& id);
 
+    // A game being played by another token whose opening `game` is a copy
+    // of: one of the same seed with a key line at the read of each of
+    // game's first kMinClaimedActs acts (a player's reads are numbered as
+    // the game makes them). A shared game is its player's from its first
+    // line: a spectator's upload of its lines is refused while it is played.
+    std::optional<LiveRow> playedBy(const GamePlayed& game, const std::string& tokenHash);
+
     // The lines after `after`, and the reads and end as they stand with them;
     // nothing for a game the store does not have.
     std::optional<LiveNews> since(const std::string& id, std::int64_t after);

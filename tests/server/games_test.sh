@@ -6,7 +6,8 @@
 # continuation, each checked in the tables afterwards (who owns the entry,
 # how many there are); a recording padded with comments, checked in what
 # is kept and in the database's size; a game shared while it is played,
-# its lines sent by a spectator during and after it; and a database of the
+# its lines sent by a spectator during and after it (a copy sent while its
+# end waits for its replay is given back to it: store_contract_test.cpp); and a database of the
 # schema before games played, opened by this server: its entries and places
 # kept, its games given their games played in the background.
 #   games_test.sh TENLANES_SERVER RECORDINGS sqlite|postgresql
@@ -123,15 +124,16 @@ live_post "$base" "api/live/$live?from=5&reads=$seen_read" "$token_c" "$work/lin
 [ "$status" = 200 ] || fail "live lines" "$status $body"
 # What a spectator has seen, with an end of its own, sent while it is played.
 { head -60 "$work/shared.keys"; echo "end $((seen_read + 3000)) quit"; } >"$work/seen.keys"
-upload "$base" mallory "$token_b" "$work/seen.keys"
-[ "$status" = 201 ] || fail "spectator during" "$status $body"
-seen_game=$(json_field "$body" game)
 count=$(games_in_table "$base")
-live_post "$base" "api/live/$live?from=61" "$token_c" "$work/lines-rest"
-[ "$status" = 201 ] || [ "$status" = 200 ] || fail "live end" "$status $body"
-[[ $body == *"\"game\":{\"game\":$seen_game,"* ]] || fail "live end" "not the spectator's entry taken back: $body"
-[ "$(owner_of "$seen_game")" = eve ] || fail "spectator during" "the entry is $(owner_of "$seen_game")'s"
+upload "$base" mallory "$token_b" "$work/seen.keys"
+expect_error "spectator during" 409 "begins as the game eve is playing (/live/$live)"
 [ "$(games_in_table "$base")" = "$count" ] || fail "spectator during" "$(games_in_table "$base") entries, not $count"
+live_post "$base" "api/live/$live?from=61" "$token_c" "$work/lines-rest"
+[ "$status" = 200 ] && [[ $body == *'"ended":true,"game":{"game":'* ]] || fail "live end" "$status $body"
+seen_game=$(sed -n 's/.*"game":{"game":\([0-9]*\),.*/\1/p' <<<"$body")
+[ "$(owner_of "$seen_game")" = eve ] || fail "live end" "the entry is $(owner_of "$seen_game")'s"
+count=$((count + 1))
+[ "$(games_in_table "$base")" = "$count" ] || fail "live end" "$(games_in_table "$base") entries, not $count"
 upload "$base" mallory "$token_b" "$work/shared.keys"
 [ "$status" = 200 ] && [ "$(json_field "$body" game)" = "$seen_game" ] || fail "spectator after" "$status $body"
 [ "$(owner_of "$seen_game")" = eve ] || fail "spectator after" "the entry is $(owner_of "$seen_game")'s"

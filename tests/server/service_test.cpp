@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "key_files/key_script.h"
 #include "server/kept_recording.h"
 #include "server/live_games.h"
 #include "server/service.h"
@@ -118,6 +119,40 @@ TEST_F(ServiceTest, StorageBudgetsRefuseWithWhenToTryAgainAndKeepNothing) {
     EXPECT_EQ(upload("bob", kTokenB, recordingNamed("walls.keys")).status, 200);
     service_->storage = {0, 0};
     EXPECT_EQ(upload("bob", kTokenB, recordingNamed("every-kind.keys")).status, 201);
+}
+
+TEST_F(ServiceTest, ASharedGameIsItsPlayersFromItsFirstLine) {
+    std::vector<std::string> walls;
+    {
+        std::istringstream in(recordingNamed("walls.keys"));
+        for (std::string line; std::getline(in, line);) walls.push_back(line + "\n");
+    }
+    Request start;
+    start.method = "POST";
+    start.target = "/api/live?name=ann";
+    start.authorization = std::string("Bearer ") + kTokenA;
+    start.address = "127.0.0.1";
+    auto admitted = live_->admitStart(start);
+    ASSERT_TRUE(std::holds_alternative<server::LiveStarter>(admitted));
+    std::string sent;
+    for (std::size_t i = 0; i < 58; ++i) sent += walls[i];
+    const server::LiveAnswer started = live_->start(std::get<server::LiveStarter>(admitted), sent);
+    ASSERT_EQ(started.response.status, 201) << started.response.body;
+    // What a spectator has seen, with an end of its own; the whole, with the
+    // comments and checks changed: neither is taken while it is played.
+    long lastRead = 0;
+    for (const auto& e : key_files::parseKeyScript(sent).events) lastRead = std::max(lastRead, e.read);
+    const Response seen = upload("bob", kTokenB, sent + "end " + std::to_string(lastRead + 3000) + " quit\n");
+    expectError(seen, 409, "what a spectator has seen");
+    EXPECT_NE(seen.body.find("begins as the game ann is playing (/live/" + started.id + ")"), std::string::npos)
+        << seen.body;
+    std::string whole = "# a comment\n";
+    for (const std::string& line : walls)
+        if (!line.starts_with("check ")) whole += line;
+    expectError(upload("bob", kTokenB, whole), 409, "the whole");
+    EXPECT_EQ(store_->gameCount(), 0);
+    // Its player's own is not another's.
+    EXPECT_EQ(upload("ann", kTokenA, whole).status, 201);
 }
 
 TEST_F(ServiceTest, TablesAndGamesAnswerAndBadAddressesAreRefusedWithTheirStatus) {
