@@ -27,6 +27,15 @@ public:
     std::int64_t gameCount() override {
         return timed(DatabaseCall::GameCount, [&] { return store_.gameCount(); });
     }
+    std::vector<std::pair<std::int64_t, std::string>> gamesWithoutIdentity(int limit) override {
+        return timed(DatabaseCall::GamesWithoutIdentity, [&] { return store_.gamesWithoutIdentity(limit); });
+    }
+    void setPlayed(std::int64_t id, const NewGame* played) override {
+        timed(DatabaseCall::SetPlayed, [&] {
+            store_.setPlayed(id, played);
+            return 0;
+        });
+    }
     LiveStart startLive(const LiveRow& row, const std::vector<std::string>& lines, LiveCaps caps) override {
         return timed(DatabaseCall::StartLive, [&] { return store_.startLive(row, lines, caps); });
     }

@@ -17,8 +17,8 @@ using prometheus::MetricFamily;
 using prometheus::MetricType;
 
 constexpr std::string_view kCallNames[kDatabaseCalls] = {
-    "addGame",    "keyNames", "table",     "game",        "recording", "gameCount",  "startLive",
-    "updateLive", "liveGame", "liveLines", "playingLive", "quietLive", "forgetLive",
+    "addGame",   "keyNames",   "table",    "game",      "recording",   "gameCount", "gamesWithoutIdentity",
+    "setPlayed", "startLive",  "updateLive", "liveGame", "liveLines", "playingLive", "quietLive", "forgetLive",
 };
 
 // An upload's answer by its status: what the metrics call it.

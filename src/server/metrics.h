@@ -39,6 +39,8 @@ enum class DatabaseCall {
     Game,
     Recording,
     GameCount,
+    GamesWithoutIdentity,
+    SetPlayed,
     StartLive,
     UpdateLive,
     LiveGame,
@@ -47,7 +49,7 @@ enum class DatabaseCall {
     QuietLive,
     ForgetLive,
 };
-inline constexpr std::size_t kDatabaseCalls = 13;
+inline constexpr std::size_t kDatabaseCalls = 15;
 
 // The levels read at a scrape from what holds them.
 struct MetricsGauges {

@@ -15,7 +15,7 @@ namespace server {
 struct NamedPlayer {
     std::string name;
     std::string tokenHash;
-    std::string address;  // the request's
+    std::string address;  // the request's, as the rate limits count it
 };
 
 // The player, or the answer that refuses the request (400).

@@ -20,7 +20,9 @@ extern char** environ;
 namespace server {
 namespace {
 
-constexpr std::size_t kMaxVerdictBytes = 4096;
+// The verdict line, and an act line for each key at most: a key line takes
+// four bytes or more ("1 1\n"), an act line at most 30.
+constexpr std::size_t kMaxVerdictBytes = 4096 + (protocol::kMaxGame.bytes / 4 + 1) * 30;
 
 bool writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {

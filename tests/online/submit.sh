@@ -75,8 +75,9 @@ game_path=$(sed -n 's/.* Watch it at http:[^ ]*\(\/games\/[0-9]*\)$/\1/p' "$work
 scores=$(curl -sf "$url/api/scores") || fail first "GET /api/scores failed"
 [[ "$scores" == '[{"game":'*',"waves":'"$lasted"',"seed":5,'* ]] ||
     fail first "the table: $scores (the game lasted $lasted)"
-[ "$(curl -sf "$url/api/games/${game_path#/games/}/recording")" = "$(cat "$state"/tenlanes/recordings/*.keys)" ] ||
-    fail first "the server's recording is not the game's"
+[ "$(curl -sf "$url/api/games/${game_path#/games/}/recording")" = \
+    "$(awk -f "$(dirname "$0")/../server/kept_form.awk" "$state"/tenlanes/recordings/*.keys)" ] ||
+    fail first "the server's recording is not what it keeps of the game's"
 
 # The same again, from the settings file, is the same game: one entry.
 mkdir -p "$work/again/config/tenlanes"
