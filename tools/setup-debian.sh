@@ -20,8 +20,9 @@ set -euo pipefail
 # full screen.
 packages=(g++ cmake make libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libx11-dev fonts-dejavu-core)
 # tenlanes --submit: libcurl (HTTPS, proxies, certificates) sends a game;
-# nlohmann's JSON (headers only) reads the server's answer.
-packages+=(libcurl4-openssl-dev nlohmann-json3-dev)
+# nlohmann's JSON (headers only) reads the server's answer; OpenSSL's
+# HMAC-SHA-256 derives each server's token from the player's secret.
+packages+=(libcurl4-openssl-dev nlohmann-json3-dev libssl-dev)
 # tenlanes-server (TENLANES_SERVER): Boost.Beast and Asio, SQLite, libpqxx
 # (found with pkg-config), OpenSSL's SHA-256, and ICU to compare players'
 # names as people read them.
@@ -64,7 +65,7 @@ while [ $# -gt 0 ]; do
             # their headers are shared with them.
             packages+=("crossbuild-essential-$cross_arch" qemu-user "${package[@]}")
             for library in libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libx11-dev libgtest-dev \
-                           libgmock-dev libcurl4-openssl-dev; do
+                           libgmock-dev libcurl4-openssl-dev libssl-dev; do
                 packages+=("$library:$cross_arch")
             done
             option_text+=" $1 $2"

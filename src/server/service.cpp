@@ -106,6 +106,7 @@ std::variant<Upload, Response> Service::admit(const Request& request) {
 
 Response Service::store(const Upload& upload, const std::string& recording, const Verdict& verdict) {
     if (budget_) budget_->charge(upload.address, upload.tokenHash, verdict.ticks);
+    if (!upload.formerTokenHash.empty()) store_.moveToken(upload.formerTokenHash, upload.tokenHash);
     const GameEntry entry = enterGame(store_, upload.name, upload.tokenHash, recording, verdict, now());
     if (!entry.stored()) return errorResponse(entry.status, entry.reason);
     return jsonResponse(entry.status, entry.json);
