@@ -42,6 +42,8 @@ ConfigRead parseConfig(std::string_view text) {
             result.config.server = std::string(value);
         else if (key == "name")
             result.config.name = std::string(value);
+        else if (key == "plain-http")
+            result.config.plainHttp.emplace_back(value);
         else
             return bad("unknown setting (server or name)");
     }

@@ -152,6 +152,7 @@ LiveAnswer LiveGames::start(const LiveStarter& starter, const std::string& body)
     row.lastCheck = sofar.lastCheck;
     row.lastKeyRead = sofar.lastKeyRead;
     row.state = sofar.ended ? LiveState::Ending : LiveState::Playing;
+    if (!starter.formerTokenHash.empty()) store_.moveToken(starter.formerTokenHash, starter.tokenHash);
     const LiveCaps caps(settings_.maxGames, settings_.gamesPerPlayer, settings_.gamesPerPlayer);
     switch (store_.startLive(row, lines, caps)) {
         case LiveStart::NameTaken:

@@ -15,6 +15,12 @@ public:
     int keyNames(int most, const std::function<std::string(const std::string&)>& keyOf) override {
         return timed(DatabaseCall::KeyNames, [&] { return store_.keyNames(most, keyOf); });
     }
+    void moveToken(const std::string& from, const std::string& to) override {
+        timed(DatabaseCall::MoveToken, [&] {
+            store_.moveToken(from, to);
+            return 0;
+        });
+    }
     std::vector<GameRow> table(const TableQuery& query) override {
         return timed(DatabaseCall::Table, [&] { return store_.table(query); });
     }

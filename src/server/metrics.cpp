@@ -17,7 +17,7 @@ using prometheus::MetricFamily;
 using prometheus::MetricType;
 
 constexpr std::string_view kCallNames[kDatabaseCalls] = {
-    "addGame",   "keyNames",   "table",    "game",      "recording",   "gameCount", "gamesWithoutIdentity",
+    "addGame",   "keyNames",   "moveToken", "table",    "game",      "recording",   "gameCount", "gamesWithoutIdentity",
     "setPlayed", "startLive",  "updateLive", "liveGame", "liveLines", "playingLive", "quietLive", "forgetLive",
 };
 

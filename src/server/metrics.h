@@ -35,6 +35,7 @@ struct Route;
 enum class DatabaseCall {
     AddGame,
     KeyNames,
+    MoveToken,
     Table,
     Game,
     Recording,
@@ -49,7 +50,7 @@ enum class DatabaseCall {
     QuietLive,
     ForgetLive,
 };
-inline constexpr std::size_t kDatabaseCalls = 15;
+inline constexpr std::size_t kDatabaseCalls = 16;
 
 // The levels read at a scrape from what holds them.
 struct MetricsGauges {

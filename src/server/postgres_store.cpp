@@ -41,7 +41,9 @@ const char* const kMigrations[] = {
     // names held before are given theirs in the background (keyNames), so
     // the column starts empty and the migration takes no time.
     "ALTER TABLE players ADD COLUMN name_key TEXT;"
-    "CREATE INDEX players_by_key ON players (name_key);",
+    "CREATE INDEX players_by_key ON players (name_key);"
+    // The names of a token, moved to another (moveToken).
+    "CREATE INDEX players_by_token ON players (token_hash);",
     // 4: a live game's address, so that the games of one token and of one
     // address are counted (LiveCaps) by an index, not a scan.
     "ALTER TABLE live_games ADD COLUMN address TEXT NOT NULL DEFAULT '';"
@@ -90,6 +92,9 @@ void prepareStatements(pqxx::connection& c) {
     c.prepare("key_lock", "SELECT pg_advisory_xact_lock(hashtextextended($1, 0))");
     c.prepare("unkeyed", "SELECT name FROM players WHERE name_key IS NULL LIMIT $1 FOR UPDATE SKIP LOCKED");
     c.prepare("set_key", "UPDATE players SET name_key = $2 WHERE name = $1");
+    c.prepare("move_names", "UPDATE players SET token_hash = $2 WHERE token_hash = $1");
+    c.prepare("move_live",
+              "UPDATE live_games SET token_hash = $2 WHERE token_hash = $1 AND state IN ('playing', 'ending')");
     c.prepare("insert",
               "INSERT INTO games (name, waves, seed, day, submitted, game_hash, recording, identity, acts,"
               " anchor_level, anchor_hash) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)"
@@ -502,6 +507,16 @@ public:
                 }
             }
             if (!set) w.exec_prepared("set_unplayed", id);
+            w.commit();
+            return 0;
+        });
+    }
+
+    void moveToken(const std::string& from, const std::string& to) override {
+        withConnection([&](pqxx::connection& c) {
+            pqxx::work w(c);
+            w.exec_prepared("move_names", from, to);
+            w.exec_prepared("move_live", from, to);
             w.commit();
             return 0;
         });

@@ -107,6 +107,7 @@ std::variant<Upload, Response> Service::admit(const Request& request) {
 
 Response Service::store(const Upload& upload, const std::string& recording, const Verdict& verdict) {
     if (budget_) budget_->charge(upload.address, upload.tokenHash, verdict.ticks);
+    if (!upload.formerTokenHash.empty()) store_.moveToken(upload.formerTokenHash, upload.tokenHash);
     if (verdict.accepted)
         if (const auto live = live_.playedBy(verdict.played(), upload.tokenHash))
             return errorResponse(409, "this game begins as the game " + live->name + " is playing (/live/" + live->id +

@@ -40,7 +40,9 @@ const char* const kMigrations[] = {
     // names held before are given theirs in the background (keyNames), so
     // the column starts empty and the migration takes no time.
     "ALTER TABLE players ADD COLUMN name_key TEXT;"
-    "CREATE INDEX players_by_key ON players (name_key);",
+    "CREATE INDEX players_by_key ON players (name_key);"
+    // The names of a token, moved to another (moveToken).
+    "CREATE INDEX players_by_token ON players (token_hash);",
     // 4: a live game's address, so that the games of one token and of one
     // address are counted (LiveCaps) by an index, not a scan.
     "ALTER TABLE live_games ADD COLUMN address TEXT NOT NULL DEFAULT '';"
@@ -422,6 +424,15 @@ public:
         });
     }
 
+    void moveToken(const std::string& from, const std::string& to) override {
+        std::lock_guard lock(mutex_);
+        inTransaction([&] {
+            Use(db_, s().moveNames).bind(1, from).bind(2, to).step();
+            Use(db_, s().moveLive).bind(1, from).bind(2, to).step();
+            return std::pair(true, 0);
+        });
+    }
+
     // One process alone on the file: there is nobody else to hear.
     std::unique_ptr<LiveListener> listenLive(std::function<void(const std::string&)>,
                                              std::function<void()>) override {
@@ -438,6 +449,8 @@ private:
               owners(db, "SELECT name, token_hash FROM players WHERE name = ?1 OR name_key = ?2"),
               unkeyed(db, "SELECT name FROM players WHERE name_key IS NULL LIMIT ?1"),
               setKey(db, "UPDATE players SET name_key = ?2 WHERE name = ?1"),
+              moveNames(db, "UPDATE players SET token_hash = ?2 WHERE token_hash = ?1"),
+              moveLive(db, "UPDATE live_games SET token_hash = ?2 WHERE token_hash = ?1 AND state IN ('playing', 'ending')"),
               insert(db,
                      "INSERT INTO games (name, waves, seed, day, submitted, game_hash, recording, identity, acts,"
                      " anchor_level, anchor_hash) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"
@@ -493,7 +506,7 @@ private:
                               " ORDER BY started_at DESC, id LIMIT ?1"),
               liveQuiet(db, "SELECT id FROM live_games WHERE state IN ('playing', 'ending') AND heard_at < ?1"),
               liveForget(db, "DELETE FROM live_games WHERE ended_at > 0 AND ended_at < ?1") {}
-        Statement claim, unclaim, owner, owners, unkeyed, setKey, insert, replace, byHash, byIdentity, byAnchor, byPrefix,
+        Statement claim, unclaim, owner, owners, unkeyed, setKey, moveNames, moveLive, insert, replace, byHash, byIdentity, byAnchor, byPrefix,
             prefixInsert, prefixDelete, budgetPrune, budgetGet, budgetAdd, unplayed, setPlayed, setUnplayed, place, all,
             bySeed, bySeedAndDays, game, recording, count;
         Statement liveUnfinished, liveOfToken, liveOfAddress, liveAddress, liveInsert, liveUpdate, liveGet, lineInsert,

@@ -163,6 +163,10 @@ public:
     // start; until then a name is compared with those not yet keyed by
     // itself alone.
     virtual int keyNames(int most, const std::function<std::string(const std::string&)>& keyOf) = 0;
+    // The names, and the live games playing, of the token whose hash is
+    // `from` become the token's whose hash is `to`: a player's token from
+    // before tokens were per server gives way to this server's own.
+    virtual void moveToken(const std::string& from, const std::string& to) = 0;
     virtual std::vector<GameRow> table(const TableQuery& query) = 0;
     virtual std::optional<GameRow> game(std::int64_t id) = 0;
     virtual std::optional<std::string> recording(std::int64_t id) = 0;

@@ -97,8 +97,8 @@ submit lying "$state" "$work/lying.keys" --server "$url" --name Ann
 expect lying 3 "" "tenlanes: the server refused \"$work/lying.keys\": out of step at tick 1: *"
 submit other-player "$work/other/state" "$state"/tenlanes/recordings/*.keys --server "$url" --name 'Ann <b>&amp;'
 expect other-player 3 "" "tenlanes: the server refused \"$state/tenlanes/recordings/"*".keys\": *"
-[ -f "$work/other/state/tenlanes/player-token" ] || fail other-player "no token was made"
-cmp -s "$work/other/state/tenlanes/player-token" "$state/tenlanes/player-token" && fail other-player "the same token twice"
+[ -f "$work/other/state/tenlanes/player-secret" ] || fail other-player "no secret was made"
+cmp -s "$work/other/state/tenlanes/player-secret" "$state/tenlanes/player-secret" && fail other-player "the same secret twice"
 
 # A game opened and quit at once, after the scored one: it has no score, so
 # --submit alone passes it by and sends the newest game that has one.

@@ -209,6 +209,22 @@ TEST_P(StoreContract, ANameOfOneKeyHasOneOwnerAndOnlyANewGameClaimsIt) {
     EXPECT_EQ(store_->gameCount(), 5);
 }
 
+// A player's former token gives way to this server's own: its names and
+// its live games playing go with it, and the former token holds nothing.
+TEST_P(StoreContract, AFormerTokensNamesMoveToTheNewToken) {
+    ASSERT_EQ(store_->addGame(newGame("Ann", "old", "g1", 5, 77, "2027-01-01T10:00:00Z")).kind, AddResult::Kind::Added);
+    ASSERT_EQ(store_->startLive(liveRow("0123456789abcdef", "Ann", "old", 100), {"seed 4"}, 10), LiveStart::Started);
+    store_->moveToken("old", "new");
+    EXPECT_EQ(store_->addGame(newGame("ANN", "new", "g2", 5, 77, "2027-01-01T11:00:00Z")).kind, AddResult::Kind::Added);
+    EXPECT_EQ(store_->addGame(newGame("Ann", "old", "g3", 5, 77, "2027-01-01T12:00:00Z")).kind,
+              AddResult::Kind::NameTaken);
+    EXPECT_EQ(store_->liveGame("0123456789abcdef")->tokenHash, "new");
+    // Moved again, or from a token that holds nothing: nothing changes.
+    store_->moveToken("old", "other");
+    store_->moveToken("none", "new");
+    EXPECT_EQ(store_->addGame(newGame("ann", "new", "g4", 5, 77, "2027-01-01T13:00:00Z")).kind, AddResult::Kind::Added);
+}
+
 // Names held before names had keys: each keeps its owner, even two that
 // now compare equal; a new name of their key is nobody's, theirs included.
 TEST_P(StoreContract, NamesHeldBeforeKeysKeepTheirOwners) {
