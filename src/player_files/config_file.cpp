@@ -45,7 +45,7 @@ ConfigRead parseConfig(std::string_view text) {
         else if (key == "plain-http")
             result.config.plainHttp.emplace_back(value);
         else
-            return bad("unknown setting (server or name)");
+            return bad("unknown setting (server, name or plain-http)");
     }
     return result;
 }

@@ -37,7 +37,7 @@ TEST(SubmitSettings, LinesOfTheFile) {
         {"name = x = y\n", std::nullopt, "x = y", ""},
         {"server\n", std::nullopt, std::nullopt, "1: expected NAME = VALUE: \"server\""},
         {"\nname =\n", std::nullopt, std::nullopt, "2: the value is empty"},
-        {"colour = red\n", std::nullopt, std::nullopt, "1: unknown setting (server or name)"},
+        {"colour = red\n", std::nullopt, std::nullopt, "1: unknown setting (server, name or plain-http)"},
         {"name = a\x01z\n", std::nullopt, std::nullopt, "1: the value holds a control character"},
     };
     for (const Case& c : cases) {
