@@ -9,6 +9,7 @@
 #include "key_files/key_script.h"
 #include "protocol/hex.h"
 #include "protocol/limits.h"
+#include "protocol/live_status.h"
 #include "server/game_entry.h"
 #include "server/named_player.h"
 #include "server/sha256.h"
@@ -187,6 +188,11 @@ LiveAnswer LiveGames::append(const Request& request) {
         }
         reads = static_cast<std::int64_t>(*n);
     }
+    // What the player is doing: a word this server does not know is not
+    // passed on (only the server's own words reach a spectator).
+    std::string status;
+    if (const auto w = params->find("status"); w != params->end() && protocol::liveStatusNamed(w->second))
+        status = w->second;
     const auto token = bearerToken(request.authorization);
     if (!token) {
         answer.response =
@@ -277,8 +283,8 @@ LiveAnswer LiveGames::append(const Request& request) {
             heldLines = row.lines;
         }
         answer.response = jsonResponse(200, "{\"confirmed\":" + std::to_string(row.lines) + "}");
-        if (!added.empty() || row.reads != readsBefore)
-            answer.news = LiveNews{id, before + 1, added, row.lines, row.reads, {}};
+        if (!added.empty() || row.reads != readsBefore || !status.empty())
+            answer.news = LiveNews{id, before + 1, added, row.lines, row.reads, {}, status};
         return true;
     });
     if (!found) {
@@ -323,7 +329,7 @@ LiveAnswer LiveGames::finish(const std::string& id, const std::string& recording
         return first;
     });
     answer.response = over.state == LiveState::Abandoned ? abandonedGone() : jsonResponse(200, over.answer);
-    if (isOver(over.state)) answer.news = LiveNews{id, over.lines + 1, {}, over.lines, over.reads, endEvent(over)};
+    if (isOver(over.state)) answer.news = LiveNews{id, over.lines + 1, {}, over.lines, over.reads, endEvent(over), {}};
     return answer;
 }
 
@@ -369,7 +375,7 @@ LiveGames::Sweep LiveGames::sweep() {
             if (row.state == LiveState::Playing && row.heardAt < abandonBefore) {
                 row.state = LiveState::Abandoned;
                 row.endedAt = now;
-                sweep.abandoned.push_back(LiveNews{id, row.lines + 1, {}, row.lines, row.reads, endEvent(row)});
+                sweep.abandoned.push_back(LiveNews{id, row.lines + 1, {}, row.lines, row.reads, endEvent(row), {}});
                 return true;
             }
             if (row.state == LiveState::Ending && row.heardAt < replayBefore) {

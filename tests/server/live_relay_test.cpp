@@ -30,7 +30,7 @@ struct Fixture {
     // Lines to the store, and their news to the relay.
     LiveNews add(const std::string& id, std::vector<std::string> lines, std::int64_t reads) {
         LiveNews& game = store[id];
-        LiveNews news{id, game.total + 1, lines, game.total + static_cast<std::int64_t>(lines.size()), reads, {}};
+        LiveNews news{id, game.total + 1, lines, game.total + static_cast<std::int64_t>(lines.size()), reads, {}, {}};
         game.lines.insert(game.lines.end(), lines.begin(), lines.end());
         game.total = news.total;
         game.reads = reads;
