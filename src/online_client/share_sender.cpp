@@ -203,7 +203,8 @@ LiveSender::Request LiveSender::nextRequest() {
     // The reads first, then the lines: every read counted has its key line
     // among those taken here.
     if (readsSoFar_ && !game_.empty()) r.reads = std::max(0L, readsSoFar_());
-    if (statusSoFar_ && !game_.empty()) r.status = statusSoFar_();
+    if (statusSoFar_ && !game_.empty())
+        if (const protocol::LiveStatus now = statusSoFar_(); now != statusSent_) r.status = now;
     r.first = confirmed_ + 1;
     const long given = static_cast<long>(ends_.size());
     if (game_.empty()) {
@@ -256,7 +257,7 @@ void LiveSender::take(const Request& request, const HttpReply& answer) {
         }
         confirmed_ = *confirmed;
         readsSent_ = std::max(readsSent_, request.reads);
-        if (request.status) statusSent_ = request.status;
+        if (request.status) statusSent_ = *request.status;
         const auto ended = json.find("ended");
         if (ended != json.end() && ended->is_boolean() && ended->get<bool>()) {
             report_.ended = true;

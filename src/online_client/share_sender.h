@@ -140,7 +140,9 @@ private:
     long seedLine_ = 0;  // the seed line's number, once given
     std::string game_;   // the server's ID for the game, once started
     long readsSent_ = 0;
-    std::optional<protocol::LiveStatus> statusSent_;  // as the server last confirmed it
+    // As the server last confirmed it: a game begins playing, and the status
+    // is said only when it changes.
+    protocol::LiveStatus statusSent_ = protocol::LiveStatus::Playing;
     long sameConflicts_ = 0;  // 409s in a row that moved nothing
     std::chrono::steady_clock::time_point lastSent_{};
     std::chrono::steady_clock::time_point retryAt_{};

@@ -293,7 +293,23 @@ LiveAnswer LiveGames::append(const Request& request) {
         answer.response = errorResponse(404, "no such live game");
     }
     if (answer.replay) answer.replay = wholeRecording(id, heldLines);
+    if (found && answer.news && !status.empty()) keepStatus(id, status);
     return answer;
+}
+
+void LiveGames::keepStatus(const std::string& id, const std::string& status) {
+    std::lock_guard lock(statusMutex_);
+    // Bounded as the games are: a server that holds as many as it will
+    // forgets what the players said rather than grow.
+    if (!statuses_.contains(id) && statuses_.size() >= static_cast<std::size_t>(std::max(settings_.maxGames, 1)) * 2)
+        statuses_.clear();
+    statuses_[id] = status;
+}
+
+std::string LiveGames::statusOf(const std::string& id) {
+    std::lock_guard lock(statusMutex_);
+    const auto it = statuses_.find(id);
+    return it == statuses_.end() ? std::string() : it->second;
 }
 
 LiveAnswer LiveGames::finish(const std::string& id, const std::string& recording, const Verdict& verdict) {
@@ -329,6 +345,10 @@ LiveAnswer LiveGames::finish(const std::string& id, const std::string& recording
         return first;
     });
     answer.response = over.state == LiveState::Abandoned ? abandonedGone() : jsonResponse(200, over.answer);
+    if (isOver(over.state)) {
+        std::lock_guard lock(statusMutex_);
+        statuses_.erase(id);
+    }
     if (isOver(over.state)) answer.news = LiveNews{id, over.lines + 1, {}, over.lines, over.reads, endEvent(over), {}};
     return answer;
 }
@@ -360,6 +380,7 @@ std::optional<LiveNews> LiveGames::since(const std::string& id, std::int64_t aft
     news.lines = store_.liveLines(id, after, row->lines);
     news.total = after + static_cast<std::int64_t>(news.lines.size());
     news.reads = row->reads;
+    news.status = statusOf(id);
     if (news.total == row->lines) news.end = endEvent(*row);
     return news;
 }
@@ -375,6 +396,10 @@ LiveGames::Sweep LiveGames::sweep() {
             if (row.state == LiveState::Playing && row.heardAt < abandonBefore) {
                 row.state = LiveState::Abandoned;
                 row.endedAt = now;
+                {
+                    std::lock_guard lock(statusMutex_);
+                    statuses_.erase(id);
+                }
                 sweep.abandoned.push_back(LiveNews{id, row.lines + 1, {}, row.lines, row.reads, endEvent(row), {}});
                 return true;
             }

@@ -16,8 +16,10 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -108,11 +110,18 @@ public:
 
 private:
     std::string wholeRecording(const std::string& id, std::int64_t lines);
+    void keepStatus(const std::string& id, const std::string& status);
+    std::string statusOf(const std::string& id);
 
     Store& store_;
     LiveSettings settings_;
     RateLimit starts_;
     RateLimit posts_;
+    // What each game's player last said it does, for a spectator who comes
+    // later: in this process's memory alone (it is no line of the game's),
+    // for the games it takes lines of, as many as it holds at most.
+    std::mutex statusMutex_;
+    std::unordered_map<std::string, std::string> statuses_;
 };
 
 }  // namespace server
