@@ -66,6 +66,7 @@ player() {
     local name=$1
     shift
     mkdir -p "$work/$name"
+    rm -f "$work/$name.pid"
     tmux -L "$socket" new-session -d -x 80 -y 25 -s "$name" \
         "sh -c 'echo \$\$ >$work/$name.pid; exec env TERM=xterm-256color XDG_STATE_HOME=$work/$name XDG_CONFIG_HOME=$work/$name $game --terminal --seed 7 --no-record $*'; sleep 600"
     for _ in $(seq 100); do [ -s "$work/$name.pid" ] && break; sleep 0.1; done
@@ -86,6 +87,7 @@ for (let i = 0; i < Number(n); ++i) {
 }
 setInterval(() => {}, 1000);
 ' "$port" "$1" "$2" >"$work/streams-$2.out" 2>&1 &
+    streams_pid=$!
     pids+=($!)
     for _ in $(seq 300); do grep -q open "$work/streams-$2.out" && break; sleep 0.1; done
 }
@@ -94,7 +96,7 @@ setInterval(() => {}, 1000);
 measure() {
     local title=$1 extra=$2
     shift 2
-    tmux -L "$socket" kill-server 2>/dev/null || true
+    for session in shared plain watcher; do tmux -L "$socket" kill-session -t "$session" 2>/dev/null || true; done
     player shared --share --server "$url" --name "Ann$extra"
     player plain
     local id=
@@ -109,6 +111,7 @@ measure() {
     streams "$id" "$extra"
     if [ $# -gt 0 ]; then
         "$bench" "$port" "$server_pid" "$@" >"$work/bench.out" 2>&1 &
+        bench_pid=$!
         pids+=($!)
         sleep 5  # its games started and their streams open
     fi
@@ -126,7 +129,12 @@ measure() {
         printf "  the player'"'"'s CPU: shared %.3f%% of a core, unshared %.3f%%, the difference %.3f%%\n",
             100 * (s - sb) / t, 100 * (p - pb) / t, 100 * ((s - sb) - (p - pb)) / t
     }'
+    kill "$streams_pid" 2>/dev/null || true
+    [ -n "${bench_pid:-}" ] && kill "$bench_pid" 2>/dev/null || true
 }
+
+# A session that stays, so that tmux's server outlives each set-up's.
+tmux -L "$socket" new-session -d -s keep "sleep 3600"
 
 measure "1 game, 1,000 spectators (tenlanes --watch, the page, 998 streams)" 998
 measure "100 games of 10 spectators (this one: tenlanes --watch, the page, 8 streams; 99 of live_bench)" 8 \

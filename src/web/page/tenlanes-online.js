@@ -62,7 +62,8 @@
     let over = false;
     let lastLine = 0;
     let pause = LIVE_FIRST_PAUSE_MS;
-    const give = (what, argument) => (follower ? follower[what](argument) : waiting.push([what, argument]));
+    // A follower that takes no status or link (an older program's) is not told them.
+    const give = (what, argument) => (follower ? follower[what]?.(argument) : waiting.push([what, argument]));
     function stop(why) {
       if (over) return;
       over = true;
@@ -134,11 +135,12 @@
     }
     listen();
     // The program follows the game from here on: `to` takes line([number,
-    // text]), reads(count) and over(why), why empty at the game's end.
+    // text]), reads(count), status(word), link(lost) and over(why), why empty
+    // at the game's end.
     window.tenlanesLiveGame = {
       follow(to) {
         follower = to;
-        for (const [what, argument] of waiting.splice(0)) to[what](argument);
+        for (const [what, argument] of waiting.splice(0)) to[what]?.(argument);
       },
     };
   }
