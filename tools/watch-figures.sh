@@ -113,7 +113,7 @@ measure() {
         "$bench" "$port" "$server_pid" "$@" >"$work/bench.out" 2>&1 &
         bench_pid=$!
         pids+=($!)
-        sleep 5  # its games started and their streams open
+        sleep 8  # its games started, their streams open and their lines coming
     fi
     local shared_pid plain_pid shared_before plain_before t0 t1
     shared_pid=$(cat "$work/shared.pid")

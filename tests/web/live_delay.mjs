@@ -69,6 +69,8 @@ for (let i = 0; i < keys; ++i) {
   if (p !== null) delays.player.push(p);
   if (t !== null) delays.terminal.push(t);
   if (w !== null) delays.page.push(w);
+  if (Math.max(p ?? 0, t ?? 0, w ?? 0) > 250)
+    console.log(`  key ${i + 1}: the player ${p?.toFixed(0)} ms, the terminal ${t?.toFixed(0)} ms, the page ${w?.toFixed(0)} ms`);
   await sleep(200 + Math.random() * 300);
 }
 await browser.close();
