@@ -52,8 +52,11 @@ async function until(look, speed, t0) {
 const delays = {player: [], terminal: [], page: []};
 let lost = 0;
 let speed = speedOf(await screenOf(player));
-// Level with the player before the first key.
+// Both spectators level with the player, and a moment more (the page's
+// first pictures after it caught up), before the first key.
 await until(() => screenOf(watcher).then(speedOf), speed, performance.now());
+await until(pageSpeed, speed, performance.now());
+await sleep(1000);
 for (let i = 0; i < keys; ++i) {
   const key = i % 2 === 0 ? '+' : '-';
   speed += key === '+' ? -5 : 5;
