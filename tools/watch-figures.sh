@@ -2,9 +2,11 @@
 # What a spectator sees of a shared game, and when, measured on this machine
 # (a benchmark, not a test): the delay from a key at the player (tenlanes
 # --share in tmux) to its change on a spectator's screen, tenlanes --watch
-# in tmux and the page in headless Chromium, polled (tests/web/live_delay.mjs),
+# in tmux and in a window (Xvfb; its pixels read back by
+# tests/window/window_picture) and the page in headless Chromium, polled
+# (tests/web/live_delay.mjs),
 # over KEYS keys, on one server process (SQLite), in two set-ups:
-#   - the game watched by 1,000 spectators (the two above and 998 streams);
+#   - the game watched by 1,000 spectators (the three above and 997 streams);
 #   - 100 players of 10 spectators each (the game and its 10, and 99 more
 #     games of bench/live_bench, a line from each every 100 ms);
 # and the player's CPU beside an unshared game's given the same keys at the
@@ -19,7 +21,8 @@ keys=${2:-40}
 game=$build/src/app/tenlanes
 server=$build/src/server/tenlanes-server
 bench=$build/bench/live_bench
-for program in "$game" "$server" "$bench"; do
+window_picture=$build/tests/window/window_picture
+for program in "$game" "$server" "$bench" "$window_picture"; do
     [ -x "$program" ] || { echo "watch-figures: build $program first" >&2; exit 2; }
 done
 [ -f "$top/build/web/index.html" ] || { echo "watch-figures: build the page first (tools/web.sh)" >&2; exit 2; }
@@ -33,6 +36,20 @@ cleanup() {
 }
 trap cleanup EXIT
 ulimit -n 8192
+
+# An X server of our own for the window (the lock file names it once it is ours).
+for n in $(seq 142 199); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset 2>/dev/null &
+    pids+=($!)
+    for _ in $(seq 100); do
+        [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$n-lock")" = "$!" ] && DISPLAY=":$n" xdotool getmouselocation >/dev/null 2>&1 &&
+            break
+        sleep 0.1
+    done
+    export DISPLAY=":$n" SDL_VIDEODRIVER=x11
+    break
+done
 
 # The server runs as a user of its own: as root, nobody, with copies of
 # what it reads where nobody may read them.
@@ -108,6 +125,15 @@ measure() {
     [ -n "$id" ] || { echo "watch-figures: the server never started the game" >&2; exit 1; }
     tmux -L "$socket" new-session -d -x 80 -y 25 -s watcher \
         "env TERM=xterm-256color $game --terminal --watch $url/live/$id; sleep 600"
+    if [ -n "${window_pid:-}" ]; then kill "$window_pid" 2>/dev/null || true; wait "$window_pid" 2>/dev/null || true; fi
+    "$game" --window --watch "$url/live/$id" </dev/null >"$work/window.out" 2>&1 &
+    window_pid=$!
+    pids+=($!)
+    local window_id=
+    for _ in $(seq 300); do
+        window_id=$(xdotool search --name '^Ten Lanes$' 2>/dev/null | head -n1) && [ -n "$window_id" ] && break
+        sleep 0.1
+    done
     streams "$id" "$extra"
     if [ $# -gt 0 ]; then
         "$bench" "$port" "$server_pid" "$@" >"$work/bench.out" 2>&1 &
@@ -122,7 +148,8 @@ measure() {
     plain_before=$(run_ns "$plain_pid")
     t0=$(date +%s%N)
     echo "== $title =="
-    (cd "$top/tests/web" && node live_delay.mjs "$socket" shared watcher "$url/live/$id" "$keys" plain)
+    (cd "$top/tests/web" && WINDOW_ID=$window_id WINDOW_PICTURE=$window_picture \
+        node live_delay.mjs "$socket" shared watcher "$url/live/$id" "$keys" plain)
     t1=$(date +%s%N)
     awk -v s="$(run_ns "$shared_pid")" -v sb="$shared_before" -v p="$(run_ns "$plain_pid")" -v pb="$plain_before" \
         -v t=$((t1 - t0)) 'BEGIN {
@@ -136,6 +163,6 @@ measure() {
 # A session that stays, so that tmux's server outlives each set-up's.
 tmux -L "$socket" new-session -d -s keep "sleep 3600"
 
-measure "1 game, 1,000 spectators (tenlanes --watch, the page, 998 streams)" 998
-measure "100 games of 10 spectators (this one: tenlanes --watch, the page, 8 streams; 99 of live_bench)" 8 \
+measure "1 game, 1,000 spectators (tenlanes --watch in a terminal and a window, the page, 997 streams)" 997
+measure "100 games of 10 spectators (this one: the three, 7 streams; 99 of live_bench)" 7 \
     99 10 1200 100

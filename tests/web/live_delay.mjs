@@ -7,7 +7,10 @@
 // most of each, in ms, from the key sent.
 //   node tests/web/live_delay.mjs TMUX_SOCKET PLAYER WATCHER PAGE_URL KEYS [OTHER_PLAYER]
 // OTHER_PLAYER, a tmux session of an unshared game, gets the same keys.
-//   CHROMIUM   the browser (default /usr/bin/chromium)
+//   CHROMIUM        the browser (default /usr/bin/chromium)
+//   WINDOW_ID       a tenlanes --watch in a window on $DISPLAY, watched too:
+//   WINDOW_PICTURE  through tests/window/window_picture, the pixels where the
+//                   speed's number stands, until they change
 import {execFile} from 'node:child_process';
 import {mkdtempSync} from 'node:fs';
 import {tmpdir} from 'node:os';
@@ -49,7 +52,24 @@ async function until(look, speed, t0) {
   }
 }
 
-const delays = {player: [], terminal: [], page: []};
+// The window: the box of the speed's number, from where the terminal
+// watcher shows it and the window's picture spans.
+const windowId = process.env.WINDOW_ID;
+let windowLook = null;
+if (windowId) {
+  const picture = async (...box) => (await run(process.env.WINDOW_PICTURE, [windowId, ...box.map(String)])).stdout.trim();
+  // The window holds the picture's 80 x 25 cells, whole.
+  const [, , width, height] = (await picture()).split(' ').map(Number);
+  const left = 0, top = 0, right = width - 1, bottom = height - 1;
+  const rows = (await screenOf(watcher)).split('\n');
+  const row = rows.findIndex((r) => /Speed: *\d+/.test(r));
+  const col = rows[row].search(/\d/);
+  const cellW = (right - left + 1) / 80, cellH = (bottom - top + 1) / 25;
+  const box = [Math.round(left + col * cellW), Math.round(top + (row + 0.1) * cellH), Math.round(3 * cellW),
+               Math.round(0.8 * cellH)];
+  windowLook = async () => (await picture(...box)).split(' ')[8];
+}
+const delays = {player: [], terminal: [], page: [], window: []};
 let lost = 0;
 let speed = speedOf(await screenOf(player));
 // Both spectators level with the player, and a moment more (the page's
@@ -60,14 +80,17 @@ await sleep(1000);
 for (let i = 0; i < keys; ++i) {
   const key = i % 2 === 0 ? '+' : '-';
   speed += key === '+' ? -5 : 5;
+  const windowBefore = windowLook ? await windowLook() : null;
   const t0 = performance.now();
   await tmux('send-keys', '-t', player, key);
   if (other) await tmux('send-keys', '-t', other, key);
-  const [p, t, w] = await Promise.all([
+  const [p, t, w, x] = await Promise.all([
     until(() => screenOf(player).then(speedOf), speed, t0),
     until(() => screenOf(watcher).then(speedOf), speed, t0),
     until(pageSpeed, speed, t0),
+    windowLook ? until(async () => ((await windowLook()) !== windowBefore ? speed : null), speed, t0) : null,
   ]);
+  if (x !== null) delays.window.push(x);
   if (p === null || t === null || w === null) ++lost;
   if (p !== null) delays.player.push(p);
   if (t !== null) delays.terminal.push(t);
@@ -82,6 +105,7 @@ const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.ceil(q *
 for (const [name, list] of Object.entries(delays)) {
   const sorted = list.slice().sort((a, b) => a - b);
   if (sorted.length === 0) {
+    if (name === 'window' && !windowLook) continue;
     console.log(`  ${name.padEnd(22)} no change seen`);
     continue;
   }
