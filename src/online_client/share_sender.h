@@ -3,7 +3,7 @@
 // lines go on a queue, and a thread of their own sends them, with the key
 // reads made so far (the clock a spectator follows) and what the player is
 // doing (playing, paused, in the help...): a key's line as soon as it is
-// written, the reads alone every 150 ms while they advance, and what
+// written, the reads alone every 200 ms while they advance, and what
 // the player does as soon as it changes. A spectator shows a read once the
 // reads prove it was made, so the reads' news is what it follows.
 //
@@ -58,7 +58,7 @@ struct LiveSenderSettings {
     std::size_t maxBodyBytes = protocol::kLivePostSent.bytes;
     // The reads so far go out this often while they advance (a key's line
     // goes at once, and its read with it)...
-    std::chrono::milliseconds clockEvery{150};
+    std::chrono::milliseconds clockEvery{200};
     // ...and something at least this often, so that a game paused for long
     // is not taken for one its player has left.
     std::chrono::milliseconds stillHereEvery{std::chrono::minutes(5)};

@@ -316,7 +316,7 @@
   // (/live/ID), as tenlanes --share sends a terminal's game: POST
   // api/live?name=NAME with the lines up to the seed line starts it, then
   // POST api/live/ID?from=K&reads=R sends lines K, K+1, ... with the key
-  // reads made so far, every 150 ms while they advance (a key's line at
+  // reads made so far, every 200 ms while they advance (a key's line at
   // once), and &status=WORD, what the player is doing, as soon as it changes,
   // beside the lines, never among them. A request
   // that fails is tried again after a pause that doubles up to 10 seconds,
@@ -325,7 +325,7 @@
 
   const SHARE_BODY_MAX = TENLANES_LIMITS.SHARE_BODY_MAX;  // the lines one request carries at most
   const SHARE_KEPT_MAX = TENLANES_LIMITS.GAME_BYTES_MAX;  // what a server holds of a live game
-  const SHARE_CLOCK_MS = 150;
+  const SHARE_CLOCK_MS = 200;
   const SHARE_STILL_HERE_MS = 5 * 60 * 1000;
   const SHARE_FIRST_PAUSE_MS = 500;
   const SHARE_LONGEST_PAUSE_MS = 10000;
