@@ -32,6 +32,7 @@ pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
     tmux -L "$socket" kill-server 2>/dev/null || true
+    wait 2>/dev/null || true  # the server's last writes, before its folder goes
     rm -rf "$work"
 }
 trap cleanup EXIT
