@@ -22,9 +22,10 @@ std::string LiveShare::prepare(const ServerChoice& given) {
     return {};
 }
 
-void LiveShare::start(player_files::Recorder& recorder, std::function<long()> readsSoFar) {
+void LiveShare::start(player_files::Recorder& recorder, std::function<long()> readsSoFar,
+                      std::function<protocol::LiveStatus()> statusSoFar) {
     if (!target_) return;
-    sender_ = std::make_unique<LiveSender>(*target_, std::move(readsSoFar));
+    sender_ = std::make_unique<LiveSender>(*target_, std::move(readsSoFar), std::move(statusSoFar));
     recorder.shareTo([sender = sender_.get()](const std::string& lines) { sender->add(lines); });
 }
 

@@ -3,6 +3,7 @@
 //
 //   id: K / data: LINE        line K of the game's recording
 //   event: reads / data: R    the player has made R key reads so far
+//   event: status / data: W   what the player is doing (protocol/live_status.h)
 //   event: end / data: {...}  the game has ended: {"game":ID,"url":"/games/ID"},
 //                             {"refused":"why"} or {"abandoned":true}
 //
@@ -26,6 +27,7 @@
 #include "key_files/live_lines.h"
 #include "online_client/live_address.h"
 #include "protocol/limits.h"
+#include "protocol/live_status.h"
 
 namespace online_client {
 
@@ -43,6 +45,9 @@ struct LiveEnd {
 struct LiveStreamHandler {
     std::function<void(long number, const std::string& text)> line;
     std::function<void(long reads)> reads;
+    std::function<void(protocol::LiveStatus status)> status;
+    // A stream has begun (again): the link is there.
+    std::function<void()> connected;
     std::function<void(const LiveEnd& end)> end;
     // What went wrong; `lasting`: nothing more will come.
     std::function<void(const std::string& why, bool lasting)> trouble;

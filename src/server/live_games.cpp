@@ -10,6 +10,7 @@
 #include "key_files/key_script.h"
 #include "protocol/hex.h"
 #include "protocol/limits.h"
+#include "protocol/live_status.h"
 #include "server/game_entry.h"
 #include "server/named_player.h"
 #include "server/sha256.h"
@@ -206,6 +207,11 @@ LiveAnswer LiveGames::append(const Request& request) {
         }
         reads = static_cast<std::int64_t>(*n);
     }
+    // What the player is doing: a word this server does not know is not
+    // passed on (only the server's own words reach a spectator).
+    std::string status;
+    if (const auto w = params->find("status"); w != params->end() && protocol::liveStatusNamed(w->second))
+        status = w->second;
     const auto token = bearerToken(request.authorization);
     if (!token) {
         answer.response =
@@ -296,8 +302,8 @@ LiveAnswer LiveGames::append(const Request& request) {
             heldLines = row.lines;
         }
         answer.response = jsonResponse(200, "{\"confirmed\":" + std::to_string(row.lines) + "}");
-        if (!added.empty() || row.reads != readsBefore)
-            answer.news = LiveNews{id, before + 1, added, row.lines, row.reads, {}};
+        if (!added.empty() || row.reads != readsBefore || !status.empty())
+            answer.news = LiveNews{id, before + 1, added, row.lines, row.reads, {}, status};
         return true;
     });
     if (!found) {
@@ -306,6 +312,7 @@ LiveAnswer LiveGames::append(const Request& request) {
         answer.response = errorResponse(404, "no such live game");
     }
     if (answer.replay) answer.replay = wholeRecording(id, heldLines);
+    if (found && answer.news && !status.empty()) keepStatus(id, status);
     return answer;
 }
 
@@ -327,6 +334,21 @@ std::optional<LiveRow> LiveGames::playedBy(const GamePlayed& played, const std::
         if (all) return r;
     }
     return std::nullopt;
+}
+
+void LiveGames::keepStatus(const std::string& id, const std::string& status) {
+    std::lock_guard lock(statusMutex_);
+    // Bounded as the games are: a server that holds as many as it will
+    // forgets what the players said rather than grow.
+    if (!statuses_.contains(id) && statuses_.size() >= static_cast<std::size_t>(std::max(settings_.maxGames, 1)) * 2)
+        statuses_.clear();
+    statuses_[id] = status;
+}
+
+std::string LiveGames::statusOf(const std::string& id) {
+    std::lock_guard lock(statusMutex_);
+    const auto it = statuses_.find(id);
+    return it == statuses_.end() ? std::string() : it->second;
 }
 
 LiveAnswer LiveGames::finish(const std::string& id, const std::string& recording, const Verdict& verdict) {
@@ -367,7 +389,11 @@ LiveAnswer LiveGames::finish(const std::string& id, const std::string& recording
         return first;
     });
     answer.response = over.state == LiveState::Abandoned ? abandonedGone() : jsonResponse(200, over.answer);
-    if (isOver(over.state)) answer.news = LiveNews{id, over.lines + 1, {}, over.lines, over.reads, endEvent(over)};
+    if (isOver(over.state)) {
+        std::lock_guard lock(statusMutex_);
+        statuses_.erase(id);
+    }
+    if (isOver(over.state)) answer.news = LiveNews{id, over.lines + 1, {}, over.lines, over.reads, endEvent(over), {}};
     return answer;
 }
 
@@ -398,6 +424,7 @@ std::optional<LiveNews> LiveGames::since(const std::string& id, std::int64_t aft
     news.lines = store_.liveLines(id, after, row->lines);
     news.total = after + static_cast<std::int64_t>(news.lines.size());
     news.reads = row->reads;
+    news.status = statusOf(id);
     if (news.total == row->lines) news.end = endEvent(*row);
     return news;
 }
@@ -413,7 +440,11 @@ LiveGames::Sweep LiveGames::sweep() {
             if (row.state == LiveState::Playing && row.heardAt < abandonBefore) {
                 row.state = LiveState::Abandoned;
                 row.endedAt = now;
-                sweep.abandoned.push_back(LiveNews{id, row.lines + 1, {}, row.lines, row.reads, endEvent(row)});
+                {
+                    std::lock_guard lock(statusMutex_);
+                    statuses_.erase(id);
+                }
+                sweep.abandoned.push_back(LiveNews{id, row.lines + 1, {}, row.lines, row.reads, endEvent(row), {}});
                 return true;
             }
             if (row.state == LiveState::Ending && row.heardAt < replayBefore) {

@@ -18,6 +18,7 @@ struct LiveRelay::Game {
     std::vector<std::uint32_t> ends;
     std::int64_t reads = 0;
     std::string end;  // the end event's data once the game is over
+    std::string status;  // what its player last said it does; empty: nothing said
     bool fetching = false, fetchAgain = false;
     // Let go by the relay: its bytes no longer count, and it takes no more.
     bool released = false;
@@ -35,6 +36,7 @@ struct LiveRelay::Spectator {
     std::int64_t joinedHeld = 0;  // the lines held when it came: sent at once, from memory shared by all
     std::int64_t readsSent = 0;
     Clock::time_point readsAt{};
+    std::string statusSent;
     bool dropped = false;
 };
 
@@ -154,6 +156,13 @@ LiveRelay::Next LiveRelay::take(Spectator& s, std::string& out, std::size_t budg
         next.close = true;
         return next;
     }
+    // What the player does, once the lines before it are sent.
+    if (game.status != s.statusSent) {
+        out += "event: status\ndata: ";
+        out += game.status;
+        out += "\n\n";
+        s.statusSent = game.status;
+    }
     // The reads go with the lines they came with, never before them.
     if (game.reads > s.readsSent) {
         if (now - s.readsAt >= kReadsEvery) {
@@ -197,6 +206,10 @@ bool LiveRelay::apply(Game& game, const LiveNews& news) {
     const bool whole = game.held() >= news.total;
     if (whole && news.reads > game.reads) {
         game.reads = news.reads;
+        changed = true;
+    }
+    if (!news.status.empty() && news.status != game.status) {
+        game.status = news.status;
         changed = true;
     }
     if (whole && !news.end.empty() && game.end.empty()) {

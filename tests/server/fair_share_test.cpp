@@ -129,7 +129,7 @@ TEST(FairShare, TheRelayBoundsAnAddresssSpectatorsAndItsMemory) {
     f.add("k", 1, 1000);
     auto watcher = f.relay.join("k", 0, [&](bool drop) { drops.push_back(drop); }, "3.3.3.3");
     ASSERT_EQ(watcher.first, server::LiveRelay::Joined::Watching);
-    server::LiveNews more{"k", 2, std::vector<std::string>(95, std::string(999, 'y')), 96, 0, {}};
+    server::LiveNews more{"k", 2, std::vector<std::string>(95, std::string(999, 'y')), 96, 0, {}, {}};
     f.relay.advance(more);
     EXPECT_EQ(drops, std::vector<bool>{true});
     EXPECT_EQ(f.relay.heldBytes(), 11u * 1000);
