@@ -173,8 +173,10 @@ if [ -n "$arch" ]; then
 fi
 
 echo "== the server's Debian package =="
-# A package of its own: the game's depends on none of the server's libraries.
-for library in libsqlite3 libpqxx libssl libboost; do
+# A package of its own: the game's depends on none of the server's libraries
+# (OpenSSL is both's: the game makes each server's player token with its
+# HMAC, as libcurl already needs it).
+for library in libsqlite3 libpqxx libboost libprometheus libicu; do
     ! grep -q "$library" <<<"$depends" || fail "$deb depends on the server's $library"
 done
 server_deb=$("$top/tools/package.sh" --server "${from[@]}" | tail -n 1)
