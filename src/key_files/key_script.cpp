@@ -5,6 +5,7 @@
 
 #include "cli/message_text.h"
 #include "cli/whole_number.h"
+#include "protocol/hex.h"
 #include "state/digest.h"
 
 namespace key_files {
@@ -23,21 +24,7 @@ std::string_view nextField(std::string_view line, std::size_t& pos) {
     return line.substr(start, pos - start);
 }
 
-std::optional<std::uint64_t> parseDigest(std::string_view text) {
-    if (text.size() != 16) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char ch : text) {
-        int digit;
-        if (ch >= '0' && ch <= '9')
-            digit = ch - '0';
-        else if (ch >= 'a' && ch <= 'f')
-            digit = ch - 'a' + 10;
-        else
-            return std::nullopt;
-        value = value << 4 | static_cast<std::uint64_t>(digit);
-    }
-    return value;
-}
+std::optional<std::uint64_t> parseDigest(std::string_view text) { return protocol::hexNumberValue(text, 16); }
 
 // Reads one line: checked against `sofar`, which it then includes, and kept
 // in `script` when there is one. Empty when the line is good; otherwise the

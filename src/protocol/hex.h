@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,15 @@ inline bool isHexText(std::string_view text, std::size_t digits) {
     for (char c : text)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     return true;
+}
+
+// The number that exactly `digits` lowercase hex digits (at most 16) write,
+// as hexNumber writes it; nothing for any other text.
+inline std::optional<std::uint64_t> hexNumberValue(std::string_view text, std::size_t digits) {
+    if (digits > 16 || !isHexText(text, digits)) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : text) value = value << 4 | static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+    return value;
 }
 
 }  // namespace protocol

@@ -46,18 +46,9 @@ std::optional<Act> parseActLine(std::string_view line) {
     const auto read = cli::parseWholeNumber(line.substr(0, first), 9223372036854775807u);
     const char kind = line[first + 1];
     if (!read || *read == 0 || std::string_view("sbpPcw").find(kind) == std::string_view::npos) return std::nullopt;
-    std::uint64_t effect = 0;
-    for (char ch : line.substr(first + 3)) {
-        int digit;
-        if (ch >= '0' && ch <= '9')
-            digit = ch - '0';
-        else if (ch >= 'a' && ch <= 'f')
-            digit = ch - 'a' + 10;
-        else
-            return std::nullopt;
-        effect = effect << 4 | static_cast<std::uint64_t>(digit);
-    }
-    return Act{static_cast<std::int64_t>(*read), kind, effect};
+    const auto effect = protocol::hexNumberValue(line.substr(first + 3), 16);
+    if (!effect) return std::nullopt;
+    return Act{static_cast<std::int64_t>(*read), kind, *effect};
 }
 
 std::string GamePlayed::identity() const {
