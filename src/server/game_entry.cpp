@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "server/game_story.h"
 #include "server/player_name.h"
 #include "server/text.h"
 
@@ -46,6 +47,8 @@ GameEntry enterGame(Store& store, const std::string& name, const std::string& to
         entry.reason = "the name " + name + " belongs to another player";
         return entry;
     }
+    // Kept beside the game, so that its page is drawn without a replay.
+    store.keepStory(added.game.id, storyLine(verdict.story));
     entry.status = added.kind == AddResult::Kind::Added ? 201 : 200;
     entry.id = added.game.id;
     entry.json = gameJson(added.game);

@@ -46,8 +46,10 @@ enum class DatabaseCall {
     PlayingLive,
     QuietLive,
     ForgetLive,
+    KeepStory,
+    Story,
 };
-inline constexpr std::size_t kDatabaseCalls = 13;
+inline constexpr std::size_t kDatabaseCalls = 15;
 
 // The levels read at a scrape from what holds them.
 struct MetricsGauges {

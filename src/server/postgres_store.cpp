@@ -47,6 +47,10 @@ const char* const kMigrations[] = {
     "ALTER TABLE live_games ADD COLUMN address TEXT NOT NULL DEFAULT '';"
     "CREATE INDEX live_games_by_token ON live_games (token_hash, state);"
     "CREATE INDEX live_games_by_address ON live_games (address, state);",
+    // 5: what the replay saw of a game (game_story.h), kept beside it; games
+    // stored before have none.
+    "CREATE TABLE game_stories (game BIGINT PRIMARY KEY REFERENCES games(id) ON DELETE CASCADE,"
+    " story TEXT NOT NULL);",
 };
 
 // Any number: the lock every server takes while it looks at the schema.
@@ -86,6 +90,8 @@ void prepareStatements(pqxx::connection& c) {
               "SELECT " GAME_COLUMNS " FROM games WHERE seed = $1 AND day >= $4 AND day <= $5" RANK_ORDER);
     c.prepare("game", "SELECT " GAME_COLUMNS " FROM games WHERE id = $1");
     c.prepare("recording", "SELECT recording FROM games WHERE id = $1");
+    c.prepare("story_keep", "INSERT INTO game_stories (game, story) VALUES ($1, $2) ON CONFLICT (game) DO NOTHING");
+    c.prepare("story_get", "SELECT story FROM game_stories WHERE game = $1");
     c.prepare("count", "SELECT count(*) FROM games");
     c.prepare("live_unfinished", "SELECT count(*) FROM live_games WHERE state IN ('playing', 'ending')");
     c.prepare("live_of_token",
@@ -344,6 +350,24 @@ public:
             pqxx::result r = w.exec_prepared("recording", id);
             if (r.empty()) return std::nullopt;
             return pqxx::binarystring(r[0][0]).str();
+        });
+    }
+
+    void keepStory(std::int64_t id, const std::string& story) override {
+        withConnection([&](pqxx::connection& c) {
+            pqxx::work w(c);
+            w.exec_prepared("story_keep", id, story);
+            w.commit();
+            return 0;
+        });
+    }
+
+    std::optional<std::string> story(std::int64_t id) override {
+        return withConnection([&](pqxx::connection& c) -> std::optional<std::string> {
+            pqxx::read_transaction w(c);
+            pqxx::result r = w.exec_prepared("story_get", id);
+            if (r.empty()) return std::nullopt;
+            return r[0][0].as<std::string>();
         });
     }
 

@@ -46,6 +46,10 @@ const char* const kMigrations[] = {
     "ALTER TABLE live_games ADD COLUMN address TEXT NOT NULL DEFAULT '';"
     "CREATE INDEX live_games_by_token ON live_games (token_hash, state);"
     "CREATE INDEX live_games_by_address ON live_games (address, state);",
+    // 5: what the replay saw of a game (game_story.h), kept beside it; games
+    // stored before have none.
+    "CREATE TABLE game_stories (game INTEGER PRIMARY KEY REFERENCES games(id) ON DELETE CASCADE,"
+    " story TEXT NOT NULL);",
 };
 
 // Why a call failed, in words that name the cause: SQLite says "database or
@@ -251,6 +255,21 @@ public:
         return use.text(0);
     }
 
+    void keepStory(std::int64_t id, const std::string& story) override {
+        std::lock_guard lock(mutex_);
+        Use use(db_, s().storyKeep);
+        use.bind(1, id).bind(2, story);
+        use.step();
+    }
+
+    std::optional<std::string> story(std::int64_t id) override {
+        std::lock_guard lock(mutex_);
+        Use use(db_, s().storyGet);
+        use.bind(1, id);
+        if (!use.step()) return std::nullopt;
+        return use.text(0);
+    }
+
     std::int64_t gameCount() override {
         std::lock_guard lock(mutex_);
         Use use(db_, s().count);
@@ -414,10 +433,13 @@ private:
               livePlaying(db, "SELECT " LIVE_COLUMNS " FROM live_games WHERE state = 'playing'"
                               " ORDER BY started_at DESC, id LIMIT ?1"),
               liveQuiet(db, "SELECT id FROM live_games WHERE state IN ('playing', 'ending') AND heard_at < ?1"),
-              liveForget(db, "DELETE FROM live_games WHERE ended_at > 0 AND ended_at < ?1") {}
+              liveForget(db, "DELETE FROM live_games WHERE ended_at > 0 AND ended_at < ?1"),
+              storyKeep(db, "INSERT INTO game_stories (game, story) VALUES (?1, ?2) ON CONFLICT (game) DO NOTHING"),
+              storyGet(db, "SELECT story FROM game_stories WHERE game = ?1") {}
         Statement claim, unclaim, owners, unkeyed, setKey, insert, byHash, place, all, bySeed, bySeedAndDays, game, recording, count;
         Statement liveUnfinished, liveOfToken, liveOfAddress, liveAddress, liveInsert, liveUpdate, liveGet, lineInsert, liveLines, livePlaying, liveQuiet,
             liveForget;
+        Statement storyKeep, storyGet;
     };
 
     // `work` returns whether to commit, and what to give back.

@@ -127,6 +127,11 @@ public:
     virtual std::optional<GameRow> game(std::int64_t id) = 0;
     virtual std::optional<std::string> recording(std::int64_t id) = 0;
     virtual std::int64_t gameCount() = 0;
+    // What the replay saw of a stored game (game_story.h's line), kept the
+    // first time only: a game stored before stories were kept gets its own
+    // when it is sent again.
+    virtual void keepStory(std::int64_t game, const std::string& story) = 0;
+    virtual std::optional<std::string> story(std::int64_t game) = 0;
 
     // A new live game with its first lines, unless its name belongs to
     // another token or as many games as `caps` allow are still playing or

@@ -55,6 +55,7 @@ Verdict verifyRecording(std::string_view recording) {
     // play when the run ends scores if its first wave had begun.
     std::optional<int> lastLost;
     bool gameBegan = false;
+    StoryRecorder story;
     run::Settings settings;
     settings.seed = seed;
     settings.checks = script.checks;
@@ -65,6 +66,7 @@ Verdict verifyRecording(std::string_view recording) {
             gameBegan = false;
         }
         if (game.waveStarted) gameBegan = true;
+        story.afterTick(tick);
     };
     run::Outcome outcome = run::play(settings);
     if (outcome.ended == run::Outcome::Ended::TickLimit)
@@ -95,6 +97,7 @@ Verdict verifyRecording(std::string_view recording) {
     v.seed = seed;
     v.ticks = outcome.ticks;
     v.gameHash = hash;
+    v.story = story.story(gameBegan);
     return v;
 }
 

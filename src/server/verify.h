@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "server/game_story.h"
+
 namespace server {
 
 // No game takes this many ticks to play: a recording that does is refused.
@@ -25,6 +27,9 @@ struct Verdict {
     // The game's keys and seed, whatever the comments and line ends around
     // them: the same game sent twice is one game.
     std::string gameHash;    // SHA-256, 64 lowercase hex digits
+    // Accepted: what the replay saw of the game that scored (game_story.h),
+    // written on a line of its own after the verdict's.
+    GameStory story;
 };
 
 Verdict verifyRecording(std::string_view recording);

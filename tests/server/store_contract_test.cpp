@@ -159,6 +159,19 @@ TEST_P(StoreContract, AGameIsAddedOnceAndItsNameBelongsToItsFirstToken) {
 }
 
 // One owner for the names that look alike, whichever one of them claimed it.
+// A game's story is kept once, the first one given; a game has none until
+// one is, and another game's is not its.
+TEST_P(StoreContract, AGamesStoryIsKeptOnceBesideIt) {
+    const AddResult a = store_->addGame(newGame("ann", "ta", "g1", 5, 77, "2027-01-01T10:00:00Z"));
+    const AddResult b = store_->addGame(newGame("ann", "ta", "g2", 6, 77, "2027-01-01T10:00:00Z"));
+    EXPECT_FALSE(store_->story(a.game.id));
+    store_->keepStory(a.game.id, "story 0\n");
+    store_->keepStory(a.game.id, "story 1 1 1 700 700 30 780 780 28 20 0 0 1 0 0 0 0 0 0 1 0\n");
+    EXPECT_EQ(store_->story(a.game.id), "story 0\n");
+    EXPECT_FALSE(store_->story(b.game.id));
+    EXPECT_FALSE(store_->story(b.game.id + 100));
+}
+
 TEST_P(StoreContract, ANameOfOneKeyHasOneOwnerAndOnlyANewGameClaimsIt) {
     ASSERT_EQ(store_->addGame(newGame("Ann", "ta", "g1", 5, 77, "2027-01-01T10:00:00Z")).kind, AddResult::Kind::Added);
     struct Case {
