@@ -132,7 +132,7 @@
                [{name: 'lives', colour: '#5d5', points: points((s) => s.lives)},
                 {name: 'most enemies on the field', colour: '#e55',
                  points: [[rows[0].first - 1, 0], ...rows.map((r) => [r.last, r.mostOnField])]}], lastWave),
-      element('h2', `Where the ${lost === 1 ? 'life was' : `${lost} lives were`} lost`),
+      element('h2', lost === 0 ? 'No life was lost' : `Where the ${lost === 1 ? 'life was' : `${lost} lives were`} lost`),
       lanePlot(rows));
     story.hidden = false;
   }
