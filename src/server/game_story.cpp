@@ -98,8 +98,12 @@ void StoryRecorder::afterTick(const TickResult& tick) {
 GameStory StoryRecorder::story(bool gameInPlayScores) const {
     GameStory story;
     story.rows = withinBound(gameInPlayScores ? inPlay_ : lastLost_);
-    if (gameInPlayScores && !story.rows.empty() && story.rows.back().ended == WaveEnd::Playing)
+    if (gameInPlayScores && !story.rows.empty() && story.rows.back().ended == WaveEnd::Playing) {
         story.rows.back().end = seen_;
+        // Its lives gone, the game was lost in a tick the recording ended in
+        // (at the message that says so).
+        if (seen_.lives <= 0) story.rows.back().ended = WaveEnd::Lost;
+    }
     return story;
 }
 
