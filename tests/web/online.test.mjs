@@ -296,6 +296,21 @@ describe('the page served by tenlanes-server', () => {
     assert.deepEqual(page.problems, []);
     await page.close();
 
+    // A game stored before the server kept stories: its header, and no plots.
+    const old = await browser.newPage();
+    await old.setRequestInterception(true);
+    old.on('request', (request) => {
+      if (!request.url().endsWith(`/api/games/${game.game}/story`)) return request.continue();
+      return request.respond({status: 200, contentType: 'application/json',
+                              body: `${JSON.stringify({...told, story: null})}\n`});
+    });
+    await old.goto(`${serverUrl}games/${game.game}`);
+    await old.waitForFunction(() => !document.getElementById('story').hidden, {timeout: WAIT_MS});
+    assert.match(await old.$eval('#story-head', (h) => h.textContent), /^Ada & <b>'s game/);
+    assert.match(await old.$eval('#story', (s) => s.textContent), /^The plots of this game were not kept/);
+    assert.equal(await old.$('#story svg'), null);
+    await old.close();
+
     // A game being played: on the front page, linked to its own page, which
     // has its header.
     const started = await fetch(`${serverUrl}api/live?name=Watched`, {
