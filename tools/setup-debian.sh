@@ -26,8 +26,9 @@ set -euo pipefail
 packages=(g++ cmake make libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libx11-dev fonts-dejavu-core
           xfonts-base)
 # tenlanes --submit: libcurl (HTTPS, proxies, certificates) sends a game;
-# nlohmann's JSON (headers only) reads the server's answer.
-packages+=(libcurl4-openssl-dev nlohmann-json3-dev)
+# nlohmann's JSON (headers only) reads the server's answer; OpenSSL's
+# HMAC-SHA-256 derives each server's token from the player's secret.
+packages+=(libcurl4-openssl-dev nlohmann-json3-dev libssl-dev)
 # tenlanes-server (TENLANES_SERVER): Boost.Beast and Asio, SQLite, libpqxx
 # (found with pkg-config), OpenSSL's random bytes and Nettle's SHA-256 (the
 # replay program links Nettle alone), ICU to compare players' names as people
@@ -83,7 +84,7 @@ while [ $# -gt 0 ]; do
                     multiarch+=("$2")
                     packages+=("crossbuild-essential-$2" qemu-user "${package[@]}")
                     for library in libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libx11-dev \
-                                   libgtest-dev libgmock-dev libcurl4-openssl-dev; do
+                                   libgtest-dev libgmock-dev libcurl4-openssl-dev libssl-dev; do
                         packages+=("$library:$2")
                     done
                     # The aarch64 handheld guest's firmware (tests/handheld).

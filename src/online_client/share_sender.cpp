@@ -127,8 +127,10 @@ bool LiveSender::givingUp() const {
 }
 
 void LiveSender::run() {
-    if (!curl_->ok() || !curl_->setHeaders({"Content-Type: text/plain; charset=utf-8",
-                                            "Authorization: Bearer " + target_.token, "Expect:"})) {
+    std::vector<std::string> headers{"Content-Type: text/plain; charset=utf-8", "Authorization: Bearer " + target_.token,
+                                     "Expect:"};
+    if (target_.formerToken) headers.push_back("X-Former-Token: " + *target_.formerToken);
+    if (!curl_->ok() || !curl_->setHeaders(headers)) {
         std::lock_guard lock(mutex_);
         stopFor("cannot start libcurl");
         return;

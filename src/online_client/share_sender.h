@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -43,6 +44,7 @@ struct LiveTarget {
     std::string server;  // as serverAddress() gives it: no trailing "/"
     std::string name;
     std::string token;
+    std::optional<std::string> formerToken = {};  // sent beside it, as "X-Former-Token"
 };
 
 struct LiveSenderSettings {

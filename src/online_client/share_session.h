@@ -54,6 +54,8 @@ public:
 
 private:
     std::optional<LiveTarget> target_;
+    // Where the former token is noted as sent once the server has answered.
+    std::string stateFolder_, origin_;
     std::unique_ptr<LiveSender> sender_;
     bool announced_ = false;
     std::vector<std::string> warnings_;

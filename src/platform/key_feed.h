@@ -131,6 +131,9 @@ public:
     void setLastRead(long read) { script_.setLastRead(read); }
     // A key of the script's that is waiting right now.
     void pushKey(int code) { script_.push(code); }
+    // Every read the script's reads make, heard before the game acts on
+    // its key (what a server's replay learns of the game played).
+    void watchScriptReads(ReadWatch watch) { script_.setWatch(std::move(watch)); }
     int waitingKeys() const { return script_.waiting(); }
     long scriptClock() const { return script_.clock(); }
 

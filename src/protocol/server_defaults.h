@@ -38,11 +38,16 @@ inline constexpr CountOption kSpectatorsPerAddressOption{"spectators-per-address
 // The lines the relay holds in memory for the spectators, all games together.
 inline constexpr CountOption kRelayMemoryOption{"relay-memory", 256, 1, 65536, " MiB"};  // in MiB
 
+// The KiB of recordings, as the server keeps them, stored a day (UTC) for
+// one player's token and for one address; 0: no limit.
+inline constexpr CountOption kPlayerKibOption{"kib-a-day-per-player", 2048, 0, 1000000};
+inline constexpr CountOption kAddressKibOption{"kib-a-day-per-address", 8192, 0, 1000000};
+
 // Every one, for the checks of the documents.
 inline constexpr CountOption kCountOptions[] = {
     kTimeoutOption,     kUploadsOption,       kVerifiersOption,           kLiveGamesOption,  kSpectatorsOption,
     kLivePostsOption,   kAbandonOption,       kReplayTicksOption,         kLivePerPlayerOption,
-    kSpectatorsPerAddressOption, kRelayMemoryOption};
+    kSpectatorsPerAddressOption, kRelayMemoryOption, kPlayerKibOption, kAddressKibOption};
 
 // What is not an option: an ended live game's lines are kept this long.
 inline constexpr int kKeepEndedLiveSeconds = 86400;

@@ -380,6 +380,7 @@ Request requestOf(const http::request_parser<http::string_body>& parser, const s
     if (auto it = head.find(http::field::if_none_match); it != head.end())
         request.ifNoneMatch = std::string(it->value());
     if (auto it = head.find("Last-Event-ID"); it != head.end()) request.lastEventId = std::string(it->value());
+    if (auto it = head.find("X-Former-Token"); it != head.end()) request.formerToken = std::string(it->value());
     // Every X-Forwarded-For in order, as one list: a proxy may add its entry
     // as a header of its own after the client's.
     std::string forwarded;

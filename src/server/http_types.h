@@ -14,6 +14,9 @@ struct Request {
     std::string authorization;
     std::string ifNoneMatch;
     std::string lastEventId;  // a stream's spectator coming back
+    // X-Former-Token: the token a player sent before tokens were per
+    // server, whose names go to the one in `authorization`.
+    std::string formerToken;
     std::string address;  // the client's, as the rate limit counts it
     std::string body;
 };

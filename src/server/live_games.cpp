@@ -152,6 +152,7 @@ LiveAnswer LiveGames::start(const LiveStarter& starter, const std::string& body)
     row.lastCheck = sofar.lastCheck;
     row.lastKeyRead = sofar.lastKeyRead;
     row.state = sofar.ended ? LiveState::Ending : LiveState::Playing;
+    if (!starter.formerTokenHash.empty()) store_.moveToken(starter.formerTokenHash, starter.tokenHash);
     const LiveCaps caps(settings_.maxGames, settings_.gamesPerPlayer, settings_.gamesPerPlayer);
     switch (store_.startLive(row, lines, caps)) {
         case LiveStart::NameTaken:
@@ -308,6 +309,26 @@ LiveAnswer LiveGames::append(const Request& request) {
     return answer;
 }
 
+std::optional<LiveRow> LiveGames::playedBy(const GamePlayed& played, const std::string& tokenHash) {
+    if (static_cast<std::int64_t>(played.acts.size()) < kMinClaimedActs) return std::nullopt;
+    // The lines a player's opening is looked for in: enough for any opening,
+    // and bounded.
+    constexpr std::int64_t kOpeningLines = 4096;
+    for (const LiveRow& r : store_.playingLive(protocol::kMaxLiveListed)) {
+        if (r.seed != played.seed || r.tokenHash == tokenHash) continue;
+        const key_files::KeyScript script =
+            key_files::parseKeyScript(joinedLines(store_.liveLines(r.id, 0, std::min(r.lines, kOpeningLines))));
+        std::vector<long> reads;
+        for (const auto& e : script.events) reads.push_back(e.read);
+        std::sort(reads.begin(), reads.end());
+        bool all = true;
+        for (std::int64_t i = 0; i < kMinClaimedActs && all; ++i)
+            all = std::binary_search(reads.begin(), reads.end(), static_cast<long>(played.acts[i].read));
+        if (all) return r;
+    }
+    return std::nullopt;
+}
+
 LiveAnswer LiveGames::finish(const std::string& id, const std::string& recording, const Verdict& verdict) {
     LiveAnswer answer;
     answer.id = id;
@@ -321,9 +342,12 @@ LiveAnswer LiveGames::finish(const std::string& id, const std::string& recording
         return answer;
     }
     const std::time_t now = this->now();
-    // The end's replay is its token's (its address is not kept).
+    // The end's replay is its token's (its address is not kept), and so is
+    // its storage: a live game's end may come from another address than its
+    // start.
     if (budget_) budget_->charge("", row->tokenHash, verdict.ticks);
-    const GameEntry entry = enterGame(store_, row->name, row->tokenHash, recording, verdict, now);
+    const GameEntry entry = enterGame(store_, row->name, row->tokenHash, recording, verdict, now, row->started,
+                                      budgetsFor(settings_.storage, row->tokenHash, ""));
     std::string said = "{\"confirmed\":" + std::to_string(row->lines) + ",\"ended\":true,";
     said += entry.stored() ? "\"game\":" + entry.json : "\"refused\":" + jsonString(entry.reason);
     said += "}";

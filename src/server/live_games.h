@@ -24,6 +24,7 @@
 
 #include "protocol/limits.h"
 #include "protocol/server_defaults.h"
+#include "server/game_entry.h"
 #include "server/http_types.h"
 #include "server/named_player.h"
 #include "server/rate_limit.h"
@@ -43,6 +44,7 @@ struct LiveSettings {
     int gamesPerPlayer = protocol::kLivePerPlayerOption.byDefault;  // of those, one token's, and one address's
     int abandonSeconds = protocol::kAbandonOption.byDefault;    // a game not heard from for this long is abandoned
     int keepSeconds = protocol::kKeepEndedLiveSeconds;          // an ended game's lines are kept this long
+    StorageLimits storage;                                      // what its replayed game is stored within
 };
 
 // What has changed in a live game, for the spectators who watch it.
@@ -83,6 +85,13 @@ public:
 
     Response list();
     bool exists(const std::string& id);
+
+    // A game being played by another token whose opening `game` is a copy
+    // of: one of the same seed with a key line at the read of each of
+    // game's first kMinClaimedActs acts (a player's reads are numbered as
+    // the game makes them). A shared game is its player's from its first
+    // line: a spectator's upload of its lines is refused while it is played.
+    std::optional<LiveRow> playedBy(const GamePlayed& game, const std::string& tokenHash);
 
     // The lines after `after`, and the reads and end as they stand with them;
     // nothing for a game the store does not have.

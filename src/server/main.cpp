@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/backfill.h"
 #include "server/http_server.h"
 #include "server/measured_store.h"
 #include "server/metrics.h"
@@ -119,6 +120,7 @@ int runServer(int argc, char** argv) {
     liveSettings.maxGames = options.liveGames;
     liveSettings.abandonSeconds = options.abandonSeconds;
     liveSettings.gamesPerPlayer = options.liveGamesPerPlayer;
+    liveSettings.storage = {options.playerKibADay, options.addressKibADay};
     server::ReplayBudget budget(options.replayTicksPerMinute);
     // Every store call timed, for /metrics.
     server::Metrics metrics;
@@ -126,6 +128,8 @@ int runServer(int argc, char** argv) {
     server::LiveGames live(*measured, liveSettings, &budget);
     server::Service service(*measured, std::move(site), options.uploadsPerMinute, live, &budget);
     service.monitorWith(metrics);
+    service.storage = liveSettings.storage;
+    server::Backfill backfill(*measured);
     return server::serve(service, settings);
 }
 

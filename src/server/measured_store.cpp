@@ -15,6 +15,12 @@ public:
     int keyNames(int most, const std::function<std::string(const std::string&)>& keyOf) override {
         return timed(DatabaseCall::KeyNames, [&] { return store_.keyNames(most, keyOf); });
     }
+    void moveToken(const std::string& from, const std::string& to) override {
+        timed(DatabaseCall::MoveToken, [&] {
+            store_.moveToken(from, to);
+            return 0;
+        });
+    }
     std::vector<GameRow> table(const TableQuery& query) override {
         return timed(DatabaseCall::Table, [&] { return store_.table(query); });
     }
@@ -35,6 +41,15 @@ public:
     }
     std::int64_t gameCount() override {
         return timed(DatabaseCall::GameCount, [&] { return store_.gameCount(); });
+    }
+    std::vector<std::pair<std::int64_t, std::string>> gamesWithoutIdentity(int limit) override {
+        return timed(DatabaseCall::GamesWithoutIdentity, [&] { return store_.gamesWithoutIdentity(limit); });
+    }
+    void setPlayed(std::int64_t id, const NewGame* played) override {
+        timed(DatabaseCall::SetPlayed, [&] {
+            store_.setPlayed(id, played);
+            return 0;
+        });
     }
     LiveStart startLive(const LiveRow& row, const std::vector<std::string>& lines, LiveCaps caps) override {
         return timed(DatabaseCall::StartLive, [&] { return store_.startLive(row, lines, caps); });

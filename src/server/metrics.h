@@ -35,10 +35,13 @@ struct Route;
 enum class DatabaseCall {
     AddGame,
     KeyNames,
+    MoveToken,
     Table,
     Game,
     Recording,
     GameCount,
+    GamesWithoutIdentity,
+    SetPlayed,
     StartLive,
     UpdateLive,
     LiveGame,
@@ -49,7 +52,7 @@ enum class DatabaseCall {
     KeepStory,
     Story,
 };
-inline constexpr std::size_t kDatabaseCalls = 15;
+inline constexpr std::size_t kDatabaseCalls = 18;
 
 // The levels read at a scrape from what holds them.
 struct MetricsGauges {

@@ -15,7 +15,13 @@ std::variant<NamedPlayer, Response> namedPlayer(const Request& request) {
         return errorResponse(400, checked.problem);
     const auto token = bearerToken(request.authorization);
     if (!token) return errorResponse(400, "no player token: send Authorization: Bearer and 32 lowercase hex digits");
-    return NamedPlayer{name->second, sha256Hex(*token), request.address};
+    NamedPlayer player{name->second, sha256Hex(*token), request.address, {}};
+    if (!request.formerToken.empty()) {
+        const auto former = bearerToken("Bearer " + request.formerToken);
+        if (!former) return errorResponse(400, "the former token (X-Former-Token) is not 32 lowercase hex digits");
+        if (*former != *token) player.formerTokenHash = sha256Hex(*former);
+    }
+    return player;
 }
 
 std::variant<NamedPlayer, Response> admitPlayer(const Request& request, RateLimit& rate, std::string_view tooMany,

@@ -15,7 +15,10 @@ namespace server {
 struct NamedPlayer {
     std::string name;
     std::string tokenHash;
-    std::string address;  // the request's
+    std::string address;  // the request's, as the rate limits count it
+    // The hash of the token it sent before tokens were per server, when it
+    // sent one: its names are moved to this token's before its game is kept.
+    std::string formerTokenHash;
 };
 
 // The player, or the answer that refuses the request (400).

@@ -24,6 +24,8 @@ enum Id {
     kLivePerPlayer,
     kSpectatorsPerAddress,
     kRelayMemory,
+    kPlayerKib,
+    kAddressKib,
     kHelp,
     kVersion
 };
@@ -45,6 +47,8 @@ constexpr cli::OptionRule kOptionRules[] = {
     {"live-games-per-player", cli::Value::Required, kLivePerPlayer},
     {"spectators-per-address", cli::Value::Required, kSpectatorsPerAddress},
     {"relay-memory", cli::Value::Required, kRelayMemory},
+    {"kib-a-day-per-player", cli::Value::Required, kPlayerKib},
+    {"kib-a-day-per-address", cli::Value::Required, kAddressKib},
     {"help", cli::Value::None, kHelp, 'h'},
     {"version", cli::Value::None, kVersion},
 };
@@ -67,6 +71,8 @@ constexpr CountField kCountFields[] = {
     {kLivePerPlayer, &protocol::kLivePerPlayerOption, &Options::liveGamesPerPlayer},
     {kSpectatorsPerAddress, &protocol::kSpectatorsPerAddressOption, &Options::spectatorsPerAddress},
     {kRelayMemory, &protocol::kRelayMemoryOption, &Options::relayMemoryMiB},
+    {kPlayerKib, &protocol::kPlayerKibOption, &Options::playerKibADay},
+    {kAddressKib, &protocol::kAddressKibOption, &Options::addressKibADay},
 };
 
 const CountField* countField(int id) {
@@ -222,6 +228,14 @@ std::string usageText() {
            "                            all together; default " +
            byDefault(protocol::kRelayMemoryOption) +
            "\n"
+           "  --kib-a-day-per-player N  KiB of recordings (the lines their games need)\n"
+           "                            stored a day for one player; default " +
+           byDefault(protocol::kPlayerKibOption) +
+           ", 0: no limit\n"
+           "  --kib-a-day-per-address N\n"
+           "                            the same for one address; default " +
+           byDefault(protocol::kAddressKibOption) +
+           ", 0: no limit\n"
            "  -h, --help                show this help and exit\n"
            "      --version             show the version and exit\n";
 }

@@ -5,6 +5,7 @@
 //                   [--live-posts-per-minute N] [--abandon-after SECONDS]
 //                   [--replay-ticks-per-minute N] [--live-games-per-player N]
 //                   [--spectators-per-address N] [--relay-memory MIB]
+//                   [--kib-a-day-per-player N] [--kib-a-day-per-address N]
 //   tenlanes-server --help | --version
 #pragma once
 
@@ -36,6 +37,8 @@ struct Options {
     int liveGamesPerPlayer = protocol::kLivePerPlayerOption.byDefault;  // of one token, and from one address
     int spectatorsPerAddress = protocol::kSpectatorsPerAddressOption.byDefault;
     int relayMemoryMiB = protocol::kRelayMemoryOption.byDefault;  // the relay's lines, all games together
+    int playerKibADay = protocol::kPlayerKibOption.byDefault;  // recordings stored for one token; 0: no limit
+    int addressKibADay = protocol::kAddressKibOption.byDefault;  // and for one address
     bool help = false;
     bool version = false;
 };

@@ -108,7 +108,14 @@ std::variant<Upload, Response> Service::admit(const Request& request) {
 
 Response Service::store(const Upload& upload, const std::string& recording, const Verdict& verdict) {
     if (budget_) budget_->charge(upload.address, upload.tokenHash, verdict.ticks);
-    const GameEntry entry = enterGame(store_, upload.name, upload.tokenHash, recording, verdict, now());
+    if (!upload.formerTokenHash.empty()) store_.moveToken(upload.formerTokenHash, upload.tokenHash);
+    if (verdict.accepted)
+        if (const auto live = live_.playedBy(verdict.played(), upload.tokenHash))
+            return errorResponse(409, "this game begins as the game " + live->name + " is playing (/live/" + live->id +
+                                          "): it is theirs");
+    const GameEntry entry = enterGame(store_, upload.name, upload.tokenHash, recording, verdict, now(), std::nullopt,
+                                      budgetsFor(storage, upload.tokenHash, upload.address));
+    if (entry.status == 429) return retryLater(429, entry.reason, entry.retryAfter);
     if (!entry.stored()) return errorResponse(entry.status, entry.reason);
     return jsonResponse(entry.status, entry.json);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <variant>
 
+#include "server/game_entry.h"
 #include "server/http_types.h"
 #include "server/live_games.h"
 #include "server/metrics.h"
@@ -68,6 +69,9 @@ public:
     // The counters /metrics and /healthz read; without them both answer 404.
     void monitorWith(Metrics& metrics) { metrics_ = &metrics; }
     Metrics* monitored() const { return metrics_; }
+
+    // What an upload is stored within.
+    StorageLimits storage;
 
     // The clock, for the tests of days; the real one by default.
     std::function<std::time_t()> now = [] { return std::time(nullptr); };

@@ -40,13 +40,31 @@ const char* const kMigrations[] = {
     // names held before are given theirs in the background (keyNames), so
     // the column starts empty and the migration takes no time.
     "ALTER TABLE players ADD COLUMN name_key TEXT;"
-    "CREATE INDEX players_by_key ON players (name_key);",
+    "CREATE INDEX players_by_key ON players (name_key);"
+    // The names of a token, moved to another (moveToken).
+    "CREATE INDEX players_by_token ON players (token_hash);",
     // 4: a live game's address, so that the games of one token and of one
     // address are counted (LiveCaps) by an index, not a scan.
     "ALTER TABLE live_games ADD COLUMN address TEXT NOT NULL DEFAULT '';"
     "CREATE INDEX live_games_by_token ON live_games (token_hash, state);"
     "CREATE INDEX live_games_by_address ON live_games (address, state);",
-    // 5: what the replay saw of a game (game_story.h), kept beside it; games
+    // 5: the game played (game_played.h), what tells games apart. Games
+    // stored before have none until they are replayed again; adding the
+    // columns rewrites no row.
+    "ALTER TABLE games ADD COLUMN identity TEXT;"
+    "ALTER TABLE games ADD COLUMN acts INTEGER;"
+    "ALTER TABLE games ADD COLUMN anchor_level INTEGER;"
+    "ALTER TABLE games ADD COLUMN anchor_hash TEXT;"
+    "CREATE UNIQUE INDEX games_by_identity ON games (identity) WHERE identity IS NOT NULL;"
+    "CREATE INDEX games_by_anchor ON games (anchor_level, anchor_hash) WHERE anchor_hash IS NOT NULL;"
+    "CREATE INDEX games_without_identity ON games (id) WHERE identity IS NULL;"
+    "CREATE TABLE game_prefixes (level INTEGER NOT NULL, hash TEXT NOT NULL,"
+    " game INTEGER NOT NULL REFERENCES games(id) ON DELETE CASCADE, PRIMARY KEY (level, hash, game)) WITHOUT ROWID;"
+    "CREATE INDEX game_prefixes_by_game ON game_prefixes (game);"
+    "CREATE INDEX games_to_replay ON games (id) WHERE identity IS NULL AND acts IS NULL;"
+    "CREATE TABLE storage_budgets (who TEXT NOT NULL, day TEXT NOT NULL, bytes INTEGER NOT NULL,"
+    " PRIMARY KEY (who, day)) WITHOUT ROWID;",
+    // 6: what the replay saw of a game (game_story.h), kept beside it; games
     // stored before have none.
     "CREATE TABLE game_stories (game INTEGER PRIMARY KEY REFERENCES games(id) ON DELETE CASCADE,"
     " story TEXT NOT NULL);",
@@ -116,6 +134,10 @@ public:
     }
     Use& bind(int i, const std::string& v) {
         check(sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    Use& bindNull(int i) {
+        check(sqlite3_bind_null(s_, i));
         return *this;
     }
     Use& bindBlob(int i, const std::string& v) {
@@ -213,7 +235,11 @@ public:
         std::lock_guard lock(mutex_);
         return inTransaction([&] {
             AddResult result = addInTransaction(g);
-            return std::pair(result.kind != AddResult::Kind::NameTaken, result);
+            const bool keep = result.kind != AddResult::Kind::NameTaken &&
+                              result.kind != AddResult::Kind::ContinuesAnother &&
+                              result.kind != AddResult::Kind::BeginsAnother &&
+                              result.kind != AddResult::Kind::OverBudget;
+            return std::pair(keep, result);
         });
     }
 
@@ -245,6 +271,36 @@ public:
         use.bind(1, id);
         if (!use.step()) return std::nullopt;
         return use.row();
+    }
+
+    std::vector<std::pair<std::int64_t, std::string>> gamesWithoutIdentity(int limit) override {
+        std::lock_guard lock(mutex_);
+        std::vector<std::pair<std::int64_t, std::string>> rows;
+        Use use(db_, s().unplayed);
+        use.bind(1, limit);
+        while (use.step()) rows.emplace_back(use.integer(0), use.text(1));
+        return rows;
+    }
+
+    void setPlayed(std::int64_t id, const NewGame* played) override {
+        std::lock_guard lock(mutex_);
+        inTransaction([&] {
+            bool set = false;
+            if (played && !played->identity.empty()) {
+                Use use(db_, s().setPlayed);
+                use.bind(1, id);
+                bindPlayed(use, *played, 2);
+                use.step();
+                set = sqlite3_changes(db_) > 0;
+            }
+            if (set) {
+                keepPrefixes(id, *played);
+            } else {
+                Use use(db_, s().setUnplayed);
+                use.bind(1, id).step();
+            }
+            return std::pair{true, 0};
+        });
     }
 
     std::optional<std::string> recording(std::int64_t id) override {
@@ -387,6 +443,15 @@ public:
         });
     }
 
+    void moveToken(const std::string& from, const std::string& to) override {
+        std::lock_guard lock(mutex_);
+        inTransaction([&] {
+            Use(db_, s().moveNames).bind(1, from).bind(2, to).step();
+            Use(db_, s().moveLive).bind(1, from).bind(2, to).step();
+            return std::pair(true, 0);
+        });
+    }
+
     // One process alone on the file: there is nobody else to hear.
     std::unique_ptr<LiveListener> listenLive(std::function<void(const std::string&)>,
                                              std::function<void()>) override {
@@ -399,13 +464,39 @@ private:
             : claim(db, "INSERT INTO players (name, token_hash, name_key) VALUES (?1, ?2, ?3)"
                         " ON CONFLICT (name) DO NOTHING RETURNING name"),
               unclaim(db, "DELETE FROM players WHERE name = ?1"),
+              owner(db, "SELECT token_hash FROM players WHERE name = ?1"),
               owners(db, "SELECT name, token_hash FROM players WHERE name = ?1 OR name_key = ?2"),
               unkeyed(db, "SELECT name FROM players WHERE name_key IS NULL LIMIT ?1"),
               setKey(db, "UPDATE players SET name_key = ?2 WHERE name = ?1"),
+              moveNames(db, "UPDATE players SET token_hash = ?2 WHERE token_hash = ?1"),
+              moveLive(db, "UPDATE live_games SET token_hash = ?2 WHERE token_hash = ?1 AND state IN ('playing', 'ending')"),
               insert(db,
-                     "INSERT INTO games (name, waves, seed, day, submitted, game_hash, recording)"
-                     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT (game_hash) DO NOTHING RETURNING id"),
+                     "INSERT INTO games (name, waves, seed, day, submitted, game_hash, recording, identity, acts,"
+                     " anchor_level, anchor_hash) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"
+                     " ON CONFLICT DO NOTHING RETURNING id"),
+              replace(db,
+                      "UPDATE games SET name = ?2, waves = ?3, game_hash = ?4, recording = ?5, identity = ?6,"
+                      " acts = ?7, anchor_level = ?8, anchor_hash = ?9 WHERE id = ?1"),
               byHash(db, "SELECT " GAME_COLUMNS " FROM games WHERE game_hash = ?1"),
+              byIdentity(db, "SELECT " GAME_COLUMNS " FROM games WHERE identity = ?1"),
+              byAnchor(db,
+                       "SELECT g.id, g.name, p.token_hash, g.acts, g.identity, g.submitted FROM games g JOIN players p"
+                       " ON p.name = g.name WHERE g.anchor_level = ?1 AND g.anchor_hash = ?2 ORDER BY g.id LIMIT ?3"),
+              byPrefix(db,
+                       "SELECT g.id, g.name, p.token_hash, g.acts, g.identity, g.submitted FROM game_prefixes x"
+                       " JOIN games g ON g.id = x.game JOIN players p ON p.name = g.name"
+                       " WHERE x.level = ?1 AND x.hash = ?2 ORDER BY g.id LIMIT ?3"),
+              prefixInsert(db, "INSERT INTO game_prefixes (level, hash, game) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING"),
+              prefixDelete(db, "DELETE FROM game_prefixes WHERE game = ?1"),
+              budgetPrune(db, "DELETE FROM storage_budgets WHERE who = ?1 AND day < ?2"),
+              budgetGet(db, "SELECT bytes FROM storage_budgets WHERE who = ?1 AND day = ?2"),
+              budgetAdd(db, "INSERT INTO storage_budgets (who, day, bytes) VALUES (?1, ?2, ?3)"
+                            " ON CONFLICT (who, day) DO UPDATE SET bytes = bytes + excluded.bytes"),
+              unplayed(db, "SELECT id, recording FROM games WHERE identity IS NULL AND acts IS NULL ORDER BY id LIMIT ?1"),
+              setPlayed(db,
+                        "UPDATE games SET identity = ?2, acts = ?3, anchor_level = ?4, anchor_hash = ?5 WHERE id = ?1"
+                        " AND identity IS NULL AND NOT EXISTS (SELECT 1 FROM games WHERE identity = ?2)"),
+              setUnplayed(db, "UPDATE games SET acts = -1 WHERE id = ?1 AND identity IS NULL"),
               place(db,
                     "SELECT count(*) + 1 FROM games WHERE waves > ?1 OR (waves = ?1 AND"
                     " (submitted < ?2 OR (submitted = ?2 AND id < ?3)))"),
@@ -436,8 +527,11 @@ private:
               liveForget(db, "DELETE FROM live_games WHERE ended_at > 0 AND ended_at < ?1"),
               storyKeep(db, "INSERT INTO game_stories (game, story) VALUES (?1, ?2) ON CONFLICT (game) DO NOTHING"),
               storyGet(db, "SELECT story FROM game_stories WHERE game = ?1") {}
-        Statement claim, unclaim, owners, unkeyed, setKey, insert, byHash, place, all, bySeed, bySeedAndDays, game, recording, count;
-        Statement liveUnfinished, liveOfToken, liveOfAddress, liveAddress, liveInsert, liveUpdate, liveGet, lineInsert, liveLines, livePlaying, liveQuiet,
+        Statement claim, unclaim, owner, owners, unkeyed, setKey, moveNames, moveLive, insert, replace, byHash, byIdentity, byAnchor, byPrefix,
+            prefixInsert, prefixDelete, budgetPrune, budgetGet, budgetAdd, unplayed, setPlayed, setUnplayed, place, all,
+            bySeed, bySeedAndDays, game, recording, count;
+        Statement liveUnfinished, liveOfToken, liveOfAddress, liveAddress, liveInsert, liveUpdate, liveGet, lineInsert,
+            liveLines, livePlaying, liveQuiet,
             liveForget;
         Statement storyKeep, storyGet;
     };
@@ -504,27 +598,167 @@ private:
             Use use(db_, s().claim);
             claimed = use.bind(1, g.name).bind(2, g.tokenHash).bind(3, g.nameKey).step();
         }
-        {
-            Use use(db_, s().insert);
-            use.bind(1, g.name).bind(2, g.waves).bind(3, static_cast<std::int64_t>(g.seed)).bind(4, g.day);
-            use.bind(5, g.submitted).bind(6, g.gameHash).bindBlob(7, g.recording);
-            result.kind = use.step() ? AddResult::Kind::Added : AddResult::Kind::AlreadyStored;
+        if (auto stored = existing(g)) {
+            result.kind = AddResult::Kind::AlreadyStored;
+            result.game = *stored;
+            if (takesCopy(g, stored->submitted) && ownerOf(stored->name) != g.tokenHash) {
+                if (!withinBudgets(g, result)) return result;
+                replaceWith(stored->id, g);
+                result.kind = AddResult::Kind::Replaced;
+                result.game.name = g.name;
+                result.game.waves = g.waves;
+            }
+        } else if (auto continued = continuedGames(g); !continued.empty()) {
+            const StoredPrefix* another = nullptr;
+            for (const StoredPrefix& p : continued)
+                if (p.tokenHash != g.tokenHash && !takesCopy(g, p.submitted) && !another) another = &p;
+            // The longest of the player's own games it continues takes it in.
+            const StoredPrefix* own = &continued.front();
+            for (const StoredPrefix& p : continued)
+                if (p.acts > own->acts) own = &p;
+            const std::int64_t id = another ? another->id : own->id;
+            if (!another && !withinBudgets(g, result)) return result;
+            if (!another) replaceWith(id, g);
+            result.kind = another ? AddResult::Kind::ContinuesAnother : AddResult::Kind::Replaced;
+            Use use(db_, s().game);
+            use.bind(1, id);
+            if (!use.step()) throw std::runtime_error("database: a game just read is not there");
+            result.game = use.row();
+            if (another) return result;
+        } else if (const auto begun = begunGames(g); begunBy(g, begun)) {
+            result.kind = AddResult::Kind::BeginsAnother;
+            Use use(db_, s().game);
+            use.bind(1, begunBy(g, begun)->id);
+            if (!use.step()) throw std::runtime_error("database: a game just read is not there");
+            result.game = use.row();
+            return result;
+        } else {
+            if (!withinBudgets(g, result)) return result;
+            {
+                Use use(db_, s().insert);
+                use.bind(1, g.name).bind(2, g.waves).bind(3, static_cast<std::int64_t>(g.seed)).bind(4, g.day);
+                use.bind(5, g.submitted).bind(6, g.gameHash).bindBlob(7, g.recording);
+                bindPlayed(use, g, 8);
+                if (!use.step()) throw std::runtime_error("database: the game could not be stored");
+            }
+            result.kind = AddResult::Kind::Added;
+            auto stored = existing(g);
+            if (!stored) throw std::runtime_error("database: the game just stored is not there");
+            result.game = *stored;
+            keepPrefixes(stored->id, g);
         }
         // A game already stored claims no name.
         if (claimed && result.kind == AddResult::Kind::AlreadyStored) {
             Use use(db_, s().unclaim);
             use.bind(1, g.name).step();
         }
-        {
-            Use use(db_, s().byHash);
-            use.bind(1, g.gameHash);
-            if (!use.step()) throw std::runtime_error("database: the game just stored is not there");
-            result.game = use.row();
-        }
         Use use(db_, s().place);
         use.bind(1, result.game.waves).bind(2, result.game.submitted).bind(3, result.game.id).step();
         result.place = use.integer(0);
         return result;
+    }
+
+    std::string ownerOf(const std::string& name) {
+        Use use(db_, s().owner);
+        use.bind(1, name);
+        return use.step() ? use.text(0) : std::string();
+    }
+
+    // The game already stored as this one: the same identity, or, stored
+    // before there were identities, the same text.
+    std::optional<GameRow> existing(const NewGame& g) {
+        if (!g.identity.empty()) {
+            Use use(db_, s().byIdentity);
+            use.bind(1, g.identity);
+            if (use.step()) return use.row();
+        }
+        Use use(db_, s().byHash);
+        use.bind(1, g.gameHash);
+        if (use.step()) return use.row();
+        return std::nullopt;
+    }
+
+    // The stored games whose acts are this one's first: one look-up by
+    // anchor for each power of two of its acts.
+    std::vector<StoredPrefix> continuedGames(const NewGame& g) {
+        std::vector<StoredPrefix> found;
+        for (const auto& [level, hash] : g.anchorsWithin) {
+            Use use(db_, s().byAnchor);
+            use.bind(1, level).bind(2, hash).bind(3, kPrefixesPerAnchor);
+            while (use.step()) found.push_back(
+                    {use.integer(0), use.text(1), use.text(2), use.integer(3), use.text(4), use.text(5)});
+        }
+        return continuedBy(g, found);
+    }
+
+    // The stored games whose first acts are this one's first half or more:
+    // one look-up by its own anchor.
+    std::vector<StoredPrefix> begunGames(const NewGame& g) {
+        std::vector<StoredPrefix> found;
+        if (!g.anchorLevel) return found;
+        Use use(db_, s().byPrefix);
+        use.bind(1, *g.anchorLevel).bind(2, g.anchorHash).bind(3, kPrefixesPerAnchor);
+        while (use.step())
+            found.push_back({use.integer(0), use.text(1), use.text(2), use.integer(3), use.text(4), use.text(5)});
+        return found;
+    }
+
+    // Charges the recording to every budget, or to none when one would pass
+    // its bytes: then OverBudget in `result`.
+    bool withinBudgets(const NewGame& g, AddResult& result) {
+        const auto bytes = static_cast<std::int64_t>(g.recording.size());
+        for (const StorageBudget& b : g.budgets) {
+            {
+                Use use(db_, s().budgetPrune);
+                use.bind(1, b.who).bind(2, g.day).step();
+            }
+            Use use(db_, s().budgetGet);
+            use.bind(1, b.who).bind(2, g.day);
+            const std::int64_t used = use.step() ? use.integer(0) : 0;
+            if (used + bytes > b.bytesADay) {
+                result.kind = AddResult::Kind::OverBudget;
+                result.overBudget = b.who;
+                return false;
+            }
+        }
+        for (const StorageBudget& b : g.budgets) {
+            Use use(db_, s().budgetAdd);
+            use.bind(1, b.who).bind(2, g.day).bind(3, bytes).step();
+        }
+        return true;
+    }
+
+    void keepPrefixes(std::int64_t id, const NewGame& g) {
+        {
+            Use use(db_, s().prefixDelete);
+            use.bind(1, id).step();
+        }
+        for (const auto& [level, hash] : g.anchorsWithin) {
+            Use use(db_, s().prefixInsert);
+            use.bind(1, level).bind(2, hash).bind(3, id).step();
+        }
+    }
+
+    void replaceWith(std::int64_t id, const NewGame& g) {
+        {
+            Use use(db_, s().replace);
+            use.bind(1, id).bind(2, g.name).bind(3, g.waves).bind(4, g.gameHash).bindBlob(5, g.recording);
+            bindPlayed(use, g, 6);
+            use.step();
+        }
+        keepPrefixes(id, g);
+    }
+
+    // identity, acts, anchor_level, anchor_hash from ?first on.
+    static void bindPlayed(Use& use, const NewGame& g, int first) {
+        if (g.identity.empty())
+            use.bindNull(first).bindNull(first + 1);
+        else
+            use.bind(first, g.identity).bind(first + 1, g.acts);
+        if (g.anchorLevel)
+            use.bind(first + 2, *g.anchorLevel).bind(first + 3, g.anchorHash);
+        else
+            use.bindNull(first + 2).bindNull(first + 3);
     }
 
     void exec(const char* sql) {

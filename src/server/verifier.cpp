@@ -21,7 +21,9 @@ extern char** environ;
 namespace server {
 namespace {
 
-constexpr std::size_t kMaxVerdictBytes = 4096;
+// The verdict line, and an act line for each key at most: a key line takes
+// four bytes or more ("1 1\n"), an act line at most 30.
+constexpr std::size_t kMaxVerdictBytes = 4096 + (protocol::kMaxGame.bytes / 4 + 1) * 30;
 // What the replay saw (game_story.h) comes on a pipe of its own, the child's
 // descriptor 3, before the verdict: at most kMaxStoryRows rows of 20 numbers,
 // each of at most 11 characters and a space.
@@ -128,8 +130,9 @@ Verdict verifyInChild(const std::string& recording, double* cpuSeconds) {
     // child that dies early makes the write fail (SIGPIPE is ignored).
     writeAll(toChild[1].fd, recording.data(), recording.size());
     toChild[1].close();
-    // The child closes the story's pipe before it writes its verdict, which
-    // fits in the verdict pipe's buffer: neither waits on the other.
+    // The child writes the whole story and closes its pipe before it writes
+    // a byte of its verdict, which may be longer than a pipe holds: read in
+    // that order, neither waits on the other.
     std::string storyText;
     const bool storyRead = readAll(storyFromChild[0].fd, storyText, kMaxStoryBytes);
     storyFromChild[0].close();  // past its bound, the child's next write fails

@@ -126,8 +126,12 @@ same_last_picture() {
         fail "$watcher" "it does not say where the game is kept: $(printed "$watcher")"
 }
 
-# kept_whole PLAYER: the server keeps the player's recording, byte for byte.
-kept_whole() { cmp -s "$work/$1.keys" "$work/$1.stored" || fail "$1" "the server's recording is not the player's"; }
+# kept_whole PLAYER: the server keeps the player's recording's game, every
+# line of it the game reads (and the header's first), byte for byte.
+kept_whole() {
+    awk -f "$(dirname "$0")/../server/kept_form.awk" "$work/$1.keys" | cmp -s - "$work/$1.stored" ||
+        fail "$1" "the server's recording is not what it keeps of the player's"
+}
 
 # ---- The cases -------------------------------------------------------------
 

@@ -116,4 +116,17 @@ expect_retry "a second stream of an address" 429 "streams of live games open" "$
 curl -sS -N -m 300 "${second[@]}" -o "$work/other.sse" "${base}api/live/$game" &
 pids+=($!)
 wait_for_line "$work/other.sse" '^data: seed 77$' || fail "another address's stream" "no lines"
+
+echo "== a former token: its names move to this server's own token =="
+token_c=00000000000000000000000000000001
+upload "${url[places]}" carl "$token_a" "$(game_of_seed 41)"
+[ "$status" = 201 ] || fail "carl's first game" "$status $body"
+upload "${url[places]}" carl "$token_c" "$(game_of_seed 42)" -H "X-Former-Token: $token_a"
+[ "$status" = 201 ] || fail "the name moved" "$status $body"
+upload "${url[places]}" carl "$token_a" "$(game_of_seed 43)"
+expect_error "the former token" 403 "belongs to another player"
+upload "${url[places]}" carl "$token_c" "$(game_of_seed 44)" -H "X-Former-Token: nonsense"
+expect_error "a former token that is none" 400 "X-Former-Token"
+get "${url[places]}" api/scores
+[ "$(grep -o '"name":"carl"' <<<"$body" | wc -l)" = 2 ] || fail "former token: the table" "$body"
 finish

@@ -156,6 +156,9 @@ games_in_table() {
 }
 
 # A JSON member's value from a flat object: json_field TEXT NAME.
+# kept_form FILE: what the server keeps of the recording FILE.
+kept_form() { awk -f "$(dirname "${BASH_SOURCE[0]}")/kept_form.awk" "$1"; }
+
 json_field() { sed -n "s/.*\"$2\":\\(\"[^\"]*\"\\|[0-9]*\\).*/\\1/p" <<<"$1" | tr -d '"'; }
 
 # Every error is one JSON line with its own status, and says why (a part of

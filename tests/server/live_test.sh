@@ -131,7 +131,7 @@ live_post "$base" "api/live/$game?from=$((walls_lines + 1))" "$token_a" "$work/n
 get "$base" api/live
 [ "$body" = "[]" ] || fail "list after the end" "$body"
 curl -sS -o "$work/stored.keys" "${base}api/games/$stored/recording"
-cmp -s "$work/stored.keys" "$walls" || fail "stored" "not the recording sent"
+kept_form "$walls" | cmp -s - "$work/stored.keys" || fail "stored" "not what is kept of the recording sent"
 "$sim" --keys "$work/stored.keys" --ticks 2147483647 --frames >"$work/frames" || fail "replay" "tenlanes-sim refused it"
 expected=$(grep -o 'You Lost! You Lasted *[0-9]*' "$work/frames" | tail -1 | grep -o '[0-9]*$')
 get "$base" "api/games/$stored"

@@ -222,7 +222,7 @@ TEST(Metrics, TheOperatorsAddressesAnswerFromTheCounters) {
         const auto store = server::openSqliteStore((folder / "games.sqlite").string());
         Metrics metrics;
         const auto measured = server::measureStore(*store, metrics);
-        server::LiveGames live(*measured, server::LiveSettings{0, 0, 100, 1800, 86400});
+        server::LiveGames live(*measured, server::LiveSettings{.startsPerMinute = 0, .postsPerMinute = 0, .maxGames = 100, .gamesPerPlayer = 100, .abandonSeconds = 1800, .keepSeconds = 86400, .storage = {}});
         server::Service service(*measured, nullptr, 0, live);
         const auto get = [&](const char* target) {
             server::Request r;

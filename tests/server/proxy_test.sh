@@ -9,13 +9,13 @@
 # proxy (127.0.0.1 and 127.0.0.2), an X-Forwarded-For sent to the proxy or
 # around it believed from neither; the operator's addresses kept from the
 # world; the streams' read time-out held to their keep-alives (limits.h); and
-# the README shows the file's own lines.
-#   proxy_test.sh TENLANES_SERVER RECORDINGS LIMITS_H NGINX_CONF README
+# docs/server.md, which the README links, shows the file's own lines.
+#   proxy_test.sh TENLANES_SERVER RECORDINGS LIMITS_H NGINX_CONF SERVER_MD
 server=$1
 recordings=$2
 limits=$3
 conf=$4
-readme=$5
+guide=$5
 source "$(dirname "$0")/lib.sh"
 command -v nginx >/dev/null || { echo "FATAL: nginx is not installed (tools/setup-debian.sh --tests)" >&2; exit 1; }
 walls=$recordings/walls.keys
@@ -117,13 +117,13 @@ kMaxLivePost|/api/live
 kMaxOtherBody|
 EOF_CASES
 
-echo "== the README's lines are the shipped file's =="
+echo "== docs/server.md's lines are the shipped file's =="
 shown=$(awk '/^<!-- tests\/server\/proxy_test.sh checks/ {on = 1; next}
              on && /^    / {sub(/^ +/, ""); print; next}
-             on && NF {exit}' "$readme")
-[ "$(wc -l <<<"$shown")" -gt 20 ] || fail "README" "no configuration shown: $shown"
+             on && NF {exit}' "$guide")
+[ "$(wc -l <<<"$shown")" -gt 20 ] || fail "docs/server.md" "no configuration shown: $shown"
 while IFS= read -r line; do
-    sed 's/^ *//' "$conf" | grep -qxF -- "$line" || fail "README" "\"$line\" is not a line of the shipped file"
+    sed 's/^ *//' "$conf" | grep -qxF -- "$line" || fail "docs/server.md" "\"$line\" is not a line of the shipped file"
 done <<<"$shown"
 
 # The streams' read time-out outlasts a spectator's silence, three keep-alives.

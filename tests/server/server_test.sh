@@ -33,7 +33,7 @@ check_replays() {
         id=$(json_field "$entry" game)
         waves=$(json_field "$entry" waves)
         curl -sS -o "$work/replay.fetched" "${base}api/games/$id/recording"
-        original=$(for f in "$recordings"/*.keys "$work"/*.keys; do cmp -s "$f" "$work/replay.fetched" && echo "$f"; done)
+        original=$(for f in "$recordings"/*.keys "$work"/*.keys; do kept_form "$f" | cmp -s - "$work/replay.fetched" && echo "$f"; done)
         [ -n "$original" ] || { fail "recording $id" "not the file uploaded"; continue; }
         "$sim" --keys "$work/replay.fetched" --ticks 2147483647 --state >"$work/state" ||
             { fail "replay $id" "tenlanes-sim refused it"; continue; }
@@ -84,9 +84,9 @@ seed=$(json_field "$body" seed)
 get "$base" "api/daily?day=1970-01-01"
 [ "$body" = '{"day":"1970-01-01","seed":3793791033}' ] || fail "daily 1970-01-01" "$body"
 # A game of the day's seed (no key: the first waves come by themselves), and
-# the same seed's game one read longer, under a name full of markup.
+# the same seed's game with a unit picked, under a name full of markup.
 printf 'seed %s\nend 2000 quit\n' "$seed" >"$work/day.keys"
-printf 'seed %s\nend 2001 quit\n' "$seed" >"$work/day2.keys"
+printf 'seed %s\n5 6\nend 2001 quit\n' "$seed" >"$work/day2.keys"
 upload "$base" cat "$token_b" "$work/day.keys"
 [ "$status" = 201 ] || fail "day game" "$status $body"
 day_game=$(json_field "$body" game)
@@ -115,7 +115,7 @@ echo "== hostile uploads: refused with their status, nothing stored =="
 printf 'seed 4\nfoo\n' >"$work/malformed.keys"
 grep -v '^[0-9]' "$recordings/every-kind.keys" >"$work/out-of-step.keys"
 head -c $((9 << 20)) /dev/zero | tr '\0' '#' >"$work/enormous.keys"
-printf 'seed %s\nend 2002 quit\n' "$seed" >"$work/fresh.keys"
+printf 'seed %s\n7 6\nend 2002 quit\n' "$seed" >"$work/fresh.keys"
 # case | status | name (percent-encoded) | token | recording
 while IFS='|' read -r case expected name token file; do
     before=$(games_in_table "$base")

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "key_files/key_script.h"
+#include "server/kept_recording.h"
 #include "server/live_games.h"
 #include "server/service.h"
 #include "server/sha256.h"
@@ -58,7 +61,7 @@ protected:
         fs::copy_file(fs::path(TENLANES_PAGE_DIR) / "index.html", folder_ / "site" / "index.html");
         fs::create_symlink("/etc/passwd", folder_ / "site" / "passwd.txt");
         store_ = server::openSqliteStore((folder_ / "games.sqlite").string());
-        live_ = std::make_unique<server::LiveGames>(*store_, server::LiveSettings{0, 0, 100, 1800, 86400});
+        live_ = std::make_unique<server::LiveGames>(*store_, server::LiveSettings{.startsPerMinute = 0, .postsPerMinute = 0, .maxGames = 100, .gamesPerPlayer = 100, .abandonSeconds = 1800, .keepSeconds = 86400, .storage = {}});
         service_ = std::make_unique<server::Service>(
             *store_, std::make_unique<server::SiteFiles>((folder_ / "site").string()), 0, *live_);
     }
@@ -95,13 +98,71 @@ protected:
     std::unique_ptr<server::Service> service_;
 };
 
+TEST_F(ServiceTest, StorageBudgetsRefuseWithWhenToTryAgainAndKeepNothing) {
+    // Room for walls.keys as it is kept (about 1 KiB), not for every-kind.keys beside it.
+    service_->storage = {2, 100};
+    ASSERT_EQ(upload("ann", kTokenA, recordingNamed("walls.keys")).status, 201);
+    const Response over = upload("ann", kTokenA, recordingNamed("every-kind.keys"));
+    expectError(over, 429, "past the player's budget");
+    EXPECT_NE(over.body.find("try again after midnight UTC"), std::string::npos) << over.body;
+    const auto retry = std::find_if(over.headers.begin(), over.headers.end(),
+                                    [](const auto& h) { return h.first == "Retry-After"; });
+    ASSERT_NE(retry, over.headers.end());
+    const int seconds = std::stoi(retry->second);
+    EXPECT_GT(seconds, 0);
+    EXPECT_LE(seconds, 86400);
+    EXPECT_EQ(store_->gameCount(), 1);
+    // The address's budget holds across tokens.
+    service_->storage = {100, 2};
+    expectError(upload("bob", kTokenB, recordingNamed("every-kind.keys")), 429, "past the address's budget");
+    EXPECT_EQ(store_->gameCount(), 1);
+    // A game already stored costs nothing, and no limit is no limit.
+    EXPECT_EQ(upload("bob", kTokenB, recordingNamed("walls.keys")).status, 200);
+    service_->storage = {0, 0};
+    EXPECT_EQ(upload("bob", kTokenB, recordingNamed("every-kind.keys")).status, 201);
+}
+
+TEST_F(ServiceTest, ASharedGameIsItsPlayersFromItsFirstLine) {
+    std::vector<std::string> walls;
+    {
+        std::istringstream in(recordingNamed("walls.keys"));
+        for (std::string line; std::getline(in, line);) walls.push_back(line + "\n");
+    }
+    Request start;
+    start.method = "POST";
+    start.target = "/api/live?name=ann";
+    start.authorization = std::string("Bearer ") + kTokenA;
+    start.address = "127.0.0.1";
+    auto admitted = live_->admitStart(start);
+    ASSERT_TRUE(std::holds_alternative<server::LiveStarter>(admitted));
+    std::string sent;
+    for (std::size_t i = 0; i < 58; ++i) sent += walls[i];
+    const server::LiveAnswer started = live_->start(std::get<server::LiveStarter>(admitted), sent);
+    ASSERT_EQ(started.response.status, 201) << started.response.body;
+    // What a spectator has seen, with an end of its own; the whole, with the
+    // comments and checks changed: neither is taken while it is played.
+    long lastRead = 0;
+    for (const auto& e : key_files::parseKeyScript(sent).events) lastRead = std::max(lastRead, e.read);
+    const Response seen = upload("bob", kTokenB, sent + "end " + std::to_string(lastRead + 3000) + " quit\n");
+    expectError(seen, 409, "what a spectator has seen");
+    EXPECT_NE(seen.body.find("begins as the game ann is playing (/live/" + started.id + ")"), std::string::npos)
+        << seen.body;
+    std::string whole = "# a comment\n";
+    for (const std::string& line : walls)
+        if (!line.starts_with("check ")) whole += line;
+    expectError(upload("bob", kTokenB, whole), 409, "the whole");
+    EXPECT_EQ(store_->gameCount(), 0);
+    // Its player's own is not another's.
+    EXPECT_EQ(upload("ann", kTokenA, whole).status, 201);
+}
+
 TEST_F(ServiceTest, TablesAndGamesAnswerAndBadAddressesAreRefusedWithTheirStatus) {
     ASSERT_EQ(upload("ann", kTokenA, recordingNamed("walls.keys")).status, 201);
     const Response daily = get("/api/daily?day=1970-01-01");
     EXPECT_EQ(daily.status, 200);
     EXPECT_EQ(daily.body, "{\"day\":\"1970-01-01\",\"seed\":3793791033}\n");
     EXPECT_EQ(get("/api/games/1").status, 200);
-    EXPECT_EQ(get("/api/games/1/recording").body, recordingNamed("walls.keys"));
+    EXPECT_EQ(get("/api/games/1/recording").body, server::keptRecording(recordingNamed("walls.keys")));
     EXPECT_EQ(get("/games/1").body, fileText(fs::path(TENLANES_PAGE_DIR) / "index.html"));
     EXPECT_NE(get("/scores?seed=12345").body.find("No games scored yet"), std::string::npos);
     EXPECT_EQ(get("/api/scores?seed=77&page=2").body, "[]\n");

@@ -171,6 +171,14 @@ describe('the page against the exchanges recorded from a real server', () => {
     await page.close();
   });
 
+  test('derives each server\'s token from the player\'s secret as tenlanes does', async () => {
+    const page = await openPage('/', lookedForItsServer);
+    const vector = JSON.parse(readFileSync(join(here, '..', 'protocol', 'server_tokens.json'), 'utf8'));
+    for (const {secret, origin, token} of vector)
+      assert.equal(await page.evaluate((s, o) => window.tenlanesServerToken(s, o), secret, origin), token, origin);
+    await page.close();
+  });
+
   // What the page says of each answer to an upload.
   const uploads = [
     ['upload', 'Accepted: place 1, 2 waves. Watch it', '/games/1'],

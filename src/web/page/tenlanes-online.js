@@ -210,15 +210,45 @@
 
   // ---- Submitting a game ----------------------------------------------------
 
-  function playerToken() {
-    let token = localStorage.getItem('tenlanes.token');
-    if (token === null || !/^[0-9a-f]{32}$/.test(token)) {
-      const bits = new Uint8Array(16);
+  // The player keeps one secret in this browser, 256 random bits, never
+  // sent; the server gets a token of its own derived from it and the
+  // server's origin, the first 128 bits of HMAC-SHA-256(secret, origin), as
+  // tenlanes derives its own (player_files/player_token.h), so that a token
+  // one server has seen is worth nothing on another. Web Crypto, which
+  // derives it, is there only on https:// and on this machine: elsewhere
+  // no token is sent, for it would cross the network in the clear.
+  const hexOf = (bytes) => Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+  function playerSecret() {
+    let secret = localStorage.getItem('tenlanes.secret');
+    if (secret === null || !/^[0-9a-f]{64}$/.test(secret)) {
+      const bits = new Uint8Array(32);
       crypto.getRandomValues(bits);
-      token = Array.from(bits, (b) => b.toString(16).padStart(2, '0')).join('');
-      localStorage.setItem('tenlanes.token', token);
+      secret = hexOf(bits);
+      localStorage.setItem('tenlanes.secret', secret);
     }
-    return token;
+    return secret;
+  }
+  async function serverToken(secret, origin) {
+    if (!window.isSecureContext || !crypto.subtle)
+      throw new Error('this page is not on https:// or this machine: a player token would cross the network in the clear');
+    const text = new TextEncoder();
+    const key = await crypto.subtle.importKey('raw', text.encode(secret), {name: 'HMAC', hash: 'SHA-256'}, false, ['sign']);
+    return hexOf(new Uint8Array(await crypto.subtle.sign('HMAC', key, text.encode(origin))).slice(0, 16));
+  }
+  window.tenlanesServerToken = serverToken;
+  // The headers that say whose a game is. The token this browser sent
+  // before tokens were per server (kept as "tenlanes.token", only ever sent
+  // here, for the page's storage is its origin's) goes beside the new one
+  // until the server has answered, which moves its names to the new token.
+  async function tokenHeaders() {
+    const headers = {'Content-Type': 'text/plain; charset=utf-8',
+                     Authorization: `Bearer ${await serverToken(playerSecret(), location.origin)}`};
+    const former = localStorage.getItem('tenlanes.token');
+    if (former !== null && /^[0-9a-f]{32}$/.test(former)) headers['X-Former-Token'] = former;
+    return headers;
+  }
+  function answeredWith(headers) {
+    if (headers['X-Former-Token'] !== undefined) localStorage.removeItem('tenlanes.token');
   }
   // The newest recording in this browser that ended with a score: the game
   // in play once it has ended, else a kept one. A game has a score when the
@@ -277,12 +307,21 @@
       return;
     }
     say(`Sending ${game.name}...`);
-    fetch(`${home}api/games?name=${encodeURIComponent(name)}`, {
-      method: 'POST',
-      headers: {'Content-Type': 'text/plain; charset=utf-8', Authorization: `Bearer ${playerToken()}`},
-      body: game.text,
-    })
-      .then((response) => response.json().catch(() => ({})).then((answer) => ({response, answer})))
+    tokenHeaders()
+      .catch((error) => {
+        say(`Not sent: ${error.message}.`);
+        return null;
+      })
+      .then((headers) => headers && fetch(`${home}api/games?name=${encodeURIComponent(name)}`, {
+        method: 'POST',
+        headers,
+        body: game.text,
+      })
+        .then((response) => {
+          answeredWith(headers);
+          return response;
+        })
+        .then((response) => response.json().catch(() => ({})).then((answer) => ({response, answer})))
       .then(({response, answer}) => {
         if (response.status === 200 || response.status === 201) {
           const what = response.status === 200 ? 'The server had this game already:' : 'Accepted:';
@@ -293,7 +332,7 @@
         say(`Not accepted: ${reason}`);
         return null;
       })
-      .catch(() => say('The server cannot be reached.'));
+      .catch(() => say('The server cannot be reached.')));
   }
   document.getElementById('submit-game').addEventListener('click', submit);
 
@@ -364,9 +403,7 @@
   function sendLater(ms) {
     if (live.timer === null) live.timer = setTimeout(() => { live.timer = null; sendShared(); }, Math.max(0, ms));
   }
-  function shareHeaders() {
-    return {'Content-Type': 'text/plain; charset=utf-8', Authorization: `Bearer ${playerToken()}`};
-  }
+
   function pauseSharing(why, retryAfter) {
     let wait = live.pause;
     if (Number.isInteger(retryAfter) && retryAfter > 0) wait = Math.max(wait, Math.min(retryAfter * 1000, 60000));
@@ -405,9 +442,17 @@
     live.sending = true;
     live.lastSent = now;
     // A short request outlives the page (a new game reloads it).
-    fetch(url, {method: 'POST', headers: shareHeaders(), body, keepalive: body.length < 60000})
-      .then((response) => response.json().catch(() => null).then((answer) => takeAnswer(response, answer, last, reads)))
-      .catch(() => pauseSharing('The server cannot be reached'))
+    tokenHeaders()
+      .catch((error) => {
+        stopSharing(error.message);
+        return null;
+      })
+      .then((headers) => headers && fetch(url, {method: 'POST', headers, body, keepalive: body.length < 60000})
+        .then((response) => {
+          answeredWith(headers);
+          return response.json().catch(() => null).then((answer) => takeAnswer(response, answer, last, reads));
+        })
+        .catch(() => pauseSharing('The server cannot be reached')))
       .finally(() => {
         live.sending = false;
         sendShared();
