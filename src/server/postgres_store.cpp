@@ -146,6 +146,7 @@ void prepareStatements(pqxx::connection& c) {
     c.prepare("recording", "SELECT recording FROM games WHERE id = $1");
     c.prepare("story_keep", "INSERT INTO game_stories (game, story) VALUES ($1, $2) ON CONFLICT (game) DO NOTHING");
     c.prepare("story_get", "SELECT story FROM game_stories WHERE game = $1");
+    c.prepare("story_forget", "DELETE FROM game_stories WHERE game = $1");
     c.prepare("count", "SELECT count(*) FROM games");
     c.prepare("live_unfinished", "SELECT count(*) FROM live_games WHERE state IN ('playing', 'ending')");
     c.prepare("live_of_token",
@@ -381,6 +382,8 @@ public:
                 w.exec_prepared("replace", id, g.name, g.waves, g.gameHash, recording, identity, acts, g.anchorLevel,
                                 anchorHash);
                 keepPrefixes(id);
+                // The story was the recording replaced's: the new one's is kept after.
+                w.exec_prepared("story_forget", id);
             };
             auto existing = [&]() -> std::optional<GameRow> {
                 if (identity) {

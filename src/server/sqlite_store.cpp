@@ -526,14 +526,15 @@ private:
               liveQuiet(db, "SELECT id FROM live_games WHERE state IN ('playing', 'ending') AND heard_at < ?1"),
               liveForget(db, "DELETE FROM live_games WHERE ended_at > 0 AND ended_at < ?1"),
               storyKeep(db, "INSERT INTO game_stories (game, story) VALUES (?1, ?2) ON CONFLICT (game) DO NOTHING"),
-              storyGet(db, "SELECT story FROM game_stories WHERE game = ?1") {}
+              storyGet(db, "SELECT story FROM game_stories WHERE game = ?1"),
+              storyForget(db, "DELETE FROM game_stories WHERE game = ?1") {}
         Statement claim, unclaim, owner, owners, unkeyed, setKey, moveNames, moveLive, insert, replace, byHash, byIdentity, byAnchor, byPrefix,
             prefixInsert, prefixDelete, budgetPrune, budgetGet, budgetAdd, unplayed, setPlayed, setUnplayed, place, all,
             bySeed, bySeedAndDays, game, recording, count;
         Statement liveUnfinished, liveOfToken, liveOfAddress, liveAddress, liveInsert, liveUpdate, liveGet, lineInsert,
             liveLines, livePlaying, liveQuiet,
             liveForget;
-        Statement storyKeep, storyGet;
+        Statement storyKeep, storyGet, storyForget;
     };
 
     // `work` returns whether to commit, and what to give back.
@@ -747,6 +748,9 @@ private:
             use.step();
         }
         keepPrefixes(id, g);
+        // The story was the recording replaced's: the new one's is kept after.
+        Use use(db_, s().storyForget);
+        use.bind(1, id).step();
     }
 
     // identity, acts, anchor_level, anchor_hash from ?first on.
