@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "server/game_story.h"
 #include "server/kept_recording.h"
 #include "server/player_name.h"
 #include "server/text.h"
@@ -90,6 +91,8 @@ GameEntry enterGame(Store& store, const std::string& name, const std::string& to
                        std::to_string(added.game.id) + ", " + added.game.name + "'s: it is theirs";
         return entry;
     }
+    // Kept beside the game, so that its page is drawn without a replay.
+    store.keepStory(added.game.id, storyLine(verdict.story));
     entry.status = added.kind == AddResult::Kind::Added ? 201 : 200;
     entry.id = added.game.id;
     entry.json = gameJson(added.game);

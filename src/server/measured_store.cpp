@@ -30,6 +30,15 @@ public:
     std::optional<std::string> recording(std::int64_t id) override {
         return timed(DatabaseCall::Recording, [&] { return store_.recording(id); });
     }
+    void keepStory(std::int64_t id, const std::string& story) override {
+        timed(DatabaseCall::KeepStory, [&] {
+            store_.keepStory(id, story);
+            return 0;
+        });
+    }
+    std::optional<std::string> story(std::int64_t id) override {
+        return timed(DatabaseCall::Story, [&] { return store_.story(id); });
+    }
     std::int64_t gameCount() override {
         return timed(DatabaseCall::GameCount, [&] { return store_.gameCount(); });
     }

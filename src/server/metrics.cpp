@@ -19,6 +19,7 @@ using prometheus::MetricType;
 constexpr std::string_view kCallNames[kDatabaseCalls] = {
     "addGame",   "keyNames",   "moveToken", "table",    "game",      "recording",   "gameCount", "gamesWithoutIdentity",
     "setPlayed", "startLive",  "updateLive", "liveGame", "liveLines", "playingLive", "quietLive", "forgetLive",
+    "keepStory", "story",
 };
 
 // An upload's answer by its status: what the metrics call it.

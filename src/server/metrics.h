@@ -49,8 +49,10 @@ enum class DatabaseCall {
     PlayingLive,
     QuietLive,
     ForgetLive,
+    KeepStory,
+    Story,
 };
-inline constexpr std::size_t kDatabaseCalls = 16;
+inline constexpr std::size_t kDatabaseCalls = 18;
 
 // The levels read at a scrape from what holds them.
 struct MetricsGauges {

@@ -63,6 +63,10 @@ const char* const kMigrations[] = {
     "CREATE INDEX games_to_replay ON games (id) WHERE identity IS NULL AND acts IS NULL;"
     "CREATE TABLE storage_budgets (who TEXT NOT NULL, day TEXT NOT NULL, bytes BIGINT NOT NULL,"
     " PRIMARY KEY (who, day));",
+    // 6: what the replay saw of a game (game_story.h), kept beside it; games
+    // stored before have none.
+    "CREATE TABLE game_stories (game BIGINT PRIMARY KEY REFERENCES games(id) ON DELETE CASCADE,"
+    " story TEXT NOT NULL);",
 };
 
 // Any number: the lock every server takes while it looks at the schema.
@@ -140,6 +144,9 @@ void prepareStatements(pqxx::connection& c) {
               "SELECT " GAME_COLUMNS " FROM games WHERE seed = $1 AND day >= $4 AND day <= $5" RANK_ORDER);
     c.prepare("game", "SELECT " GAME_COLUMNS " FROM games WHERE id = $1");
     c.prepare("recording", "SELECT recording FROM games WHERE id = $1");
+    c.prepare("story_keep", "INSERT INTO game_stories (game, story) VALUES ($1, $2) ON CONFLICT (game) DO NOTHING");
+    c.prepare("story_get", "SELECT story FROM game_stories WHERE game = $1");
+    c.prepare("story_forget", "DELETE FROM game_stories WHERE game = $1");
     c.prepare("count", "SELECT count(*) FROM games");
     c.prepare("live_unfinished", "SELECT count(*) FROM live_games WHERE state IN ('playing', 'ending')");
     c.prepare("live_of_token",
@@ -375,6 +382,8 @@ public:
                 w.exec_prepared("replace", id, g.name, g.waves, g.gameHash, recording, identity, acts, g.anchorLevel,
                                 anchorHash);
                 keepPrefixes(id);
+                // The story was the recording replaced's: the new one's is kept after.
+                w.exec_prepared("story_forget", id);
             };
             auto existing = [&]() -> std::optional<GameRow> {
                 if (identity) {
@@ -554,6 +563,24 @@ public:
             pqxx::result r = w.exec_prepared("recording", id);
             if (r.empty()) return std::nullopt;
             return pqxx::binarystring(r[0][0]).str();
+        });
+    }
+
+    void keepStory(std::int64_t id, const std::string& story) override {
+        withConnection([&](pqxx::connection& c) {
+            pqxx::work w(c);
+            w.exec_prepared("story_keep", id, story);
+            w.commit();
+            return 0;
+        });
+    }
+
+    std::optional<std::string> story(std::int64_t id) override {
+        return withConnection([&](pqxx::connection& c) -> std::optional<std::string> {
+            pqxx::read_transaction w(c);
+            pqxx::result r = w.exec_prepared("story_get", id);
+            if (r.empty()) return std::nullopt;
+            return r[0][0].as<std::string>();
         });
     }
 

@@ -27,6 +27,7 @@ const Route kRoutes[] = {
     {"GET HEAD", "/api/daily",                  kMaxOtherBody, kNoBody,                                         Admission::Any,       Way::Answer,      &Service::daily,           kGetOnly},
     {"GET HEAD", "/api/games/{game}",           kMaxOtherBody, kNoBody,                                         Admission::Any,       Way::Answer,      &Service::game,            kGetOnly},
     {"GET HEAD", "/api/games/{game}/recording", kMaxOtherBody, kNoBody,                                         Admission::Any,       Way::Answer,      &Service::recording,       kGetOnly},
+    {"GET HEAD", "/api/games/{game}/story",     kMaxOtherBody, kNoBody,                                         Admission::Any,       Way::Answer,      &Service::story,           kGetOnly},
     {"GET HEAD", "/api/games/{game}/*",         kMaxOtherBody, kNoBody,                                         Admission::Any,       Way::Answer,      &Service::noSuchAddress,   kGetOnly},
     {"GET HEAD", "/games/{game}",               kMaxOtherBody, kNoBody,                                         Admission::Any,       Way::Answer,      &Service::gamePage,        kGetOnly},
     {"GET HEAD", "/live/{live}",                kMaxOtherBody, kNoBody,                                         Admission::Any,       Way::Answer,      &Service::livePage,        kGetOnly},

@@ -7,6 +7,7 @@
 #include "cli/whole_number.h"
 #include "protocol/limits.h"
 #include "server/game_entry.h"
+#include "server/game_story.h"
 #include "server/named_player.h"
 #include "server/player_name.h"
 #include "server/sha256.h"
@@ -149,6 +150,19 @@ Response Service::recording(const Request&, const RouteMatch& match) {
     r.body = std::move(*text);
     r.headers.emplace_back("Cache-Control", "public, max-age=86400");
     return r;
+}
+
+// The game with what its replay saw: "story" is null for a game stored
+// before stories were kept.
+Response Service::story(const Request&, const RouteMatch& match) {
+    const auto g = store_.game(match.game);
+    if (!g) return errorResponse(404, "no such game");
+    const auto line = store_.story(match.game);
+    const auto told = line ? parseStoryLine(*line) : std::nullopt;
+    std::string json = gameJson(*g);
+    json.pop_back();
+    json += ",\"story\":" + (told ? storyJson(*told) : std::string("null")) + "}";
+    return jsonResponse(200, std::move(json));
 }
 
 Response Service::noSuchAddress(const Request&, const RouteMatch&) { return errorResponse(404, "no such address"); }

@@ -57,6 +57,7 @@ public:
     Response daily(const Request& request, const RouteMatch& match);
     Response game(const Request& request, const RouteMatch& match);
     Response recording(const Request& request, const RouteMatch& match);
+    Response story(const Request& request, const RouteMatch& match);
     Response noSuchAddress(const Request& request, const RouteMatch& match);
     Response gamePage(const Request& request, const RouteMatch& match);
     Response liveList(const Request& request, const RouteMatch& match);

@@ -64,6 +64,10 @@ const char* const kMigrations[] = {
     "CREATE INDEX games_to_replay ON games (id) WHERE identity IS NULL AND acts IS NULL;"
     "CREATE TABLE storage_budgets (who TEXT NOT NULL, day TEXT NOT NULL, bytes INTEGER NOT NULL,"
     " PRIMARY KEY (who, day)) WITHOUT ROWID;",
+    // 6: what the replay saw of a game (game_story.h), kept beside it; games
+    // stored before have none.
+    "CREATE TABLE game_stories (game INTEGER PRIMARY KEY REFERENCES games(id) ON DELETE CASCADE,"
+    " story TEXT NOT NULL);",
 };
 
 // Why a call failed, in words that name the cause: SQLite says "database or
@@ -307,6 +311,21 @@ public:
         return use.text(0);
     }
 
+    void keepStory(std::int64_t id, const std::string& story) override {
+        std::lock_guard lock(mutex_);
+        Use use(db_, s().storyKeep);
+        use.bind(1, id).bind(2, story);
+        use.step();
+    }
+
+    std::optional<std::string> story(std::int64_t id) override {
+        std::lock_guard lock(mutex_);
+        Use use(db_, s().storyGet);
+        use.bind(1, id);
+        if (!use.step()) return std::nullopt;
+        return use.text(0);
+    }
+
     std::int64_t gameCount() override {
         std::lock_guard lock(mutex_);
         Use use(db_, s().count);
@@ -505,13 +524,17 @@ private:
               livePlaying(db, "SELECT " LIVE_COLUMNS " FROM live_games WHERE state = 'playing'"
                               " ORDER BY started_at DESC, id LIMIT ?1"),
               liveQuiet(db, "SELECT id FROM live_games WHERE state IN ('playing', 'ending') AND heard_at < ?1"),
-              liveForget(db, "DELETE FROM live_games WHERE ended_at > 0 AND ended_at < ?1") {}
+              liveForget(db, "DELETE FROM live_games WHERE ended_at > 0 AND ended_at < ?1"),
+              storyKeep(db, "INSERT INTO game_stories (game, story) VALUES (?1, ?2) ON CONFLICT (game) DO NOTHING"),
+              storyGet(db, "SELECT story FROM game_stories WHERE game = ?1"),
+              storyForget(db, "DELETE FROM game_stories WHERE game = ?1") {}
         Statement claim, unclaim, owner, owners, unkeyed, setKey, moveNames, moveLive, insert, replace, byHash, byIdentity, byAnchor, byPrefix,
             prefixInsert, prefixDelete, budgetPrune, budgetGet, budgetAdd, unplayed, setPlayed, setUnplayed, place, all,
             bySeed, bySeedAndDays, game, recording, count;
         Statement liveUnfinished, liveOfToken, liveOfAddress, liveAddress, liveInsert, liveUpdate, liveGet, lineInsert,
             liveLines, livePlaying, liveQuiet,
             liveForget;
+        Statement storyKeep, storyGet, storyForget;
     };
 
     // `work` returns whether to commit, and what to give back.
@@ -725,6 +748,9 @@ private:
             use.step();
         }
         keepPrefixes(id, g);
+        // The story was the recording replaced's: the new one's is kept after.
+        Use use(db_, s().storyForget);
+        use.bind(1, id).step();
     }
 
     // identity, acts, anchor_level, anchor_hash from ?first on.

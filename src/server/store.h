@@ -171,6 +171,12 @@ public:
     virtual std::optional<GameRow> game(std::int64_t id) = 0;
     virtual std::optional<std::string> recording(std::int64_t id) = 0;
     virtual std::int64_t gameCount() = 0;
+    // What the replay saw of a stored game (game_story.h's line), kept the
+    // first time only: a game stored before stories were kept gets its own
+    // when it is sent again. An entry that another recording takes
+    // (AddResult::Replaced) loses the story of the one it held.
+    virtual void keepStory(std::int64_t game, const std::string& story) = 0;
+    virtual std::optional<std::string> story(std::int64_t game) = 0;
 
     // Games stored before games had identities, oldest first, a few at a
     // time: their ids and recordings, to be replayed in the background.

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "protocol/limits.h"
+#include "server/game_story.h"
 
 extern char** environ;
 
@@ -23,6 +24,11 @@ namespace {
 // The verdict line, and an act line for each key at most: a key line takes
 // four bytes or more ("1 1\n"), an act line at most 30.
 constexpr std::size_t kMaxVerdictBytes = 4096 + (protocol::kMaxGame.bytes / 4 + 1) * 30;
+// What the replay saw (game_story.h) comes on a pipe of its own, the child's
+// descriptor 3, before the verdict: at most kMaxStoryRows rows of 20 numbers,
+// each of at most 11 characters and a space.
+constexpr int kStoryFd = 3;
+constexpr std::size_t kMaxStoryBytes = kMaxStoryRows * 20 * 12 + 32;
 
 bool writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -90,7 +96,7 @@ const std::string& replayProgram() {
 }
 
 Verdict verifyInChild(const std::string& recording, double* cpuSeconds) {
-    Fd toChild[2], fromChild[2];
+    Fd toChild[2], fromChild[2], storyFromChild[2];
     int p[2];
     if (::pipe2(p, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
     toChild[0].fd = p[0];
@@ -98,14 +104,18 @@ Verdict verifyInChild(const std::string& recording, double* cpuSeconds) {
     if (::pipe2(p, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
     fromChild[0].fd = p[0];
     fromChild[1].fd = p[1];
+    if (::pipe2(p, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+    storyFromChild[0].fd = p[0];
+    storyFromChild[1].fd = p[1];
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, toChild[0].fd, 0);
     posix_spawn_file_actions_adddup2(&actions, fromChild[1].fd, 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, storyFromChild[1].fd, kStoryFd);
     // No connection or database handle of the server's may live on in it.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawn_file_actions_addclosefrom_np(&actions, kStoryFd + 1);
     char name[] = "tenlanes-verify";
     char* argv[] = {name, nullptr};
     pid_t pid = 0;
@@ -114,11 +124,18 @@ Verdict verifyInChild(const std::string& recording, double* cpuSeconds) {
     if (spawned != 0) throw std::runtime_error(std::string("cannot start a replay: ") + std::strerror(spawned));
     toChild[0].close();
     fromChild[1].close();
+    storyFromChild[1].close();
 
     // The child reads all of the recording before it writes a byte, and a
     // child that dies early makes the write fail (SIGPIPE is ignored).
     writeAll(toChild[1].fd, recording.data(), recording.size());
     toChild[1].close();
+    // The child writes the whole story and closes its pipe before it writes
+    // a byte of its verdict, which may be longer than a pipe holds: read in
+    // that order, neither waits on the other.
+    std::string storyText;
+    const bool storyRead = readAll(storyFromChild[0].fd, storyText, kMaxStoryBytes);
+    storyFromChild[0].close();  // past its bound, the child's next write fails
     std::string line;
     const bool read = readAll(fromChild[0].fd, line, kMaxVerdictBytes);
     int status = 0;
@@ -131,7 +148,10 @@ Verdict verifyInChild(const std::string& recording, double* cpuSeconds) {
     if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))
         return refused("the replay took more than " + std::to_string(kReplayCpuSeconds) + " seconds");
     if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return refused("the recording could not be replayed");
-    return parseVerdictLine(line);
+    Verdict verdict = parseVerdictLine(line);
+    if (verdict.accepted && storyRead)
+        if (auto story = parseStoryLine(storyText)) verdict.story = std::move(*story);
+    return verdict;
 }
 
 int verifyChildMain() {
@@ -151,6 +171,14 @@ int verifyChildMain() {
     } catch (const std::exception& e) {
         verdict = refused(std::string("the recording could not be replayed: ") + e.what());
     }
+    // The story first, on its own descriptor when the server gave one (run
+    // by hand, there is none, and the write fails harmlessly); then the
+    // verdict, alone on standard output.
+    if (verdict.accepted) {
+        const std::string story = storyLine(verdict.story);
+        writeAll(kStoryFd, story.data(), story.size());
+    }
+    ::close(kStoryFd);
     const std::string line = verdictLine(verdict);
     return writeAll(1, line.data(), line.size()) ? 0 : 1;
 }

@@ -2,7 +2,8 @@
 // and a replay that crashes or spins must take nothing else down. For every
 // upload the server starts tenlanes-verify, a program of its own beside the
 // server's; that child reads the recording on its standard input, replays it
-// with a bound on CPU time, writes one verdict line and exits. It links the
+// with a bound on CPU time, writes what it saw of the game on descriptor 3
+// (game_story.h), then one verdict line, and exits. It links the
 // game and the hash alone, none of the server's database and TLS libraries,
 // so that it starts about as fast as tenlanes-sim does.
 #pragma once

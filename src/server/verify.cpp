@@ -128,6 +128,7 @@ Verdict verifyRecording(std::string_view recording, ReadCheck check) {
     // play when the run ends scores if its first wave had begun.
     std::optional<int> lastLost;
     bool gameBegan = false;
+    StoryRecorder story;
     run::Settings settings;
     settings.seed = seed;
     settings.checks = script.checks;
@@ -138,6 +139,7 @@ Verdict verifyRecording(std::string_view recording, ReadCheck check) {
             gameBegan = false;
         }
         if (game.waveStarted) gameBegan = true;
+        story.afterTick(tick);
     };
     run::Outcome outcome = run::play(settings);
     if (outcome.ended == run::Outcome::Ended::TickLimit)
@@ -168,6 +170,7 @@ Verdict verifyRecording(std::string_view recording, ReadCheck check) {
     v.seed = seed;
     v.ticks = outcome.ticks;
     v.gameHash = hash;
+    v.story = story.story(gameBegan);
     v.acts = std::move(acts);
     return v;
 }

@@ -16,6 +16,7 @@
 
 #include "platform/script_reads.h"
 #include "server/game_played.h"
+#include "server/game_story.h"
 
 namespace server {
 
@@ -35,6 +36,9 @@ struct Verdict {
     // recordings one game, and one game the continuation of another.
     std::vector<Act> acts;
     GamePlayed played() const { return GamePlayed{seed, acts}; }
+    // Accepted: what the replay saw of the game that scored (game_story.h),
+    // which the replay process writes apart from its verdict (verifier.h).
+    GameStory story;
 };
 
 // Every read of the replay, before its act is taken: for the tests.

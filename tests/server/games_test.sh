@@ -5,7 +5,8 @@
 # added, the end moved or dropped, a continuation) and the owner's own
 # continuation, each checked in the tables afterwards (who owns the entry,
 # how many there are); a recording padded with comments, checked in what
-# is kept and in the database's size; a game shared while it is played,
+# is kept and in the database's size; a game of many acts, whose story
+# comes whole beside a verdict longer than a pipe holds; a game shared while it is played,
 # its lines sent by a spectator during and after it (a copy sent while its
 # end waits for its replay is given back to it: store_contract_test.cpp); and a database of the
 # schema before games played, opened by this server: its entries and places
@@ -107,6 +108,17 @@ get "$base" "api/games/$padded_game/recording"
 [ "${#body}" -lt 8192 ] || fail "padded" "${#body} bytes kept"
 after=$(database_bytes)
 [ $((after - before)) -lt $((512 << 10)) ] || fail "padded" "the database grew from $before to $after bytes"
+
+echo "== a game of many acts: its verdict longer than a pipe holds, its story kept =="
+# The replay writes its story and then a verdict of 12,000 act lines, some
+# 290 kB; the server reads them in that order.
+{ echo "seed 3"; for ((i = 1; i <= 12000; i++)); do echo "$i $((i % 2 ? 6 : 2))"; done; echo "end 12001 quit"; } \
+    >"$work/many-acts.keys"
+upload "$base" dora "$token_b" "$work/many-acts.keys"
+[ "$status" = 201 ] || fail "many acts" "$status $body"
+many_game=$(json_field "$body" game)
+get "$base" "api/games/$many_game/story"
+[ "$status" = 200 ] && [[ $body == *'"rows":[{"first":1,'* ]] || fail "many acts" "story: $status $body"
 
 echo "== a game shared while it is played, sent by a spectator during and after it =="
 # Another game than ann's: a unit picked and put back before the first key.

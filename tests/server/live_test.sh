@@ -136,6 +136,10 @@ kept_form "$walls" | cmp -s - "$work/stored.keys" || fail "stored" "not what is 
 expected=$(grep -o 'You Lost! You Lasted *[0-9]*' "$work/frames" | tail -1 | grep -o '[0-9]*$')
 get "$base" "api/games/$stored"
 [ "$(json_field "$body" waves)" = "$expected" ] || fail "replay" "the table shows $body, tenlanes-sim $expected waves"
+# What the replay saw is kept with it, from the child's replay: its last
+# wave is the one lost.
+get "$base" "api/games/$stored/story"
+[ "$status" = 200 ] && [[ $body == *"\"last\":$expected,"*"\"ended\":\"lost\"}]}}" ]] || fail "story" "$status $body"
 # An ended game still answers: all its lines, then the end.
 curl -sS -N -m 60 -o "$work/after.sse" "${base}api/live/$game" || fail "after the end" "no stream"
 [ "$(sse_lines after)" = "$(cat "$walls")" ] && grep -q '^event: end$' "$work/after.sse" || fail "after the end" "$(tail -3 "$work/after.sse")"

@@ -45,6 +45,7 @@ TEST(Routes, EachRequestTakesItsRow) {
         {"GET", "/api/games/7", Way::Answer, &Service::game, 7, "", ""},
         {"GET", "/api/games/9007199254740991", Way::Answer, &Service::game, 9007199254740991, "", ""},
         {"GET", "/api/games/7/recording", Way::Answer, &Service::recording, 7, "", ""},
+        {"GET", "/api/games/7/story", Way::Answer, &Service::story, 7, "", ""},
         {"GET", "/api/games/7/other", Way::Answer, &Service::noSuchAddress, 7, "", "other"},
         {"GET", "/api/games/7/", Way::Answer, &Service::noSuchAddress, 7, "", ""},
         {"GET", "/games/7", Way::Answer, &Service::gamePage, 7, "", ""},

@@ -21,6 +21,7 @@
 #include "server/kept_recording.h"
 #include "server/live_games.h"
 #include "server/service.h"
+#include "server/sha256.h"
 #include "server/site_files.h"
 #include "server/store.h"
 #include "server/verify.h"
@@ -192,6 +193,55 @@ TEST_F(ServiceTest, TablesAndGamesAnswerAndBadAddressesAreRefusedWithTheirStatus
     for (const Refused& c : cases) expectError(get(c.target), c.status, c.target);
     const Response method = get("/api/scores", "DELETE");
     expectError(method, 405, "DELETE /api/scores");
+}
+
+// A game's story: the game's own fields and what its replay saw, kept when it
+// was stored; a game stored before stories were kept has the fields and no
+// story, until it is sent again.
+TEST_F(ServiceTest, AGamesStoryIsItsFieldsAndWhatItsReplaySaw) {
+    const std::string walls = recordingNamed("walls.keys");
+    const server::Verdict verdict = server::verifyRecording(walls);
+    ASSERT_EQ(upload("ann", kTokenA, walls).status, 201);
+    const Response told = get("/api/games/1/story");
+    ASSERT_EQ(told.status, 200) << told.body;
+    const std::string game = get("/api/games/1").body;
+    // The game as /api/games/1 gives it, then its story.
+    EXPECT_EQ(told.body.substr(0, game.size() - 2), game.substr(0, game.size() - 2));
+    EXPECT_EQ(told.body.substr(game.size() - 2, 18), ",\"story\":{\"rows\":[") << told.body;
+    EXPECT_NE(told.body.find("\"waves\":" + std::to_string(verdict.waves) + ","), std::string::npos);
+    const std::regex row("\\{\"first\":\\d+,\"last\":\\d+,\"start\":\\{\"gold\":\\d+,\"wood\":\\d+,\"lives\":-?\\d+\\},"
+                         "\"end\":\\{\"gold\":\\d+,\"wood\":\\d+,\"lives\":-?\\d+\\},\"mostOnField\":\\d+,"
+                         "\"livesLost\":\\[\\d+(,\\d+){9}\\],\"ended\":\"(cleared|lost|playing)\"\\}");
+    const auto rows = std::distance(std::sregex_iterator(told.body.begin(), told.body.end(), row), std::sregex_iterator());
+    EXPECT_EQ(static_cast<std::size_t>(rows), verdict.story.rows.size());
+    EXPECT_EQ(told.body.substr(told.body.size() - 4), "]}}\n");
+    EXPECT_EQ(told.contentType, "application/json");
+
+    // Stored as an older server stored it: no story, until it is sent again.
+    const std::string everyKind = recordingNamed("every-kind.keys");
+    const server::Verdict everyVerdict = server::verifyRecording(everyKind);
+    server::NewGame other;
+    other.name = "bob";
+    other.nameKey = "bob";
+    other.tokenHash = server::sha256Hex(kTokenB);
+    other.gameHash = everyVerdict.gameHash;
+    other.recording = everyKind;
+    other.waves = 3;
+    other.seed = 9;
+    other.day = "2026-01-01";
+    other.submitted = "2026-01-01T00:00:00Z";
+    const server::AddResult added = store_->addGame(other);
+    ASSERT_EQ(added.kind, server::AddResult::Kind::Added);
+    const std::string id = std::to_string(added.game.id);
+    const Response none = get("/api/games/" + id + "/story");
+    EXPECT_EQ(none.status, 200);
+    EXPECT_EQ(none.body, "{\"game\":" + id +
+                             ",\"name\":\"bob\",\"waves\":3,\"seed\":9,\"day\":\"2026-01-01\","
+                             "\"submitted\":\"2026-01-01T00:00:00Z\",\"story\":null}\n");
+    ASSERT_EQ(upload("bob", kTokenB, everyKind).status, 200);
+    EXPECT_NE(get("/api/games/" + id + "/story").body.find(",\"story\":{\"rows\":[{\"first\":1,"), std::string::npos);
+    expectError(get("/api/games/999999/story"), 404, "no such game's story");
+    expectError(get("/api/games/1/story", "POST"), 405, "POST a story");
 }
 
 TEST_F(ServiceTest, HostileUploadsAreRefusedWithTheirStatusAndNothingIsStored) {

@@ -175,6 +175,38 @@ TEST_P(StoreContract, AGameIsAddedOnceAndItsNameBelongsToItsFirstToken) {
 }
 
 // One owner for the names that look alike, whichever one of them claimed it.
+// A game's story is kept once, the first one given; a game has none until
+// one is, and another game's is not its.
+TEST_P(StoreContract, AGamesStoryIsKeptOnceBesideIt) {
+    const AddResult a = store_->addGame(newGame("ann", "ta", "g1", 5, 77, "2027-01-01T10:00:00Z"));
+    const AddResult b = store_->addGame(newGame("ann", "ta", "g2", 6, 77, "2027-01-01T10:00:00Z"));
+    EXPECT_FALSE(store_->story(a.game.id));
+    store_->keepStory(a.game.id, "story 0\n");
+    store_->keepStory(a.game.id, "story 1 1 1 700 700 30 780 780 28 20 0 0 1 0 0 0 0 0 0 1 0\n");
+    EXPECT_EQ(store_->story(a.game.id), "story 0\n");
+    EXPECT_FALSE(store_->story(b.game.id));
+    EXPECT_FALSE(store_->story(b.game.id + 100));
+}
+
+// An entry another recording takes the place of loses the story of the one
+// it held: the new recording's is kept in its place, and one that adds
+// nothing new leaves the story as it was.
+TEST_P(StoreContract, AReplacedEntryKeepsTheStoryOfTheRecordingItHolds) {
+    const AddResult first = store_->addGame(playedGame("ann", "ta", 20, 20, 0, "2027-01-01T11:00:00Z"));
+    ASSERT_EQ(first.kind, AddResult::Kind::Added);
+    store_->keepStory(first.game.id, "story 0\n");
+    const AddResult same = store_->addGame(playedGame("ann", "ta", 20, 20, 0, "2027-01-01T11:00:00Z"));
+    ASSERT_EQ(same.kind, AddResult::Kind::AlreadyStored);
+    EXPECT_EQ(store_->story(first.game.id), "story 0\n");
+    const AddResult resumed = store_->addGame(playedGame("ann", "ta", 45, 20, 3, "2027-01-01T13:00:00Z"));
+    ASSERT_EQ(resumed.kind, AddResult::Kind::Replaced);
+    ASSERT_EQ(resumed.game.id, first.game.id);
+    EXPECT_FALSE(store_->story(first.game.id));
+    const std::string longer = "story 1 1 1 700 700 30 780 780 28 20 0 0 1 0 0 0 0 0 0 1 0\n";
+    store_->keepStory(first.game.id, longer);
+    EXPECT_EQ(store_->story(first.game.id), longer);
+}
+
 TEST_P(StoreContract, ANameOfOneKeyHasOneOwnerAndOnlyANewGameClaimsIt) {
     ASSERT_EQ(store_->addGame(newGame("Ann", "ta", "g1", 5, 77, "2027-01-01T10:00:00Z")).kind, AddResult::Kind::Added);
     struct Case {

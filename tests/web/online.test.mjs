@@ -10,7 +10,7 @@
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import {execFileSync, spawn} from 'node:child_process';
-import {chmodSync, chownSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync} from 'node:fs';
+import {chmodSync, chownSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {createInterface} from 'node:readline';
@@ -268,6 +268,76 @@ describe('the page served by tenlanes-server', () => {
       assert.deepEqual(missing, [], address);
       await page.close();
     }
+  });
+
+  test('a game\'s page tells whose game it is and plots it; the front page lists the games being played', async () => {
+    // A known game, sent as tenlanes --submit sends it.
+    const walls = readFileSync(new URL('../recordings/walls.keys', import.meta.url), 'utf8');
+    const sent = await fetch(`${serverUrl}api/games?name=${encodeURIComponent('Ada & <b>')}`, {
+      method: 'POST', body: walls,
+      headers: {'Content-Type': 'text/plain; charset=utf-8', Authorization: `Bearer ${'5'.repeat(32)}`},
+    });
+    assert.equal(sent.status, 201);
+    const game = await sent.json();
+    const told = await (await fetch(`${serverUrl}api/games/${game.game}/story`)).json();
+    assert.ok(told.story.rows.length > 0, JSON.stringify(told));
+
+    const page = await openPage(`${serverUrl}games/${game.game}`);
+    await page.waitForFunction(() => document.querySelectorAll('#story svg.plot').length === 3, {timeout: WAIT_MS});
+    const head = await page.$eval('#story-head', (h) => h.textContent);
+    assert.match(head, /^Ada & <b>'s game/);
+    assert.ok(head.includes(`${game.waves} waves`) && head.includes(`seed ${game.seed}`), head);
+    assert.ok(head.includes(`played ${game.submitted.slice(0, 10)}`), head);
+    assert.equal(await page.$('#story-head b'), null);
+    // Gold and wood, lives and the enemies: a point for the start and one a wave.
+    const lines = await page.$$eval('#story polyline', (all) =>
+      all.map((l) => [l.dataset.series, l.getAttribute('points').split(' ').length]));
+    const points = told.story.rows.length + 1;
+    assert.deepEqual(lines, [['gold', points], ['wood', points], ['lives', points],
+                             ['most enemies on the field', points]]);
+    // Each lane's lives lost, as the replay counted them.
+    const lanes = await page.$$eval('#story rect[data-lane]', (all) => all.map((r) => Number(r.dataset.lost)));
+    const counted = Array(10).fill(0);
+    for (const r of told.story.rows) r.livesLost.forEach((n, lane) => { counted[lane] += n; });
+    assert.deepEqual(lanes, counted);
+    assert.ok(counted.some((n) => n > 0), 'the game lost lives');
+    assert.deepEqual(page.problems, []);
+    await page.close();
+
+    // A game stored before the server kept stories: its header, and no plots.
+    const old = await browser.newPage();
+    await old.setRequestInterception(true);
+    old.on('request', (request) => {
+      if (!request.url().endsWith(`/api/games/${game.game}/story`)) return request.continue();
+      return request.respond({status: 200, contentType: 'application/json',
+                              body: `${JSON.stringify({...told, story: null})}\n`});
+    });
+    await old.goto(`${serverUrl}games/${game.game}`);
+    await old.waitForFunction(() => !document.getElementById('story').hidden, {timeout: WAIT_MS});
+    assert.match(await old.$eval('#story-head', (h) => h.textContent), /^Ada & <b>'s game/);
+    assert.match(await old.$eval('#story', (s) => s.textContent), /^The plots of this game were not kept/);
+    assert.equal(await old.$('#story svg'), null);
+    await old.close();
+
+    // A game being played: on the front page, linked to its own page, which
+    // has its header.
+    const started = await fetch(`${serverUrl}api/live?name=Watched`, {
+      method: 'POST', body: 'seed 33\n',
+      headers: {'Content-Type': 'text/plain; charset=utf-8', Authorization: `Bearer ${'6'.repeat(32)}`},
+    });
+    assert.equal(started.status, 201);
+    const live = (await started.json()).game;
+    const front = await openPage(serverUrl);
+    await front.waitForFunction((id) => document.querySelector(`#playing-now a[href="/live/${id}"]`) !== null,
+                                {timeout: WAIT_MS}, live);
+    const item = await front.$eval(`#playing-now a[href="/live/${live}"]`, (a) => a.parentElement.textContent);
+    assert.equal(item, 'Watched\'s game · seed 33');
+    assert.deepEqual(front.problems, []);
+    await front.close();
+    const watching = await openPage(`${serverUrl}live/${live}`);
+    await watching.waitForFunction(() => !document.getElementById('story-head').hidden, {timeout: WAIT_MS});
+    assert.match(await watching.$eval('#story-head', (h) => h.textContent), /^Watched's game, being played.*seed 33/);
+    await watching.close();
   });
 });
 

@@ -35,9 +35,13 @@ const sharedLines = fixtures.shared.split(/(?<=\n)/);
 
 // The page as the server gives it, with a stand-in for the program: the
 // recording in play (window.tenlanes.recording), the program's side the
-// page's script calls (Module.tenlanesPage), its count of reads.
+// page's script calls (Module.tenlanesPage), its count of reads. A game's
+// story and the games being played (tenlanes-story.js) are the real
+// server's to show (online.test.mjs).
 const indexHtml = readFileSync(join(pageSource, 'index.html'), 'utf8')
   .replace(/<link rel="preload" href="tenlanes.wasm"[^>]*>/, '')
+  .replace('<link rel="stylesheet" href="tenlanes-story.css">', '')
+  .replace('<script src="tenlanes-story.js"></script>', '')
   .replace('<script src="tenlanes-page.js"></script>', '')
   .replace('<script src="tenlanes.js"></script>', '')
   .replace('<script src="tenlanes-online.js"></script>',
