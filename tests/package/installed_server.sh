@@ -227,6 +227,9 @@ fetch() {
     [ "${status%% *}" = 200 ]
 }
 # same_file CASE PATH FILE: GET PATH answers with FILE's bytes.
+# kept_form FILE OUT: what the server keeps of the recording FILE, the lines
+# its game needs.
+kept_form() { awk -f "$tests/server/kept_form.awk" "$1" >"$2"; }
 same_file() {
     fetch "$1" "$2" || { fail "$1" "GET $2 did not answer 200"; return 1; }
     cmp -s "$work/$1/body" "$3" || fail "$1" "GET $2 is not $3"
@@ -253,7 +256,8 @@ submit() {
         { fail "$1" "tenlanes --submit failed: $(cat "$work/$1/out" "$work/$1/err")"; return 1; }
     game_path=$(sed -n "s|^Accepted: place [0-9]*\. Watch it at $url\(/games/[0-9]*\)$|\1|p" "$work/$1/out")
     [ -n "$game_path" ] || { fail "$1" "it printed: $(cat "$work/$1/out")"; return 1; }
-    same_file "$1" "/api${game_path}/recording" "$2"
+    kept_form "$2" "$work/$1/kept.keys"
+    same_file "$1" "/api${game_path}/recording" "$work/$1/kept.keys"
 }
 
 # ---- SQLite, the unit as installed -----------------------------------------
@@ -300,7 +304,8 @@ press watcher x
 wait_ended watcher && check_status watcher "exit 0"
 [ "$(after_screen_restored watcher | grep -v '^PANE-DONE$' | sed '/^$/d')" = "The game is kept at $url$stored" ] ||
     fail watcher "it does not say where the game is kept: $(after_screen_restored watcher)"
-same_file player "/api$stored/recording" "$work/player.keys"
+kept_form "$work/player.keys" "$work/player.kept.keys"
+same_file player "/api$stored/recording" "$work/player.kept.keys"
 a_page player "$stored"
 stop_unit
 [ "$(stat -c '%u %a' "$state/games.sqlite")" = "$uid 600" ] ||
