@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "server/store.h"
+#include "server/table_reads.h"
 
 namespace server {
 namespace {
@@ -37,6 +38,27 @@ const char* const kMigrations[] = {
     "CREATE INDEX live_games_by_end ON live_games (ended_at);"
     "CREATE TABLE live_lines (game TEXT NOT NULL REFERENCES live_games(id) ON DELETE CASCADE,"
     " number BIGINT NOT NULL, line TEXT NOT NULL, PRIMARY KEY (game, number));",
+    // 3: the indexes that hold a day's table and a player's games in order,
+    // and the games counted by waves and by waves and day, kept by the
+    // database as games come and go, from which a game's place is found.
+    "CREATE INDEX games_by_seed_day ON games (seed, day, waves DESC, submitted, id);"
+    "CREATE INDEX games_by_player ON games (name, waves DESC, submitted, id);"
+    "CREATE TABLE wave_counts (waves INTEGER PRIMARY KEY, games BIGINT NOT NULL);"
+    "CREATE TABLE wave_day_counts (waves INTEGER NOT NULL, day TEXT NOT NULL, games BIGINT NOT NULL,"
+    " PRIMARY KEY (waves, day));"
+    "INSERT INTO wave_counts SELECT waves, count(*) FROM games GROUP BY waves;"
+    "INSERT INTO wave_day_counts SELECT waves, day, count(*) FROM games GROUP BY waves, day;"
+    "CREATE FUNCTION games_counted() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+    " IF TG_OP = 'INSERT' THEN"
+    "  INSERT INTO wave_counts VALUES (NEW.waves, 1)"
+    "   ON CONFLICT (waves) DO UPDATE SET games = wave_counts.games + 1;"
+    "  INSERT INTO wave_day_counts VALUES (NEW.waves, NEW.day, 1)"
+    "   ON CONFLICT (waves, day) DO UPDATE SET games = wave_day_counts.games + 1;"
+    " ELSE"
+    "  UPDATE wave_counts SET games = games - 1 WHERE waves = OLD.waves;"
+    "  UPDATE wave_day_counts SET games = games - 1 WHERE waves = OLD.waves AND day = OLD.day;"
+    " END IF; RETURN NULL; END $$;"
+    "CREATE TRIGGER games_counted AFTER INSERT OR DELETE ON games FOR EACH ROW EXECUTE FUNCTION games_counted();",
 };
 
 // Any number: the lock every server takes while it looks at the schema.
@@ -48,7 +70,13 @@ constexpr long long kLiveStartLock = 0x4c69766547616d65LL;  // "LiveGame"
 constexpr const char* kLiveChannel = "tenlanes_live";
 
 #define GAME_COLUMNS "id, name, waves, seed, day, submitted"
-#define RANK_ORDER " ORDER BY waves DESC, submitted, id LIMIT $2 OFFSET $3"
+// A table's part by key: the waves below $1, $2 of them, or the rest of
+// the waves $1 after ($2, $3), $4 of them; then the seed or name, the day.
+#define TABLE_BELOW(WHERE) \
+    "SELECT " GAME_COLUMNS " FROM games WHERE " WHERE "waves < $1 ORDER BY waves DESC, submitted, id LIMIT $2"
+#define TABLE_WAVE(WHERE)                                                                                 \
+    "SELECT " GAME_COLUMNS " FROM games WHERE " WHERE "waves = $1 AND (submitted, id) > ($2, $3)" \
+    " ORDER BY submitted, id LIMIT $4"
 #define LIVE_COLUMNS                                                                                          \
     "id, name, token_hash, seed, started, started_at, heard_at, lines, bytes, reads, last_check, last_key_read," \
     " state, ended_at, stored_game, refusal, answer"
@@ -60,13 +88,23 @@ void prepareStatements(pqxx::connection& c) {
               "INSERT INTO games (name, waves, seed, day, submitted, game_hash, recording)"
               " VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (game_hash) DO NOTHING RETURNING id");
     c.prepare("by_hash", "SELECT " GAME_COLUMNS " FROM games WHERE game_hash = $1");
+    // The games of more waves or as many, less those of its waves after it:
+    // those of later days, counted by day, and those of its day after it,
+    // found from its key in the index. $1 waves, $2 day, $3 submitted, $4
+    // id, $5 the day's end.
     c.prepare("place",
-              "SELECT count(*) + 1 FROM games WHERE waves > $1 OR (waves = $1 AND"
-              " (submitted < $2 OR (submitted = $2 AND id < $3)))");
-    c.prepare("all", "SELECT " GAME_COLUMNS " FROM games WHERE $1::bigint IS NULL" RANK_ORDER);
-    c.prepare("by_seed", "SELECT " GAME_COLUMNS " FROM games WHERE seed = $1" RANK_ORDER);
-    c.prepare("by_seed_and_days",
-              "SELECT " GAME_COLUMNS " FROM games WHERE seed = $1 AND day >= $4 AND day <= $5" RANK_ORDER);
+              "SELECT (SELECT coalesce(sum(games), 0) FROM wave_counts WHERE waves >= $1)::bigint"
+              " - (SELECT coalesce(sum(games), 0) FROM wave_day_counts WHERE waves = $1 AND day > $2)::bigint"
+              " - (SELECT count(*) FROM games WHERE waves = $1 AND submitted >= $3 AND submitted < $5"
+              " AND day = $2 AND (submitted > $3 OR id > $4))");
+    c.prepare("below_all", TABLE_BELOW(""));
+    c.prepare("below_seed", TABLE_BELOW("seed = $3 AND "));
+    c.prepare("below_seed_day", TABLE_BELOW("seed = $3 AND day = $4 AND "));
+    c.prepare("below_player", TABLE_BELOW("name = $3 AND "));
+    c.prepare("wave_all", TABLE_WAVE(""));
+    c.prepare("wave_seed", TABLE_WAVE("seed = $5 AND "));
+    c.prepare("wave_seed_day", TABLE_WAVE("seed = $5 AND day = $6 AND "));
+    c.prepare("wave_player", TABLE_WAVE("name = $5 AND "));
     c.prepare("game", "SELECT " GAME_COLUMNS " FROM games WHERE id = $1");
     c.prepare("recording", "SELECT recording FROM games WHERE id = $1");
     c.prepare("count", "SELECT count(*) FROM games");
@@ -258,7 +296,8 @@ public:
             pqxx::result stored = w.exec_prepared("by_hash", g.gameHash);
             if (stored.empty()) throw std::runtime_error("database: the game just stored is not there");
             result.game = gameRow(stored[0]);
-            pqxx::result place = w.exec_prepared("place", result.game.waves, result.game.submitted, result.game.id);
+            pqxx::result place = w.exec_prepared("place", result.game.waves, result.game.day, result.game.submitted,
+                                                 result.game.id, result.game.day + "U");
             result.place = place[0][0].as<std::int64_t>();
             w.commit();
             return result;
@@ -268,17 +307,26 @@ public:
     std::vector<GameRow> table(const TableQuery& q) override {
         return withConnection([&](pqxx::connection& c) {
             pqxx::read_transaction w(c);
-            pqxx::result r;
-            if (!q.seed)
-                r = w.exec_prepared("all", nullptr, q.limit, q.offset);
-            else if (!q.firstDay)
-                r = w.exec_prepared("by_seed", static_cast<std::int64_t>(*q.seed), q.limit, q.offset);
-            else
-                r = w.exec_prepared("by_seed_and_days", static_cast<std::int64_t>(*q.seed), q.limit, q.offset,
-                                    *q.firstDay, *q.lastDay);
-            std::vector<GameRow> rows;
-            for (const auto& row : r) rows.push_back(gameRow(row));
-            return rows;
+            const auto seed = q.seed ? static_cast<std::int64_t>(*q.seed) : 0;
+            auto rowsOf = [](const pqxx::result& r) {
+                std::vector<GameRow> rows;
+                for (const auto& row : r) rows.push_back(gameRow(row));
+                return rows;
+            };
+            TableReads reads;
+            reads.restOfWave = [&](const std::optional<std::string>& day, const TableKey& k, int limit) {
+                if (q.player) return rowsOf(w.exec_prepared("wave_player", k.waves, k.submitted, k.id, limit, *q.player));
+                if (!q.seed) return rowsOf(w.exec_prepared("wave_all", k.waves, k.submitted, k.id, limit));
+                if (!day) return rowsOf(w.exec_prepared("wave_seed", k.waves, k.submitted, k.id, limit, seed));
+                return rowsOf(w.exec_prepared("wave_seed_day", k.waves, k.submitted, k.id, limit, seed, *day));
+            };
+            reads.below = [&](const std::optional<std::string>& day, int waves, int limit) {
+                if (q.player) return rowsOf(w.exec_prepared("below_player", waves, limit, *q.player));
+                if (!q.seed) return rowsOf(w.exec_prepared("below_all", waves, limit));
+                if (!day) return rowsOf(w.exec_prepared("below_seed", waves, limit, seed));
+                return rowsOf(w.exec_prepared("below_seed_day", waves, limit, seed, *day));
+            };
+            return readTable(q, reads);
         });
     }
 
