@@ -68,6 +68,8 @@ constexpr long long kMigrationLock = 0x54656e4c616e6573LL;  // "TenLanes"
 constexpr long long kLiveStartLock = 0x4c69766547616d65LL;  // "LiveGame"
 // Where a process says that a live game has news.
 constexpr const char* kLiveChannel = "tenlanes_live";
+// And where it says that a game was stored.
+constexpr const char* kGamesChannel = "tenlanes_games";
 
 #define GAME_COLUMNS "id, name, waves, seed, day, submitted"
 // A table's part by key: the waves below $1, $2 of them, or the rest of
@@ -128,6 +130,7 @@ void prepareStatements(pqxx::connection& c) {
     c.prepare("live_quiet", "SELECT id FROM live_games WHERE state IN ('playing', 'ending') AND heard_at < $1");
     c.prepare("live_forget", "DELETE FROM live_games WHERE ended_at > 0 AND ended_at < $1");
     c.prepare("live_notify", "SELECT pg_notify($1, $2)");
+    c.prepare("games_notify", "SELECT pg_notify($1, '')");
 }
 
 LiveRow liveRow(const pqxx::row& r) {
@@ -182,8 +185,8 @@ std::string livePayload(const LiveRow& row) {
 
 class Receiver final : public pqxx::notification_receiver {
 public:
-    Receiver(pqxx::connection_base& c, const std::function<void(const std::string&)>& heard)
-        : pqxx::notification_receiver(c, kLiveChannel), heard_(heard) {}
+    Receiver(pqxx::connection_base& c, const char* channel, const std::function<void(const std::string&)>& heard)
+        : pqxx::notification_receiver(c, channel), heard_(heard) {}
     void operator()(const std::string& payload, int) override { heard_(payload); }
 
 private:
@@ -194,8 +197,9 @@ private:
 // whenever it is lost.
 class PostgresListener final : public LiveListener {
 public:
-    PostgresListener(std::string url, std::function<void(const std::string&)> heard, std::function<void()> resync)
-        : url_(std::move(url)), heard_(std::move(heard)), resync_(std::move(resync)) {
+    PostgresListener(std::string url, const char* channel, std::function<void(const std::string&)> heard,
+                     std::function<void()> resync)
+        : url_(std::move(url)), channel_(channel), heard_(std::move(heard)), resync_(std::move(resync)) {
         thread_ = std::thread([this] { run(); });
     }
     ~PostgresListener() override {
@@ -208,7 +212,7 @@ private:
         while (!stop_) {
             try {
                 pqxx::connection c(url_);
-                Receiver receiver(c, heard_);
+                Receiver receiver(c, channel_, heard_);
                 // Whatever was said while nobody here listened is fetched.
                 resync_();
                 while (!stop_) {
@@ -217,7 +221,7 @@ private:
                     if (!c.is_open()) throw pqxx::broken_connection("the connection was closed");
                 }
             } catch (const std::exception& e) {
-                std::fprintf(stderr, "tenlanes-server: the live games' news: %s; listening again in a second\n",
+                std::fprintf(stderr, "tenlanes-server: the news on %s: %s; listening again in a second\n", channel_,
                              std::string(e.what()).substr(0, std::string(e.what()).find('\n')).c_str());
                 for (int i = 0; i < 4 && !stop_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(250));
             }
@@ -225,6 +229,7 @@ private:
     }
 
     std::string url_;
+    const char* channel_;
     std::function<void(const std::string&)> heard_;
     std::function<void()> resync_;
     std::atomic<bool> stop_{false};
@@ -277,7 +282,12 @@ public:
         } catch (const pqxx::failure& e) {
             throw std::runtime_error(std::string("cannot open the database: ") + firstLine(e.what()));
         }
+        // Every process's stored games move the version on; news that may
+        // have been missed does too.
+        stored_ = std::make_unique<PostgresListener>(
+            url, kGamesChannel, [this](const std::string&) { ++version_; }, [this] { ++version_; });
     }
+    ~PostgresStore() override { stored_.reset(); }
 
     AddResult addGame(const NewGame& g) override {
         return withConnection([&](pqxx::connection& c) {
@@ -299,7 +309,9 @@ public:
             pqxx::result place = w.exec_prepared("place", result.game.waves, result.game.day, result.game.submitted,
                                                  result.game.id, result.game.day + "U");
             result.place = place[0][0].as<std::int64_t>();
+            if (result.kind == AddResult::Kind::Added) w.exec_prepared("games_notify", kGamesChannel);
             w.commit();
+            if (result.kind == AddResult::Kind::Added) ++version_;
             return result;
         });
     }
@@ -354,6 +366,8 @@ public:
             return w.exec_prepared("count")[0][0].as<std::int64_t>();
         });
     }
+
+    std::uint64_t gamesVersion() override { return version_; }
 
     LiveStart startLive(const LiveRow& row, const std::vector<std::string>& lines, int maxUnfinished) override {
         return withConnection([&](pqxx::connection& c) {
@@ -443,7 +457,7 @@ public:
 
     std::unique_ptr<LiveListener> listenLive(std::function<void(const std::string&)> heard,
                                              std::function<void()> resync) override {
-        return std::make_unique<PostgresListener>(url_, std::move(heard), std::move(resync));
+        return std::make_unique<PostgresListener>(url_, kLiveChannel, std::move(heard), std::move(resync));
     }
 
 private:
@@ -485,6 +499,8 @@ private:
     std::vector<std::unique_ptr<pqxx::connection>> idle_;
     std::mutex mutex_;
     std::condition_variable returned_;
+    std::atomic<std::uint64_t> version_{0};
+    std::unique_ptr<PostgresListener> stored_;
 };
 
 }  // namespace

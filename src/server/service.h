@@ -7,6 +7,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -46,6 +47,8 @@ public:
     // The handlers of the route table.
     Response scoresJson(const Request& request, const RouteMatch& match);
     Response scoresPage(const Request& request, const RouteMatch& match);
+    Response playerJson(const Request& request, const RouteMatch& match);
+    Response playerPage(const Request& request, const RouteMatch& match);
     Response daily(const Request& request, const RouteMatch& match);
     Response game(const Request& request, const RouteMatch& match);
     Response recording(const Request& request, const RouteMatch& match);
@@ -59,12 +62,22 @@ public:
     std::function<std::time_t()> now = [] { return std::time(nullptr); };
 
 private:
+    // A table's answer kept in memory: which (the day, for today's), and
+    // the store's games version it was made at.
+    struct KeptTable {
+        std::string which;
+        std::uint64_t version = 0;
+        std::shared_ptr<const Response> answer;
+    };
+    Response kept(KeptTable& slot, const std::string& which, const std::function<Response()>& make);
     Response watchingPage(const Request& request);
 
     Store& store_;
     std::unique_ptr<SiteFiles> site_;
     RateLimit uploads_;
     LiveGames& live_;
+    std::mutex keptMutex_;
+    KeptTable keptAll_, keptToday_;
 };
 
 }  // namespace server

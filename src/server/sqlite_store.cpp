@@ -4,6 +4,7 @@
 // writer and each other, each seeing the last transaction committed.
 #include <sqlite3.h>
 
+#include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <mutex>
@@ -196,6 +197,7 @@ public:
         try {
             AddResult result = addInTransaction(g);
             exec(result.kind == AddResult::Kind::NameTaken ? "ROLLBACK" : "COMMIT");
+            if (result.kind == AddResult::Kind::Added) ++version_;
             return result;
         } catch (...) {
             exec("ROLLBACK");
@@ -260,6 +262,8 @@ public:
             return use.integer(0);
         });
     }
+
+    std::uint64_t gamesVersion() override { return version_; }
 
     LiveStart startLive(const LiveRow& row, const std::vector<std::string>& lines, int maxUnfinished) override {
         std::lock_guard lock(mutex_);
@@ -576,6 +580,7 @@ private:
     std::mutex readersMutex_;
     std::condition_variable returned_;
     std::vector<Reader*> idle_;
+    std::atomic<std::uint64_t> version_{0};
 };
 
 }  // namespace

@@ -125,6 +125,10 @@ public:
     virtual std::optional<GameRow> game(std::int64_t id) = 0;
     virtual std::optional<std::string> recording(std::int64_t id) = 0;
     virtual std::int64_t gameCount() = 0;
+    // A number that moves on whenever a game is stored, by this process or,
+    // for a store several share, by any (heard soon after): what a table
+    // kept in memory was made at.
+    virtual std::uint64_t gamesVersion() = 0;
 
     // A new live game with its first lines, unless its name belongs to
     // another token or `maxUnfinished` games are still playing or ending.
