@@ -34,8 +34,9 @@ packages+=(libboost-dev libsqlite3-dev libpqxx-dev libssl-dev nettle-dev pkg-con
 # pg_createcluster for the installed package's), curl as the client, wrk and
 # valgrind (callgrind's instruction counts) for its benchmarks, sudo, which
 # the README's PostgreSQL recipe runs, and systemd-analyze, which checks the
-# installed unit.
-server_tests=(postgresql-15 curl wrk valgrind sudo systemd)
+# installed unit; sqlite3 and nginx for the tables' figures (the tables
+# filled, the same bytes served by a static file server).
+server_tests=(postgresql-15 curl wrk valgrind sudo systemd sqlite3 nginx-light)
 # dpkg-shlibdeps (dpkg-dev) works out the package's dependencies; CPack finds
 # the programs for it with file.
 package=(dpkg-dev file)

@@ -398,8 +398,11 @@ awaitable<Response> serve(Shared& shared, const Routed& routed, const Request& r
             }
             case Way::Answer:
             case Way::LiveStream:  // (streamed by the connection: never here)
-                response =
-                    co_await offload<Response>(shared.work, [&] { return shared.service.answer(request, routed); });
+                if (auto kept = shared.service.keptAnswer(request, routed))
+                    response = std::move(*kept);
+                else
+                    response = co_await offload<Response>(shared.work,
+                                                          [&] { return shared.service.answer(request, routed); });
                 break;
         }
     } catch (const std::exception& e) {

@@ -110,6 +110,22 @@ Response tableJson(std::string_view path, const Table& t, const std::vector<Game
     return r;
 }
 
+// The tables asked for most, kept in memory: the first page of all games
+// (0), and of today's (1), and which of its tables the slot holds; -1 for
+// any other.
+int keptSlot(const Table& t, std::string& which, std::time_t now) {
+    if (t.page != 1) return -1;
+    if (!t.query.seed) {
+        which.clear();
+        return 0;
+    }
+    if (t.day && *t.day == cli::dateText(cli::utcDate(now))) {
+        which = *t.day;
+        return 1;
+    }
+    return -1;
+}
+
 // A player's name from its path's part: %XX decoded, a + kept as it is.
 std::optional<std::string> nameInPath(std::string_view part) {
     std::string text;
@@ -278,16 +294,28 @@ Response Service::kept(KeptTable& slot, const std::string& which, const std::fun
     return *answer;
 }
 
+std::optional<Response> Service::keptAnswer(const Request& request, const Routed& routed) {
+    if (!routed.route || routed.route->handler != &Service::scoresJson) return std::nullopt;
+    const auto read = readTableQuery(splitTarget(request.target).second);
+    const Table* t = std::get_if<Table>(&read);
+    std::string which;
+    const int slot = t ? keptSlot(*t, which, now()) : -1;
+    if (slot < 0) return std::nullopt;
+    const std::uint64_t version = store_.gamesVersion();
+    std::lock_guard lock(keptMutex_);
+    const KeptTable& k = kept_[slot];
+    if (k.answer && k.which == which && k.version == version) return *k.answer;
+    return std::nullopt;
+}
+
 Response Service::scoresJson(const Request& request, const RouteMatch&) {
     const auto [path, queryText] = splitTarget(request.target);
     const auto read = readTableQuery(queryText);
     if (const auto* problem = std::get_if<std::string>(&read)) return errorResponse(400, *problem);
     const Table& t = std::get<Table>(read);
     const auto make = [&, path = path] { return tableJson(path, t, store_.table(t.query)); };
-    // The tables asked for most, kept in memory: the first page of all
-    // games, and of today's.
-    if (t.page == 1 && !t.query.seed) return kept(keptAll_, {}, make);
-    if (t.page == 1 && t.day && *t.day == cli::dateText(cli::utcDate(now()))) return kept(keptToday_, *t.day, make);
+    std::string which;
+    if (const int slot = keptSlot(t, which, now()); slot >= 0) return kept(kept_[slot], which, make);
     return make();
 }
 

@@ -44,6 +44,11 @@ public:
     // The same, routed here.
     Response answer(const Request& request);
 
+    // The answer kept in memory for a request, if it asks for a table kept
+    // so and the store has stored no game since it was made: no call of the
+    // store's, so the connection gives it without waiting for the work pool.
+    std::optional<Response> keptAnswer(const Request& request, const Routed& routed);
+
     // The handlers of the route table.
     Response scoresJson(const Request& request, const RouteMatch& match);
     Response scoresPage(const Request& request, const RouteMatch& match);
@@ -77,7 +82,7 @@ private:
     RateLimit uploads_;
     LiveGames& live_;
     std::mutex keptMutex_;
-    KeptTable keptAll_, keptToday_;
+    KeptTable kept_[2];  // all games, today's
 };
 
 }  // namespace server
