@@ -48,7 +48,7 @@ http {
 }
 CONF
     [ "$(id -u)" -eq 0 ] && chown -R nobody "$root"
-    as_user /usr/sbin/nginx -c "$root/nginx.conf" -p "$root" 2>>"$root/error.log" &
+    as_user /usr/sbin/nginx -c "$root/nginx.conf" -p "$root" &
     local started=$!
     pids+=("$started")
     for _ in $(seq 100); do curl -fs -o /dev/null http://127.0.0.1:18080/api/scores && break; sleep 0.1; done
@@ -87,7 +87,7 @@ SELECT 'p' || (1 + i % 5000), (i * 7919) % 61, CASE WHEN i % 10 = 0 THEN $seed E
        d || 'T' || lpad(((i / 3600) % 24)::text, 2, '0') || ':' || lpad(((i / 60) % 60)::text, 2, '0') || ':'
        || lpad((i % 60)::text, 2, '0') || 'Z', 'fill' || i, 'x'::bytea
 FROM (SELECT i, CASE WHEN i % 10 = 0 THEN '$today' ELSE (DATE '$today' - (1 + i % 100))::text END AS d
-      FROM generate_series(1, $count) AS i) AS t;
+      FROM generate_series(1::bigint, $count) AS i) AS t;
 COMMIT;
 ANALYZE;
 SQL

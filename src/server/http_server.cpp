@@ -471,7 +471,9 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
                 co_await http::async_write(stream, go, asio::redirect_error(use_awaitable, ec));
                 if (ec) break;
             }
-        co_await http::async_read(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
+        // (A request without a body, most of them, is whole already.)
+        if (!parser.is_done())
+            co_await http::async_read(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
         if (ec == http::error::body_limit) {
             co_await send(stream, errorResponse(413, tooLargeWords(routed)), version, false, false, settings);
             break;
