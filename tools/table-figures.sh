@@ -86,7 +86,7 @@ INSERT INTO games (name, waves, seed, day, submitted, game_hash, recording)
 SELECT 'p' || (1 + i % 5000), (i * 7919) % 61, CASE WHEN i % 10 = 0 THEN $seed ELSE i % 1000 END, d,
        d || 'T' || lpad(((i / 3600) % 24)::text, 2, '0') || ':' || lpad(((i / 60) % 60)::text, 2, '0') || ':'
        || lpad((i % 60)::text, 2, '0') || 'Z', 'fill' || i, 'x'::bytea
-FROM (SELECT i, CASE WHEN i % 10 = 0 THEN '$today' ELSE (DATE '$today' - (1 + i % 100))::text END AS d
+FROM (SELECT i, CASE WHEN i % 10 = 0 THEN '$today' ELSE (DATE '$today' - (1 + i % 100)::int)::text END AS d
       FROM generate_series(1::bigint, $count) AS i) AS t;
 COMMIT;
 ANALYZE;
