@@ -82,12 +82,20 @@ SQL
         cat <<SQL
 BEGIN;
 INSERT INTO players SELECT 'p' || i, 't' FROM generate_series(1, 5000) AS i;
+-- The counts the trigger keeps, made at once for all the rows, as the
+-- schema's own step makes them for the games it finds.
+ALTER TABLE games DISABLE TRIGGER games_counted;
 INSERT INTO games (name, waves, seed, day, submitted, game_hash, recording)
 SELECT 'p' || (1 + i % 5000), (i * 7919) % 61, CASE WHEN i % 10 = 0 THEN $seed ELSE i % 1000 END, d,
        d || 'T' || lpad(((i / 3600) % 24)::text, 2, '0') || ':' || lpad(((i / 60) % 60)::text, 2, '0') || ':'
        || lpad((i % 60)::text, 2, '0') || 'Z', 'fill' || i, 'x'::bytea
 FROM (SELECT i, CASE WHEN i % 10 = 0 THEN '$today' ELSE (DATE '$today' - (1 + i % 100)::int)::text END AS d
       FROM generate_series(1::bigint, $count) AS i) AS t;
+ALTER TABLE games ENABLE TRIGGER games_counted;
+DELETE FROM wave_counts;
+DELETE FROM wave_day_counts;
+INSERT INTO wave_counts SELECT waves, count(*) FROM games GROUP BY waves;
+INSERT INTO wave_day_counts SELECT waves, day, count(*) FROM games GROUP BY waves, day;
 COMMIT;
 ANALYZE;
 SQL
