@@ -98,9 +98,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link (ncurses, SDL2, the C++ runtime) become
 # the package's dependencies, worked out by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The window's font, which fontconfig finds by name.
+# The window's font, which fontconfig finds by name; and the bitmap fonts it
+# draws cells too small for that one in (a 320 x 240 screen's), without which
+# such a screen shows the middle of the picture.
 if(TENLANES_WINDOW)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xfonts-base)
 endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -15,6 +15,10 @@ endif()
 # the server looks for it from its own folder (src/server/CMakeLists.txt).
 install(TARGETS tenlanes-verify RUNTIME DESTINATION "${CMAKE_INSTALL_LIBEXECDIR}/tenlanes-server" COMPONENT server
         EXCLUDE_FROM_ALL)
+# The proxy's configuration that the README shows and tests/server/proxy_test.sh
+# runs, as an example for the operator to copy into /etc/nginx.
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/nginx/tenlanes-server.conf"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/tenlanes-server/examples/nginx" COMPONENT server EXCLUDE_FROM_ALL)
 if(TENLANES_DEBIAN_LAYOUT)
   # Compressed as the game's pages are; the unit where Debian 12 keeps them.
   set(server_page "${PROJECT_BINARY_DIR}/debian/tenlanes-server.8.gz")

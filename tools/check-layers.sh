@@ -11,7 +11,7 @@ src=${1:-"$(cd "$(dirname "$0")/.." && pwd)/src"}
 # Folder: the folders its files may include, bottom of the program first.
 declare -A allowed=(
     [protocol]="protocol"
-    [platform]="platform"
+    [platform]="protocol platform"
     [state]="protocol state"
     [enemies]="protocol state platform enemies"
     [units]="protocol state platform enemies units"

@@ -7,6 +7,9 @@
 #   - 100 players with 10 spectators each, a line from each every 100 ms;
 # and the same two on PostgreSQL, the spectators watching through a second
 # process (the lines handed over by LISTEN/NOTIFY).
+# From a key at the player to a spectator's screen (the terminal, the window
+# and the page), in the same two set-ups, and the player's CPU: see
+# tools/watch-figures.sh.
 #   tools/live-figures.sh [BUILD]   BUILD: a built tree with TENLANES_SERVER
 #                                   and TENLANES_BENCH (default build/bench)
 set -euo pipefail

@@ -173,8 +173,10 @@ if [ -n "$arch" ]; then
 fi
 
 echo "== the server's Debian package =="
-# A package of its own: the game's depends on none of the server's libraries.
-for library in libsqlite3 libpqxx libssl libboost; do
+# A package of its own: the game's depends on none of the server's libraries
+# (OpenSSL is both's: the game makes each server's player token with its
+# HMAC, as libcurl already needs it).
+for library in libsqlite3 libpqxx libboost libprometheus libicu; do
     ! grep -q "$library" <<<"$depends" || fail "$deb depends on the server's $library"
 done
 server_deb=$("$top/tools/package.sh" --server "${from[@]}" | tail -n 1)
@@ -184,7 +186,7 @@ Architecture: $(dpkg --print-architecture)" ] ||
     fail "$server_deb: wrong name, version or architecture: $(dpkg-deb -f "$server_deb" Package Version Architecture)"
 server_depends=$(dpkg-deb -f "$server_deb" Depends)
 echo "Depends: $server_depends"
-for library in libc6 'libsqlite3-0' 'libpqxx-6\.4' 'libssl3' 'libstdc\+\+6'; do
+for library in libc6 'libsqlite3-0' 'libpqxx-6\.4' 'libssl3' 'libprometheus-cpp-core1\.0' 'libstdc\+\+6'; do
     grep -Eq "(^|, )$library( \(>= [^)]+\))?(,|$)" <<<"$server_depends" || fail "$server_deb: no dependency on $library"
 done
 ! grep -Eq 'libncurses|libsdl2' <<<"$server_depends" || fail "$server_deb depends on the game's libraries"
@@ -197,12 +199,16 @@ expected=$(sort <<<"./lib/systemd/system/tenlanes-server.service
 ./usr/libexec/tenlanes-server/tenlanes-verify
 ./usr/share/doc/tenlanes-server/changelog.Debian.gz
 ./usr/share/doc/tenlanes-server/copyright
+./usr/share/doc/tenlanes-server/examples/nginx/tenlanes-server.conf
 ./usr/share/man/man8/tenlanes-server.8.gz
 $(files_under "$web_page" | sed 's|^\./|./usr/share/tenlanes-server/site/|')")
 got=$(dpkg-deb -c "$server_deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 [ "$got" = "$expected" ] || fail "$server_deb holds other files:
 $(diff <(echo "$expected") <(echo "$got"))"
 dpkg-deb --fsys-tarfile "$server_deb" | tar -xO ./lib/systemd/system/tenlanes-server.service >"$work/unit"
+# The proxy's site is the one tests/server/proxy_test.sh runs.
+dpkg-deb --fsys-tarfile "$server_deb" | tar -xO ./usr/share/doc/tenlanes-server/examples/nginx/tenlanes-server.conf |
+    cmp -s - "$top/packaging/nginx/tenlanes-server.conf" || fail "$server_deb: the nginx site is not packaging/nginx's"
 for setting in DynamicUser=yes ProtectSystem=strict StateDirectory=tenlanes-server NoNewPrivileges=yes \
     EnvironmentFile=-/etc/default/tenlanes-server; do
     grep -qx "$setting" "$work/unit" || fail "the unit has no $setting"

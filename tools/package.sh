@@ -7,6 +7,8 @@
 #                         ->  DIR/tenlanes_<version>-1_<arch>.deb
 #   tools/package.sh --server [--build DIR]
 #                         ->  build/package/ (or DIR/) tenlanes-server_<version>-1_<arch>.deb
+#   tools/package.sh --handheld arm64|armhf
+#                         ->  build/cross-ARCH/tenlanes-handheld-<version>-ARCH.tar.gz
 # The server is a package of its own, made from the same build: its unit,
 # its manual page, the page it serves (tools/web.sh's, built first; with
 # --build DIR, the one DIR was configured with, TENLANES_WEB_PAGE) and its
@@ -18,6 +20,9 @@
 # For ARCH the package is made in the cross build of tools/cross.sh, which
 # compiles with the same flags: the programs its tests check under the
 # emulator are the ones packed, and a tree already built is not built again.
+# --handheld ARCH packs the game of that same cross build, with the
+# libraries a handheld's firmware does not give, its fonts and a launcher,
+# into one archive (tools/handheld-bundle.sh).
 # --build DIR does the same for this machine: DIR is a tree that
 # tools/test.sh built and tested with Debian's flags (build/test), so the
 # package holds the programs the tests ran, compiled once.
@@ -26,10 +31,13 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 arch=
 built=
 server=
-usage() { echo "usage: tools/package.sh [--arch arm64|armhf | --build DIR] [--server]" >&2; exit 2; }
+handheld=
+usage() { echo "usage: tools/package.sh [--arch arm64|armhf | --build DIR] [--server] | --handheld arm64|armhf" >&2; exit 2; }
 while [ $# -gt 0 ]; do
     case "$1" in
         --server) server=yes ;;
+        --handheld=*) handheld=${1#--handheld=} ;;
+        --handheld) handheld=${2:-}; shift ;;
         --arch=*) arch=${1#--arch=} ;;
         --arch) arch=${2:-}; shift ;;
         --build=*) built=${1#--build=} ;;
@@ -39,6 +47,21 @@ while [ $# -gt 0 ]; do
     shift
 done
 [ -z "$arch" ] || [ -z "$built" ] || usage
+if [ -n "$handheld" ]; then
+    [ -z "$arch$built$server" ] || usage
+    case "$handheld" in
+        arm64 | armhf) ;;
+        *) echo "package: --handheld takes arm64 or armhf, not \"$handheld\"" >&2; exit 2 ;;
+    esac
+    log=$(mktemp)
+    trap 'rm -f "$log"' EXIT
+    # The cross build as it is (built first if it is not there yet).
+    if ! dir=$("$top/tools/cross.sh" "$handheld" 2>"$log"); then
+        cat "$log" >&2
+        exit 1
+    fi
+    exec "$top/tools/handheld-bundle.sh" "$dir" "$handheld"
+fi
 if [ -n "$built" ]; then
     "$top/tools/setup-debian.sh" --package
     dir=$(cd "$built" 2>/dev/null && pwd) || { echo "package: no folder \"$built\"" >&2; exit 2; }

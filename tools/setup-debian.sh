@@ -21,28 +21,41 @@ set -euo pipefail
 
 # The window: SDL2_ttf draws the font fontconfig finds (DejaVu Sans Mono),
 # libpng writes its screenshots, Xlib asks whether a window manager does
-# full screen.
-packages=(g++ cmake make libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libx11-dev fonts-dejavu-core)
+# full screen; xfonts-base's misc-fixed bitmap fonts draw cells too small
+# for it (a 320 x 240 handheld's).
+packages=(g++ cmake make libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libx11-dev fonts-dejavu-core
+          xfonts-base)
 # tenlanes --submit: libcurl (HTTPS, proxies, certificates) sends a game;
-# nlohmann's JSON (headers only) reads the server's answer.
-packages+=(libcurl4-openssl-dev nlohmann-json3-dev)
+# nlohmann's JSON (headers only) reads the server's answer; OpenSSL's
+# HMAC-SHA-256 derives each server's token from the player's secret.
+packages+=(libcurl4-openssl-dev nlohmann-json3-dev libssl-dev)
 # tenlanes-server (TENLANES_SERVER): Boost.Beast and Asio, SQLite, libpqxx
 # (found with pkg-config), OpenSSL's random bytes and Nettle's SHA-256 (the
-# replay program links Nettle alone).
-packages+=(libboost-dev libsqlite3-dev libpqxx-dev libssl-dev nettle-dev pkg-config)
+# replay program links Nettle alone), ICU to compare players' names as people
+# read them, and prometheus-cpp's core, whose text serializer writes /metrics.
+packages+=(libboost-dev libsqlite3-dev libpqxx-dev libssl-dev nettle-dev pkg-config libicu-dev prometheus-cpp-dev)
 # The server's tests: a PostgreSQL of their own (initdb, pg_ctl; and
 # pg_createcluster for the installed package's), curl as the client, wrk and
 # valgrind (callgrind's instruction counts) for its benchmarks, sudo, which
 # the README's PostgreSQL recipe runs, and systemd-analyze, which checks the
-# installed unit; sqlite3 and nginx for the tables' figures (the tables
-# filled, the same bytes served by a static file server).
-server_tests=(postgresql-15 curl wrk valgrind sudo systemd sqlite3 nginx-light)
+# installed unit, and Debian's nginx, the proxy the proxy test puts in front
+# of the server (with openssl, which makes its certificate); sqlite3 and nginx
+# for the tables' figures too (the tables filled, the same bytes served by a
+# static file server).
+server_tests=(postgresql-15 curl wrk valgrind sudo systemd nginx openssl sqlite3)
 # dpkg-shlibdeps (dpkg-dev) works out the package's dependencies; CPack finds
 # the programs for it with file.
 package=(dpkg-dev file)
 # Xvfb, xdotool and Xlib for the window's tests on a real X server; the
 # desktop entry's and the metainfo's validators.
 window_tests=(xvfb xauth xdotool libx11-dev desktop-file-utils appstream)
+# The handheld's guests (tests/handheld): QEMU for x86_64 and aarch64,
+# Python for the test that drives them, busybox for their shell, and the
+# firmware's Mesa (EGL, GLES, GBM, the DRI drivers) for the x86_64 one; the
+# aarch64 one's come with --cross arm64. Their kernels are fetched at test
+# time with apt-get download.
+handheld_tests=(qemu-system-x86 qemu-system-arm python3 busybox-static)
+handheld_firmware=(libegl1 libegl-mesa0 libgles2 libgl1 libgbm1 libgl1-mesa-dri)
 # The page: Debian's emscripten (with Node); its tests drive Debian's
 # chromium from Node with puppeteer-core, installed by npm from the lock file.
 web=(emscripten nodejs)
@@ -62,7 +75,7 @@ while [ $# -gt 0 ]; do
         --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux asciinema clang-14 libclang-rt-14-dev ninja-build
                             util-linux mount iproute2
                             "${package[@]}" lintian groff man-db "${web[@]}" "${browser[@]}"
-                            "${window_tests[@]}" "${server_tests[@]}")
+                            "${window_tests[@]}" "${server_tests[@]}" "${handheld_tests[@]}" "${handheld_firmware[@]}")
                  option_text+=" $1" ;;
         --web) packages+=("${web[@]}"); option_text+=" $1" ;;
         --cross)
@@ -73,9 +86,13 @@ while [ $# -gt 0 ]; do
                     multiarch+=("$2")
                     packages+=("crossbuild-essential-$2" qemu-user "${package[@]}")
                     for library in libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libx11-dev \
-                                   libgtest-dev libgmock-dev libcurl4-openssl-dev; do
+                                   libgtest-dev libgmock-dev libcurl4-openssl-dev libssl-dev; do
                         packages+=("$library:$2")
-                    done ;;
+                    done
+                    # The aarch64 handheld guest's firmware (tests/handheld).
+                    if [ "$2" = arm64 ]; then
+                        for library in "${handheld_firmware[@]}"; do packages+=("$library:$2"); done
+                    fi ;;
                 # The simulator needs nothing but the C++ library, which the
                 # cross compiler brings.
                 armel) packages+=(crossbuild-essential-armel qemu-user) ;;

@@ -12,7 +12,9 @@
 #      build's simulator: the same bytes or a failure. From it comes the
 #      arm64 Debian package, whose architecture, dependencies and lintian
 #      are checked, and whose simulator plays the normal build's game
-#      (tools/package-test.sh --arch arm64); beside the tests that wait of
+#      (tools/package-test.sh --arch arm64), and its handheld bundle, played
+#      on a handheld's console in an aarch64 QEMU guest beside an x86_64 one
+#      with the normal build's (tests/handheld/); beside the tests that wait of
 #      the build before, the simulator alone for armel (ARMv5TE without a
 #      floating-point unit, the handhelds' processor class: every float of
 #      the game in soft float), which plays the golden runs, and the same
@@ -105,10 +107,14 @@ echo "== armel (soft float): the simulator alone, the same games as the normal b
 soft=$("$top/tools/cross.sh" armel -DTENLANES_WERROR=ON -DTENLANES_NATIVE_SIM="$native_sim")
 ctest --test-dir "$soft" --output-on-failure -j "$jobs" --timeout 900
 waiting_tests_passed
-ctest --test-dir "$cross" --output-on-failure -j "$jobs" --timeout 900
+# The handheld's guests (an aarch64 one with this build's bundle, an x86_64
+# one with the normal build's) boot and play beside the rest of the stage.
+start_waiting_tests "$cross"
+ctest --test-dir "$cross" --output-on-failure -j "$jobs" --timeout 900 -LE waits
 
 echo "== arm64 Debian package, from that build =="
 "$top/tools/package-test.sh" --arch arm64 "$top/build/test"
+waiting_tests_passed
 
 echo "== fuzzing, a minute per target, beside the install and package checks =="
 # The fuzzers are given a minute of the clock whatever else runs, and the

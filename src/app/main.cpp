@@ -301,7 +301,9 @@ int playProgram(int argc, char** argv) {
     }
 
     player_files::Recorder recorder;
-    share.start(recorder, [&feed = keyFeed()] { return feed.readsObservedSoFar(); });
+    share.start(
+        recorder, [&feed = keyFeed()] { return feed.readsObservedSoFar(); },
+        [&feed = keyFeed()] { return feed.playerStatus(); });
     if (!startRecording(options, plan, recorder)) {
         for (const std::string& w : recorder.warnings()) std::fprintf(stderr, "%s\n", w.c_str());
         return kBadUsage;

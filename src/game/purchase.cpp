@@ -12,14 +12,23 @@
 
 namespace {
 
-// What a placement pass does after acting on its key.
-enum class PassEnd { GoOn, Last };
-
 // A unit goes only on a lane cell that no standing tower holds, and only
 // while a tower slot is free: a standing tower is never replaced.
 bool canPlaceAt(int row, int col) {
     return TerrainMap[row][col] == '.' && !towerAt(row, col) && !allTowerSlotsTaken();
 }
+
+void drawPlacementPicture() {
+    platform::flushInput();
+    drawPicture();
+    drawCursor();
+    platform::refreshScreen();
+    platform::sleepMs(game.delayMs);
+}
+
+}  // namespace
+
+bool canPlaceAtCursor() { return canPlaceAt(game.cursorRow, game.cursorCol); }
 
 PassEnd actOnPlacementKey(int key) {
     switch (key) {
@@ -50,16 +59,6 @@ PassEnd actOnPlacementKey(int key) {
             return PassEnd::GoOn;
     }
 }
-
-void drawPlacementPicture() {
-    platform::flushInput();
-    drawPicture();
-    drawCursor();
-    platform::refreshScreen();
-    platform::sleepMs(game.delayMs);
-}
-
-}  // namespace
 
 bool tryPurchase(int goldCost, int woodCost) {
     if (game.gold >= goldCost && game.wood >= woodCost) {

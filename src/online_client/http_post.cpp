@@ -1,9 +1,11 @@
 #include "online_client/http_post.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "cli/message_text.h"
 #include "online_client/curl_transfer.h"
@@ -45,6 +47,18 @@ ServerAddress serverAddress(const std::string& given) {
     if (const std::string why = addressExtrasProblem(url.get()); !why.empty()) return bad(why);
     const auto whole = urlPart(url.get(), CURLUPART_URL);
     if (!whole) return bad("it cannot be read back");
+    const auto host = urlPart(url.get(), CURLUPART_HOST);
+    if (!host) return bad("no host");
+    address.host = host.get();
+    for (char& c : address.host) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    address.plainHttp = std::string_view(scheme.get()) == "http";
+    address.origin = std::string(scheme.get()) + "://" + address.host;
+    if (const auto port = urlPart(url.get(), CURLUPART_PORT))
+        if (std::string_view(port.get()) != (address.plainHttp ? "80" : "443")) address.origin += ":" + std::string(port.get());
+    if (address.host.size() > 2 && address.host.front() == '[') address.host = address.host.substr(1, address.host.size() - 2);
+    in_addr v4{};
+    address.loopback = address.host == "localhost" || address.host == "::1" ||
+                       (::inet_pton(AF_INET, address.host.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127);
     address.base = whole.get();
     while (!address.base.empty() && address.base.back() == '/') address.base.pop_back();
     return address;
@@ -58,7 +72,8 @@ std::string percentEncoded(const std::string& text) {
     return encoded ? std::string(encoded.get()) : std::string();
 }
 
-HttpReply postText(const std::string& url, const std::string& token, const std::string& body) {
+HttpReply postText(const std::string& url, const std::string& token, const std::string& body,
+                   const std::optional<std::string>& formerToken) {
     setUpCurl();
     CurlTransfer transfer;
     if (!transfer.ok()) {
@@ -66,7 +81,9 @@ HttpReply postText(const std::string& url, const std::string& token, const std::
         reply.error = "cannot start libcurl";
         return reply;
     }
-    if (!transfer.setHeaders({"Content-Type: text/plain; charset=utf-8", "Authorization: Bearer " + token, "Expect:"})) {
+    std::vector<std::string> headers{"Content-Type: text/plain; charset=utf-8", "Authorization: Bearer " + token, "Expect:"};
+    if (formerToken) headers.push_back("X-Former-Token: " + *formerToken);
+    if (!transfer.setHeaders(headers)) {
         HttpReply reply;
         reply.error = "out of memory";
         return reply;

@@ -15,6 +15,12 @@ class CurlTransfer;
 // (http:// or https://, a host, and perhaps a path the server lies under).
 struct ServerAddress {
     std::string base;   // without a trailing "/"
+    // "scheme://host[:port]", lowercase, the port only when it is not the
+    // scheme's own: what the server's token is derived from.
+    std::string origin;
+    std::string host;             // as in the address, lowercase, without [] around IPv6
+    bool plainHttp = false;       // http://, not https://
+    bool loopback = false;        // localhost, 127.0.0.0/8 or ::1: this machine
     std::string error;  // one line; empty when the address can be used
 };
 
@@ -30,7 +36,10 @@ struct HttpReply {
 
 // POSTs `body` as text/plain to `url` with "Authorization: Bearer `token`",
 // waiting at most 10 seconds to connect and 120 for the whole exchange.
-HttpReply postText(const std::string& url, const std::string& token, const std::string& body);
+// `formerToken`, when given, goes beside it as "X-Former-Token" (see
+// player_files/player_token.h).
+HttpReply postText(const std::string& url, const std::string& token, const std::string& body,
+                   const std::optional<std::string>& formerToken = std::nullopt);
 
 // POSTs `body` to `url` through `transfer`, with the headers it has, its
 // connection kept for the next: at most `connectSeconds` to connect and

@@ -1,11 +1,13 @@
 #include "online_client/server_settings.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "cli/message_text.h"
 #include "online_client/http_post.h"
 #include "online_client/server_answer.h"
 #include "player_files/config_file.h"
+#include "player_files/player_token.h"
 
 namespace online_client {
 
@@ -41,9 +43,26 @@ ServerSettings serverSettings(const ServerChoice& given, const std::string& opti
         result.error = "--name: " + why + ": " + cli::quoteForMessage(*name);
         return result;
     }
+    if (address.plainHttp && !address.loopback &&
+        std::find(settings.plainHttp.begin(), settings.plainHttp.end(), address.host) == settings.plainHttp.end()) {
+        result.error = "--server: " + cli::quoteForMessage(*server) +
+                       " is plain http:// to another machine: the player token would cross the network in the clear; "
+                       "use https://, or say so with a line plain-http = " + address.host + " in " + where;
+        return result;
+    }
     result.server = address.base;
+    result.origin = address.origin;
     result.name = *name;
     return result;
+}
+
+ServerTokens serverTokens(const ServerSettings& settings, const std::string& stateFolder) {
+    ServerTokens tokens;
+    const std::optional<std::string> secret = player_files::playerSecret(stateFolder, tokens.error);
+    if (!secret) return tokens;
+    tokens.token = player_files::serverToken(*secret, settings.origin);
+    tokens.former = player_files::formerTokenFor(stateFolder, settings.origin);
+    return tokens;
 }
 
 }  // namespace online_client

@@ -44,12 +44,18 @@ struct LiveSender::Request {
     std::string body;
     long first = 0, last = 0;  // the lines in the body
     long reads = 0;            // the reads it says were made; 0: none
+    std::optional<protocol::LiveStatus> status;  // what it says the player does
 };
 
 LiveSender::LiveSender(LiveTarget target, std::function<long()> readsSoFar, LiveSenderSettings settings)
+    : LiveSender(std::move(target), std::move(readsSoFar), {}, settings) {}
+
+LiveSender::LiveSender(LiveTarget target, std::function<long()> readsSoFar,
+                       std::function<protocol::LiveStatus()> statusSoFar, LiveSenderSettings settings)
     : target_(std::move(target)),
       startUrl_(target_.server + "/api/live?name=" + percentEncoded(target_.name)),
       readsSoFar_(std::move(readsSoFar)),
+      statusSoFar_(std::move(statusSoFar)),
       settings_(settings),
       curl_(std::make_unique<CurlTransfer>()),
       pause_(settings.firstPause) {
@@ -127,8 +133,10 @@ bool LiveSender::givingUp() const {
 }
 
 void LiveSender::run() {
-    if (!curl_->ok() || !curl_->setHeaders({"Content-Type: text/plain; charset=utf-8",
-                                            "Authorization: Bearer " + target_.token, "Expect:"})) {
+    std::vector<std::string> headers{"Content-Type: text/plain; charset=utf-8", "Authorization: Bearer " + target_.token,
+                                     "Expect:"};
+    if (target_.formerToken) headers.push_back("X-Former-Token: " + *target_.formerToken);
+    if (!curl_->ok() || !curl_->setHeaders(headers)) {
         std::lock_guard lock(mutex_);
         stopFor("cannot start libcurl");
         return;
@@ -177,6 +185,9 @@ bool LiveSender::due(Clock::time_point now, Clock::time_point& wakeAt) {
     const Clock::time_point clockDue = lastSent_ + settings_.clockEvery;
     const Clock::time_point stillHereDue = lastSent_ + settings_.stillHereEvery;
     if ((reads > readsSent_ && now >= clockDue) || now >= stillHereDue) return true;
+    // What the player does, as soon as it changes (once the game's first
+    // answer has come: before it, the server has nothing to tell).
+    if (statusSoFar_ && statusSent_ != statusSoFar_()) return true;
     // Reads that stand still (a game paused, a message waiting for its key)
     // are looked at again an interval from now, not at a time gone by.
     wakeAt = std::min(reads > readsSent_ ? clockDue : std::max(clockDue, now + settings_.clockEvery), stillHereDue);
@@ -194,6 +205,8 @@ LiveSender::Request LiveSender::nextRequest() {
     // The reads first, then the lines: every read counted has its key line
     // among those taken here.
     if (readsSoFar_ && !game_.empty()) r.reads = std::max(0L, readsSoFar_());
+    if (statusSoFar_ && !game_.empty())
+        if (const protocol::LiveStatus now = statusSoFar_(); now != statusSent_) r.status = now;
     r.first = confirmed_ + 1;
     const long given = static_cast<long>(ends_.size());
     if (game_.empty()) {
@@ -211,6 +224,7 @@ LiveSender::Request LiveSender::nextRequest() {
         if (r.first > given) r.last = given;  // nothing but the clock
         r.url = target_.server + "/api/live/" + game_ + "?from=" + std::to_string(r.first);
         if (r.reads > 0) r.url += "&reads=" + std::to_string(r.reads);
+        if (r.status) r.url += "&status=" + std::string(protocol::liveStatusWord(*r.status));
     }
     r.body = std::string(lines(r.first, r.last));
     lastSent_ = Clock::now();
@@ -245,6 +259,7 @@ void LiveSender::take(const Request& request, const HttpReply& answer) {
         }
         confirmed_ = *confirmed;
         readsSent_ = std::max(readsSent_, request.reads);
+        if (request.status) statusSent_ = *request.status;
         const auto ended = json.find("ended");
         if (ended != json.end() && ended->is_boolean() && ended->get<bool>()) {
             report_.ended = true;

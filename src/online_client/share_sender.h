@@ -1,7 +1,11 @@
 // A game's recording sent to a server line by line as it is written, so
 // that anyone can watch the game as it is played (tenlanes --share): the
 // lines go on a queue, and a thread of their own sends them, with the key
-// reads made so far (the clock a spectator follows), a few times a second.
+// reads made so far (the clock a spectator follows) and what the player is
+// doing (playing, paused, in the help...): a key's line as soon as it is
+// written, the reads alone every 200 ms while they advance, and what
+// the player does as soon as it changes. A spectator shows a read once the
+// reads prove it was made, so the reads' news is what it follows.
 //
 // The game never waits on the network: add() only puts lines on the queue
 // under a lock that nothing holds across a request. A request that fails is
@@ -12,7 +16,7 @@
 //
 // The protocol: POST /api/live?name=NAME with the first lines, up to the
 // seed line at least, starts the live game (201 {"game":ID,"confirmed":N});
-// POST /api/live/ID?from=K&reads=R sends lines K, K+1, ... (200
+// POST /api/live/ID?from=K&reads=R&status=WORD sends lines K, K+1, ... (200
 // {"confirmed":N}, with "ended" once it holds the end line); both with the
 // player's token as "Authorization: Bearer TOKEN".
 #pragma once
@@ -25,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -32,6 +37,7 @@
 
 #include "key_files/live_lines.h"
 #include "protocol/limits.h"
+#include "protocol/live_status.h"
 
 namespace online_client {
 
@@ -43,6 +49,7 @@ struct LiveTarget {
     std::string server;  // as serverAddress() gives it: no trailing "/"
     std::string name;
     std::string token;
+    std::optional<std::string> formerToken = {};  // sent beside it, as "X-Former-Token"
 };
 
 struct LiveSenderSettings {
@@ -50,8 +57,9 @@ struct LiveSenderSettings {
     std::size_t maxKeptBytes = key_files::kMaxLiveGameBytes;
     // The lines one request carries at most (a server takes 1 MiB).
     std::size_t maxBodyBytes = protocol::kLivePostSent.bytes;
-    // The reads so far go out this often while they advance...
-    std::chrono::milliseconds clockEvery{250};
+    // The reads so far go out this often while they advance (a key's line
+    // goes at once, and its read with it)...
+    std::chrono::milliseconds clockEvery{200};
     // ...and something at least this often, so that a game paused for long
     // is not taken for one its player has left.
     std::chrono::milliseconds stillHereEvery{std::chrono::minutes(5)};
@@ -83,6 +91,10 @@ public:
     // `readsSoFar` gives the key reads the game has made, from any thread,
     // counting a read only once its key line (if it has one) was added.
     LiveSender(LiveTarget target, std::function<long()> readsSoFar, LiveSenderSettings settings = {});
+    // `statusSoFar` gives what the player is doing, from any thread: a
+    // change goes out at once, beside the lines, never as one.
+    LiveSender(LiveTarget target, std::function<long()> readsSoFar,
+               std::function<protocol::LiveStatus()> statusSoFar, LiveSenderSettings settings = {});
     // Stops at once, sending nothing more.
     ~LiveSender();
     LiveSender(const LiveSender&) = delete;
@@ -112,6 +124,7 @@ private:
     const LiveTarget target_;
     const std::string startUrl_;
     const std::function<long()> readsSoFar_;
+    const std::function<protocol::LiveStatus()> statusSoFar_;
     const LiveSenderSettings settings_;
     std::unique_ptr<CurlTransfer> curl_;  // the sender thread's alone, but wakeUp()
 
@@ -128,6 +141,9 @@ private:
     long seedLine_ = 0;  // the seed line's number, once given
     std::string game_;   // the server's ID for the game, once started
     long readsSent_ = 0;
+    // As the server last confirmed it: a game begins playing, and the status
+    // is said only when it changes.
+    protocol::LiveStatus statusSent_ = protocol::LiveStatus::Playing;
     long sameConflicts_ = 0;  // 409s in a row that moved nothing
     std::chrono::steady_clock::time_point lastSent_{};
     std::chrono::steady_clock::time_point retryAt_{};

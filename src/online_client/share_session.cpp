@@ -12,22 +12,28 @@ std::string LiveShare::prepare(const ServerChoice& given) {
     if (!settings.error.empty()) return settings.error;
     const std::optional<std::string> state = player_files::stateDir();
     if (!state) return "--share: no home folder to keep a player token in (set HOME or XDG_STATE_HOME)";
-    std::string error;
-    const std::optional<std::string> token = player_files::playerToken(*state, error);
-    if (!token) return error;
-    target_ = LiveTarget{settings.server, settings.name, *token};
+    const ServerTokens tokens = serverTokens(settings, *state);
+    if (!tokens.error.empty()) return tokens.error;
+    target_ = LiveTarget{settings.server, settings.name, tokens.token, tokens.former};
+    if (tokens.former) {
+        stateFolder_ = *state;
+        origin_ = settings.origin;
+    }
     return {};
 }
 
-void LiveShare::start(player_files::Recorder& recorder, std::function<long()> readsSoFar) {
+void LiveShare::start(player_files::Recorder& recorder, std::function<long()> readsSoFar,
+                      std::function<protocol::LiveStatus()> statusSoFar) {
     if (!target_) return;
-    sender_ = std::make_unique<LiveSender>(*target_, std::move(readsSoFar));
+    sender_ = std::make_unique<LiveSender>(*target_, std::move(readsSoFar), std::move(statusSoFar));
     recorder.shareTo([sender = sender_.get()](const std::string& lines) { sender->add(lines); });
 }
 
 std::optional<std::string> LiveShare::newAddress() {
     if (!sender_ || announced_ || !sender_->started()) return std::nullopt;
     announced_ = true;
+    // The server has answered the start: it has the former token's names.
+    if (!origin_.empty()) player_files::formerTokenSent(stateFolder_, origin_);
     return cli::escapeForMessage(sender_->report().address);
 }
 

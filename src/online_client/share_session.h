@@ -35,8 +35,10 @@ public:
 
     // The recorder's lines go to the server from now on; `readsSoFar` gives
     // the key reads made so far, from any thread, each counted once its key
-    // line (if it has one) is among the lines given.
-    void start(player_files::Recorder& recorder, std::function<long()> readsSoFar);
+    // line (if it has one) is among the lines given; `statusSoFar` what the
+    // player is doing, told to the spectators beside the lines.
+    void start(player_files::Recorder& recorder, std::function<long()> readsSoFar,
+               std::function<protocol::LiveStatus()> statusSoFar = {});
     // On the game's thread, between ticks: where the game is watched, the
     // first time it is asked after the server has said (printable).
     std::optional<std::string> newAddress();
@@ -54,6 +56,8 @@ public:
 
 private:
     std::optional<LiveTarget> target_;
+    // Where the former token is noted as sent once the server has answered.
+    std::string stateFolder_, origin_;
     std::unique_ptr<LiveSender> sender_;
     bool announced_ = false;
     std::vector<std::string> warnings_;

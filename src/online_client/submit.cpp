@@ -92,12 +92,15 @@ int submitGame(const std::optional<std::string>& named, const ServerChoice& give
                                                ": bad line: " + script.error);
 
     if (!state) return refuse(kSubmitBadArguments, "no home folder to keep a player token in (set HOME or XDG_STATE_HOME)");
-    const std::optional<std::string> token = player_files::playerToken(*state, error);
-    if (!token) return refuse(kSubmitBadArguments, error);
+    const ServerTokens tokens = serverTokens(settings, *state);
+    if (!tokens.error.empty()) return refuse(kSubmitBadArguments, tokens.error);
 
-    const HttpReply reply = postText(settings.server + "/api/games?name=" + percentEncoded(settings.name), *token, *recording);
+    const HttpReply reply = postText(settings.server + "/api/games?name=" + percentEncoded(settings.name), tokens.token,
+                                     *recording, tokens.former);
     if (!reply.answered)
         return refuse(kSubmitUnreachable, "cannot reach " + cli::quoteForMessage(settings.server) + ": " + reply.error);
+    // Answered: the server has moved the former token's names, or has none.
+    if (tokens.former) player_files::formerTokenSent(*state, settings.origin);
     const ServerAnswer answer = readServerAnswer(reply.status, reply.body, reply.retryAfter);
     switch (answer.kind) {
         case ServerAnswer::Kind::Accepted:

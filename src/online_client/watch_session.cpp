@@ -8,6 +8,8 @@ LiveWatch::LiveWatch(const LiveGameAddress& address) {
     LiveStreamHandler handler;
     handler.line = [this](long number, const std::string& text) { line(number, text); };
     handler.reads = [this](long reads) { lines_.recording().playerRead(reads); };
+    handler.status = [this](protocol::LiveStatus status) { lines_.recording().playerStatus(status); };
+    handler.connected = [this] { lines_.recording().linkLost(false); };
     handler.end = [this](const LiveEnd& end) {
         {
             const std::lock_guard lock(mutex_);
@@ -18,7 +20,10 @@ LiveWatch::LiveWatch(const LiveGameAddress& address) {
         stopped({});
     };
     handler.trouble = [this](const std::string& why, bool lasting) {
-        if (lasting) stopped(why);  // otherwise the stream is made again from where it was
+        if (lasting)
+            stopped(why);
+        else  // the stream is made again from where it was
+            lines_.recording().linkLost(true);
     };
     stream_ = std::make_unique<LiveStream>(address, std::move(handler));
 }

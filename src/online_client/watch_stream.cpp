@@ -172,6 +172,7 @@ std::size_t LiveStream::onBytes(char* data, std::size_t size, std::size_t count,
             c.fault = "the server's answer is not a stream of events";
             return 0;
         }
+        if (c.streaming && c.stream->handler_.connected && !c.stream->stop_.load()) c.stream->handler_.connected();
     }
     if (!c.streaming) {
         if (c.body.size() + bytes.size() > kMaxRefusalBytes) return 0;
@@ -233,6 +234,9 @@ void LiveStream::event(Connection& c, const StreamEvent& e) {
             lastReads_ = static_cast<long>(*reads);
             if (handler_.reads) handler_.reads(lastReads_);
         }
+    } else if (e.type == "status") {
+        // A word this client does not know (a newer server's) says nothing.
+        if (const auto status = protocol::liveStatusNamed(e.data); status && handler_.status) handler_.status(*status);
     } else if (e.type == "end") {
         const std::optional<LiveEnd> end = readEnd(e.data);
         if (!end) {

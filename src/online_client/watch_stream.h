@@ -3,6 +3,7 @@
 //
 //   id: K / data: LINE        line K of the game's recording
 //   event: reads / data: R    the player has made R key reads so far
+//   event: status / data: W   what the player is doing (protocol/live_status.h)
 //   event: end / data: {...}  the game has ended: {"game":ID,"url":"/games/ID"},
 //                             {"refused":"why"} or {"abandoned":true}
 //
@@ -26,6 +27,7 @@
 #include "key_files/live_lines.h"
 #include "online_client/live_address.h"
 #include "protocol/limits.h"
+#include "protocol/live_status.h"
 
 namespace online_client {
 
@@ -43,6 +45,9 @@ struct LiveEnd {
 struct LiveStreamHandler {
     std::function<void(long number, const std::string& text)> line;
     std::function<void(long reads)> reads;
+    std::function<void(protocol::LiveStatus status)> status;
+    // A stream has begun (again): the link is there.
+    std::function<void()> connected;
     std::function<void(const LiveEnd& end)> end;
     // What went wrong; `lasting`: nothing more will come.
     std::function<void(const std::string& why, bool lasting)> trouble;
@@ -56,9 +61,9 @@ struct LiveStreamSettings {
     std::chrono::milliseconds firstPause{500};
     std::chrono::milliseconds longestPause{10'000};
     long connectSeconds = 10;
-    // A server says something every 15 seconds: a stream quiet for longer
-    // than this is taken for lost.
-    long quietSeconds = 45;
+    // A server says something every 15 seconds: a stream quiet for three
+    // times as long is taken for lost.
+    long quietSeconds = 3 * protocol::kStreamKeepAliveSeconds;
 };
 
 class LiveStream {

@@ -110,6 +110,7 @@ PlayerKey KeyFeed::waitForKey() {
 void KeyFeed::showHelp() {
     const std::vector<std::function<void()>>& pages = canvas::programScreens().helpPages;
     std::size_t page = 0;
+    setStatus(protocol::LiveStatus::Help);
     for (;;) {
         canvas::setOverlay(page < pages.size() ? pages[page] : std::function<void()>{});
         canvas::show();
@@ -129,18 +130,22 @@ void KeyFeed::showHelp() {
 // Holds the game with the pause panel over the picture until the player
 // goes on (the pause key) or quits (q); with `help`, the help stands first
 // and goes back to the panel. A hold that comes by itself again changes
-// nothing.
-void KeyFeed::pauseGame(bool help) {
+// nothing. `away`: the hold came by itself (a lost focus, a hidden tab),
+// and the player is taken for away until a key of theirs comes.
+void KeyFeed::pauseGame(bool help, bool away) {
+    const protocol::LiveStatus before = playerStatus();
     for (;;) {
         if (help) {
             showHelp();
             help = false;
             continue;
         }
+        setStatus(away ? protocol::LiveStatus::Away : protocol::LiveStatus::Paused);
         canvas::setOverlay(canvas::programScreens().paused);
         canvas::show();
         const PlayerKey key = waitForKey();
         if (key.byItself) continue;
+        away = false;
         if (key.hold == ProgramKey::Pause) {
             break;
         } else if (key.hold == ProgramKey::Help) {
@@ -150,6 +155,7 @@ void KeyFeed::pauseGame(bool help) {
             endRun(EndReason::Quit);
         }
     }
+    setStatus(before);
     canvas::setOverlay({});
     canvas::show();
 }
@@ -162,7 +168,7 @@ int KeyFeed::playerRead(bool wait) {
     for (;;) {
         const PlayerKey key = next(wait ? kNever : kNow);
         if (key.hold != ProgramKey::None) {
-            pauseGame(key.hold == ProgramKey::Help);
+            pauseGame(key.hold == ProgramKey::Help, key.byItself);
             if (!wait) return kNoKey;
             continue;
         }
@@ -251,6 +257,7 @@ void KeyFeed::answerViewer() {
 }
 
 void KeyFeed::pauseWatching() {
+    shownSituation_ = {};  // the viewer's own notice stands in its place
     canvas::setOverlay(canvas::programScreens().replayPaused);
     canvas::show();
     for (;;) {
@@ -267,8 +274,9 @@ void KeyFeed::pauseWatching() {
 int KeyFeed::scaledMs(int ms) const { return paceShift_ >= 0 ? ms >> paceShift_ : ms << -paceShift_; }
 
 // Sleeps `ms` in the front end's sleep, answering a new size on the way;
-// with `eachStep`, in steps of the viewer's, calling it after each.
-void KeyFeed::sleepFor(int ms, const std::function<void()>& eachStep) {
+// with `eachStep`, in steps of `stepMs`, calling it after each: it ends the
+// sleep early by returning false.
+void KeyFeed::sleepFor(int ms, const std::function<bool()>& eachStep, int stepMs) {
     const Backend& backend = frontEnd();
     if (backend.sleep == nullptr) return;
     const Deadline deadline = after(ms);
@@ -278,20 +286,31 @@ void KeyFeed::sleepFor(int ms, const std::function<void()>& eachStep) {
     }
     // The steps are counted from the start, so that a slow step takes from
     // the next rather than making the sleep longer.
-    const auto step = std::chrono::milliseconds(std::max(settings().viewerStepMs, 1));
+    const auto step = std::chrono::milliseconds(std::max(stepMs, 1));
     for (Deadline at = deadline - std::chrono::milliseconds(std::max(ms, 0)); at < deadline;) {
         at = std::min(deadline, at + step);
         if (backend.sleep(at)) afterResize();
-        eachStep();
+        if (!eachStep()) break;
     }
     backend.sleep(kNow);  // even a sleep of 0 ms gives the front end its turn
 }
 
 void KeyFeed::sleepWatching(int ms) {
     if (settings().viewerBeforeSleep) answerViewer();
-    // Behind a game as it is played: no sleep until it is close behind the
-    // player again, but the front end still has its turn.
-    sleepFor(notClose() ? 0 : scaledMs(ms), [this] { answerViewer(); });
+    if (live_ == nullptr) {
+        sleepFor(scaledMs(ms), [this] { return answerViewer(), true; }, settings().viewerStepMs);
+        return;
+    }
+    // A game as it is played: its clock is the player's reads. Behind them,
+    // no sleep (the front end still has its turn); level with them, the
+    // tick's sleep, which ends as soon as news shows the player further on.
+    tickSleepMs_ = ms;
+    sleepFor(notClose() ? 0 : ms, [this] {
+        answerViewer();
+        takeNews();
+        showLiveNotice();
+        return !notClose();
+    }, kLiveLookMs);
 }
 
 // What the live recording has brought since the last read.
@@ -299,7 +318,10 @@ void KeyFeed::takeNews() {
     if (live_ == nullptr) return;
     const LiveRecording::News news = live_->take();
     recording_.append(news.keys);
+    if (news.reads > knownReads_ || lastNewsAt_ == std::chrono::steady_clock::time_point{})
+        lastNewsAt_ = std::chrono::steady_clock::now();
     knownReads_ = std::max(knownReads_, news.reads);
+    situation_ = news.situation;
     if (news.lastRead >= 0) lastRead_ = news.lastRead;
     if (news.over && !liveOver_) {
         liveOver_ = true;
@@ -311,9 +333,30 @@ void KeyFeed::takeNews() {
 // The player has not made the next read yet: the picture stands, the
 // viewer's keys are answered, and the news looked at again soon.
 void KeyFeed::waitForPlayer() {
+    showLiveNotice();
     showPicture();
-    sleepFor(settings().viewerStepMs, [this] { answerViewer(); });
+    sleepFor(kLiveLookMs, [this] { return answerViewer(), true; }, kLiveLookMs);
     takeNews();
+}
+
+// What the player is doing, over the picture's bottom row while it is not
+// simply playing, and the link's trouble: a game whose reads stand still
+// while its player plays is late.
+void KeyFeed::showLiveNotice() {
+    if (live_ == nullptr || liveOver_) return;
+    LiveSituation now = situation_;
+    const bool playing = now.status == protocol::LiveStatus::Playing || now.status == protocol::LiveStatus::Placing;
+    if (now.link == LiveSituation::Link::Fine && playing && knownReads_ <= recording_.clock() &&
+        std::chrono::steady_clock::now() - lastNewsAt_ > std::chrono::milliseconds(tickSleepMs_ + kLiveLateMs))
+        now.link = LiveSituation::Link::Late;
+    if (now == shownSituation_) return;
+    shownSituation_ = now;
+    const auto& draw = canvas::programScreens().livePlayer;
+    if (now == LiveSituation{} || !draw)
+        canvas::setOverlay({});
+    else
+        canvas::setOverlay([draw, now] { draw(now); });
+    canvas::show();
 }
 
 // Far behind: how far it has come, a few times a second. Catching up never
@@ -325,12 +368,13 @@ void KeyFeed::showLiveCatchUp() {
     catchUpShown_ = true;
     catchUpShownAt_ = steady_clock::now();
     showCatchingUp(recording_.clock(), knownReads_);
-    sleepFor(0, {});
+    sleepFor(0, {}, 0);
     answerViewer();
 }
 
 int KeyFeed::watchRead(bool wait) {
     takeNews();
+    showLiveNotice();
     while (live_ != nullptr && !liveOver_ && knownReads_ < recording_.clock() + 1) waitForPlayer();
     if (lastRead_ >= 0 && recording_.clock() + 1 > lastRead_) showEndOfRecording();
     answerViewer();
@@ -359,6 +403,10 @@ int KeyFeed::anyRead(bool wait) {
         case Input::Player: break;
     }
     holdWhileTooSmall();
+    // A tick's first read is the game's own; a later one that does not wait
+    // is a placement pass, and one that waits is a message's.
+    setStatus(wait ? protocol::LiveStatus::Waiting
+                   : readsInTick_ > 0 ? protocol::LiveStatus::Placing : protocol::LiveStatus::Playing);
     return made(readsMade_.load() + 1, playerRead(wait));
 }
 
@@ -376,7 +424,7 @@ void KeyFeed::sleepWithPlayer(int ms) {
         case Input::Scripted:
         case Input::CatchingUp: return;
         case Input::Watching: sleepWatching(ms); return;
-        case Input::Player: sleepFor(ms, {}); return;
+        case Input::Player: sleepFor(ms, {}, 0); return;
     }
 }
 
@@ -410,6 +458,9 @@ void KeyFeed::watchLive(LiveRecording& live) {
     watchRecording({}, -1);
     live_ = &live;
     knownReads_ = 0;
+    situation_ = {};
+    shownSituation_ = {};
+    lastNewsAt_ = {};
     liveOver_ = false;
     wasBehind_ = false;
     catchUpShown_ = false;
@@ -458,6 +509,10 @@ void KeyFeed::reset() {
     knownReads_ = 0;
     liveOver_ = false;
     wasBehind_ = false;
+    status_.store(protocol::LiveStatus::Playing);
+    readsInTick_ = 0;
+    situation_ = {};
+    shownSituation_ = {};
 }
 
 KeyFeed theKeyFeed;

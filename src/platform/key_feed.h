@@ -23,6 +23,7 @@
 #include "platform/live_recording.h"
 #include "platform/script_reads.h"
 #include "platform/terminal.h"
+#include "protocol/live_status.h"
 
 namespace platform {
 
@@ -35,10 +36,19 @@ inline constexpr int kMaxPaceShift = 4;
 // reads (a few seconds of play), it catches up at full speed, with neither
 // pictures nor sleeps, and then follows at the player's pace.
 inline constexpr long kLiveBehindReads = 64;
-// Nearer than that but more than this many reads behind, it plays on without
-// its sleeps (its pictures shown), so that it follows close behind the
-// player rather than as far behind as it happened to come.
-inline constexpr long kLiveCloseReads = 8;
+// How often a watcher level with the player looks for news of its reads.
+inline constexpr int kLiveLookMs = 10;
+// Nearer than that it shows each read the player is known to have made as
+// soon as it knows, with its pictures and without sleeps of its own, until
+// it is this many reads behind the newest the player is known to have made:
+// none. The player's reads are its clock, so it stands no further behind
+// the player than the news of them, and level with them it sleeps the
+// tick's sleep only until the next news comes.
+inline constexpr long kLiveCloseReads = 0;
+// Watching a game as it is played: the player's game is taken for late when
+// no read has come for this long past the tick's own sleep, while the
+// player is known to be playing.
+inline constexpr int kLiveLateMs = 1500;
 
 class KeyFeed {
 public:
@@ -66,7 +76,15 @@ public:
     }
     // The run loop begins a tick: its first read is the tick's own, the
     // others in it (but a message's) are placement passes.
-    void beginTick() { script_.beginTick(); }
+    void beginTick() {
+        script_.beginTick();
+        readsInTick_ = 0;
+    }
+
+    // What the player is doing, from any thread (a shared game tells its
+    // spectators): playing, a message waiting, placing a unit, paused, the
+    // help, or held by itself (away).
+    protocol::LiveStatus playerStatus() const { return status_.load(std::memory_order_relaxed); }
 
     using KeyObserver = std::function<void(long read, int code)>;
     void setKeyObserver(KeyObserver observer) { observer_ = std::move(observer); }
@@ -131,6 +149,9 @@ public:
     void setLastRead(long read) { script_.setLastRead(read); }
     // A key of the script's that is waiting right now.
     void pushKey(int code) { script_.push(code); }
+    // Every read the script's reads make, heard before the game acts on
+    // its key (what a server's replay learns of the game played).
+    void watchScriptReads(ReadWatch watch) { script_.setWatch(std::move(watch)); }
     int waitingKeys() const { return script_.waiting(); }
     long scriptClock() const { return script_.clock(); }
 
@@ -141,6 +162,7 @@ private:
     enum class Input { Player, Watching, CatchingUp, Scripted };
 
     int made(long number, int key) {
+        ++readsInTick_;
         readsMade_.store(number, std::memory_order_relaxed);
         if (key != kNoKey && observer_) observer_(number, key);
         readsObserved_.store(number, std::memory_order_release);
@@ -155,7 +177,9 @@ private:
     void afterResize();
     void holdWhileTooSmall();
     PlayerKey waitForKey();
-    void pauseGame(bool help);
+    void pauseGame(bool help, bool away);
+    void setStatus(protocol::LiveStatus status) { status_.store(status, std::memory_order_relaxed); }
+    void showLiveNotice();
     void showHelp();
     int playerRead(bool wait);
     void lookWhileCatchingUp();
@@ -166,7 +190,7 @@ private:
     void pauseWatching();
     void viewerQuits();
     int scaledMs(int ms) const;
-    void sleepFor(int ms, const std::function<void()>& eachStep);
+    void sleepFor(int ms, const std::function<bool()>& eachStep, int stepMs);
     void sleepWatching(int ms);
     int watchRead(bool wait);
     void takeNews();
@@ -179,6 +203,8 @@ private:
     Input input_ = Input::Player;
     ReadCount readsMade_{0};
     ReadCount readsObserved_{0};
+    std::atomic<protocol::LiveStatus> status_{protocol::LiveStatus::Playing};
+    long readsInTick_ = 0;  // the reads made since the tick began
     KeyObserver observer_;
     // A key that holds the game survives the drop of what was typed: the
     // player asked to hold it, or the focus went.
@@ -196,6 +222,10 @@ private:
     long knownReads_ = 0;     // the reads the player is known to have made
     bool liveOver_ = false;   // nothing more will come
     bool wasBehind_ = false;  // the last pictures were not shown
+    LiveSituation situation_;       // what the news last said of the player and the link
+    LiveSituation shownSituation_;  // what the notice over the picture says of them  // what the notice over the picture says of the player
+    std::chrono::steady_clock::time_point lastNewsAt_{};  // when the player's reads last moved
+    int tickSleepMs_ = 0;     // the tick's own sleep, as the game last asked for it
 };
 
 // The key feed of the front end in use: one for the program, as the

@@ -28,6 +28,16 @@ void LiveRecording::broken() {
     over_ = true;
 }
 
+void LiveRecording::playerStatus(protocol::LiveStatus status) {
+    const std::lock_guard lock(mutex_);
+    situation_.status = status;
+}
+
+void LiveRecording::linkLost(bool lost) {
+    const std::lock_guard lock(mutex_);
+    situation_.link = lost ? LiveSituation::Link::Lost : LiveSituation::Link::Fine;
+}
+
 LiveRecording::News LiveRecording::take() {
     const std::lock_guard lock(mutex_);
     News news;
@@ -35,6 +45,7 @@ LiveRecording::News LiveRecording::take() {
     news.reads = reads_;
     news.lastRead = lastRead_;
     news.over = over_;
+    news.situation = situation_;
     return news;
 }
 

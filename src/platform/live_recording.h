@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "platform/key_script_queue.h"
+#include "platform/program_screens.h"
+#include "protocol/live_status.h"
 
 namespace platform {
+
 
 class LiveRecording {
 public:
@@ -22,6 +25,10 @@ public:
     // Nothing more will come (the stream is lost for good): what has come
     // is played to its end.
     void broken();
+    // What the player is doing, as the server last said.
+    void playerStatus(protocol::LiveStatus status);
+    // The connection to the server is lost (and being made again), or back.
+    void linkLost(bool lost);
 
     // The game's thread: what has come since the last look.
     struct News {
@@ -29,6 +36,7 @@ public:
         long reads = 0;        // the reads the player is known to have made
         long lastRead = -1;    // the end line's read, once it has come
         bool over = false;     // nothing more will come (ended or broken)
+        LiveSituation situation;  // the player's status and the link, as they stand
     };
     News take();
 
@@ -38,6 +46,7 @@ private:
     long reads_ = 0;
     long lastRead_ = -1;
     bool over_ = false;
+    LiveSituation situation_;
 };
 
 }  // namespace platform

@@ -8,7 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "protocol/live_status.h"
+
 namespace platform {
+
+// What a spectator is told of the player beside the game: what the player
+// is doing, and whether the link to them is late or lost.
+struct LiveSituation {
+    enum class Link { Fine, Late, Lost };
+    protocol::LiveStatus status = protocol::LiveStatus::Playing;
+    Link link = Link::Fine;
+    bool operator==(const LiveSituation&) const = default;
+};
 
 struct ProgramScreens {
     std::function<void()> paused;          // the pause panel
@@ -23,6 +34,9 @@ struct ProgramScreens {
     // needs kScreenCols x `rowsNeeded` there: what to show in its place, from
     // its top left corner.
     std::function<void(int cols, int rows, int rowsNeeded)> tooSmall;
+    // Watching a game as it is played: what the player is doing (but
+    // playing), or the link's trouble, over the picture's bottom row.
+    std::function<void(const LiveSituation& situation)> livePlayer;
     // A quiet line under the picture where the terminal is taller than it:
     // the keys the picture does not name. None when empty.
     std::string hint;

@@ -22,7 +22,9 @@ ScriptRead ScriptReads::readWaiting() {
         keys_.arriveUpTo(read);
     }
     keys_.advanceTo(read);
-    return {ScriptRead::Kind::Made, keys_.take()};
+    const int key = keys_.take();
+    if (watch_) watch_(ReadKind::Waiting, key);
+    return {ScriptRead::Kind::Made, key};
 }
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 //     waits that long.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "platform/key_script_queue.h"
@@ -28,6 +29,13 @@ struct ScriptRead {
     Kind kind = Kind::Made;
     int key = -1;
 };
+
+// What a read made from a script was: a tick's first read, a placement
+// pass's, or a read that waited for a key (a message's).
+enum class ReadKind { Tick, Pass, Waiting };
+// Hears every read made, in order, with the key it found (kNoKey for none),
+// before the game acts on it.
+using ReadWatch = std::function<void(ReadKind kind, int key)>;
 
 class ScriptReads {
 public:
@@ -58,12 +66,15 @@ public:
             idlePasses_ = 0;
         }
         keys_.advanceTo(read);
-        return {ScriptRead::Kind::Made, keys_.take()};
+        const int key = keys_.take();
+        if (watch_) watch_(placementPass ? ReadKind::Pass : ReadKind::Tick, key);
+        return {ScriptRead::Kind::Made, key};
     }
     // A read that waits for a key.
     ScriptRead readWaiting();
     // Drops the keys waiting, as the game's flush drops the player's.
     void flush() { keys_.flush(); }
+    void setWatch(ReadWatch watch) { watch_ = std::move(watch); }
 
     long clock() const { return keys_.clock(); }
     long lastEventRead() const { return keys_.lastEventRead(); }
@@ -77,6 +88,7 @@ private:
     long lastRead_ = -1;
     long idlePasses_ = 0;  // placement passes in a row without a key
     bool tickReadPending_ = false;
+    ReadWatch watch_;
 };
 
 }  // namespace platform

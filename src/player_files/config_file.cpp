@@ -42,8 +42,10 @@ ConfigRead parseConfig(std::string_view text) {
             result.config.server = std::string(value);
         else if (key == "name")
             result.config.name = std::string(value);
+        else if (key == "plain-http")
+            result.config.plainHttp.emplace_back(value);
         else
-            return bad("unknown setting (server or name)");
+            return bad("unknown setting (server, name or plain-http)");
     }
     return result;
 }

@@ -6,6 +6,8 @@
 //   # where tenlanes --submit sends games, and the name they go under
 //   server = https://tenlanes.example.org
 //   name = Ann
+//   # the player's say-so for a server on plain http:// (not this machine)
+//   plain-http = games.lan
 //
 // Blank lines and lines whose first non-blank character is "#" are
 // ignored; a setting given twice takes the later value. Any other line, an
@@ -16,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace player_files {
 
@@ -25,6 +28,9 @@ inline constexpr std::size_t kMaxConfigBytes = 64 * 1024;
 struct PlayerConfig {
     std::optional<std::string> server;
     std::optional<std::string> name;
+    // The hosts a token may be sent to over plain http:// although they are
+    // not this machine: each plain-http line adds one.
+    std::vector<std::string> plainHttp;
 };
 
 struct ConfigRead {

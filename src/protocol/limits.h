@@ -53,6 +53,13 @@ inline constexpr Limit kMaxLiveLine{256, "256 bytes"};
 // What a spectator takes as one line of the stream: a server sends none
 // longer than kMaxLiveLine, and a line past this is a fault.
 inline constexpr Limit kMaxWatchedLine{1024, "1024 bytes"};
+// A spectator whose unsent lines (beyond those it found when it came) pass
+// this is dropped: the player's POST never waits for a spectator.
+inline constexpr Limit kMaxUnsent{1024 * 1024, "1 MiB"};
+// A live game's stream says something at least this often (a comment, when
+// nothing else comes), so that a spectator takes a longer silence for a
+// lost connection.
+inline constexpr int kStreamKeepAliveSeconds = 15;
 // A live game's id: this many lowercase hex digits (64 random bits).
 inline constexpr std::size_t kLiveIdDigits = 16;
 
@@ -76,5 +83,8 @@ inline constexpr int kGamesPerPage = 50;
 inline constexpr std::uint64_t kMaxTablePage = 20;
 // The games being played that /api/live lists at most.
 inline constexpr int kMaxLiveListed = 100;
+// The replays one address holds at once, running and waiting: the others'
+// uploads find a place however many it sends.
+inline constexpr int kMaxReplaysPerAddress = 2;
 
 }  // namespace protocol

@@ -28,10 +28,26 @@ inline constexpr CountOption kLiveGamesOption{"live-games", 100, 1, 100000};
 inline constexpr CountOption kSpectatorsOption{"spectators", 10000, 1, 1000000};
 inline constexpr CountOption kLivePostsOption{"live-posts-per-minute", 1200, 0, 1000000};  // 0: no limit
 inline constexpr CountOption kAbandonOption{"abandon-after", 1800, 1, 86400};  // in seconds
+// Replay ticks an address, and a token, may spend a minute (a bucket that
+// holds a minute's worth): four of the longest games a replay takes.
+inline constexpr CountOption kReplayTicksOption{"replay-ticks-per-minute", 20000000, 0, 2000000000};  // 0: no limit
+// Live games playing at once of one token, and started from one address.
+inline constexpr CountOption kLivePerPlayerOption{"live-games-per-player", 2, 1, 100000};
+// Spectators' streams open at once from one address.
+inline constexpr CountOption kSpectatorsPerAddressOption{"spectators-per-address", 20, 1, 1000000};
+// The lines the relay holds in memory for the spectators, all games together.
+inline constexpr CountOption kRelayMemoryOption{"relay-memory", 256, 1, 65536, " MiB"};  // in MiB
+
+// The KiB of recordings, as the server keeps them, stored a day (UTC) for
+// one player's token and for one address; 0: no limit.
+inline constexpr CountOption kPlayerKibOption{"kib-a-day-per-player", 2048, 0, 1000000};
+inline constexpr CountOption kAddressKibOption{"kib-a-day-per-address", 8192, 0, 1000000};
 
 // Every one, for the checks of the documents.
-inline constexpr CountOption kCountOptions[] = {kTimeoutOption,    kUploadsOption,    kVerifiersOption, kLiveGamesOption,
-                                                kSpectatorsOption, kLivePostsOption, kAbandonOption};
+inline constexpr CountOption kCountOptions[] = {
+    kTimeoutOption,     kUploadsOption,       kVerifiersOption,           kLiveGamesOption,  kSpectatorsOption,
+    kLivePostsOption,   kAbandonOption,       kReplayTicksOption,         kLivePerPlayerOption,
+    kSpectatorsPerAddressOption, kRelayMemoryOption, kPlayerKibOption, kAddressKibOption};
 
 // What is not an option: an ended live game's lines are kept this long.
 inline constexpr int kKeepEndedLiveSeconds = 86400;

@@ -39,6 +39,29 @@ void drawCatchingUp(long read, long lastRead) {
              false);
 }
 
+std::string livePlayerText(const platform::LiveSituation& situation) {
+    using Link = platform::LiveSituation::Link;
+    using protocol::LiveStatus;
+    switch (situation.link) {
+        case Link::Lost: return "The link to the server is lost: trying again...";
+        case Link::Late: return "The game is late: no news of the player's keys for a moment.";
+        case Link::Fine: break;
+    }
+    switch (situation.status) {
+        case LiveStatus::Paused: return "The player has paused the game.";
+        case LiveStatus::Help: return "The player is reading the help.";
+        case LiveStatus::Placing: return "The player is placing a unit.";
+        case LiveStatus::Away: return "The player is away: the game is held.";
+        case LiveStatus::Waiting: return "The player's game waits for a key.";
+        case LiveStatus::Playing: break;
+    }
+    return {};
+}
+
+void drawLivePlayer(const platform::LiveSituation& situation) {
+    if (const std::string text = livePlayerText(situation); !text.empty()) drawBottomLine(text);
+}
+
 std::vector<std::string> tooSmallLines(int cols, int rows, int rowsNeeded) {
     const std::string size = "Ten Lanes needs " + std::to_string(platform::kScreenCols) + " x " +
                              std::to_string(rowsNeeded) + "; this terminal is " + std::to_string(cols) +

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/program_screens.h"
+
 namespace screens {
 
 // Watching a recording, paused by the viewer.
@@ -16,6 +18,11 @@ void drawEndOfRecording();
 // Catching up with a recording, before the player takes over: how far it
 // has come, and how to stop it.
 void drawCatchingUp(long read, long lastRead);
+
+// Watching a game as it is played: what its player is doing (playing alone
+// says nothing), or the link's trouble, which comes first.
+std::string livePlayerText(const platform::LiveSituation& situation);
+void drawLivePlayer(const platform::LiveSituation& situation);
 
 // What the too-small notice says in a terminal of `cols` x `rows` where the
 // game needs `rowsNeeded` rows, broken into its lines between words where it

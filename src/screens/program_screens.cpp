@@ -16,6 +16,7 @@ platform::ProgramScreens programScreens(bool watching, std::string_view sharedAt
         .endOfRecording = drawEndOfRecording,
         .catchingUp = drawCatchingUp,
         .tooSmall = drawTooSmall,
+        .livePlayer = drawLivePlayer,
         .hint = hintLine(watching, sharedAt),
     };
 }

@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+#include <memory>
+
+#include "server/kept_recording.h"
+#include "server/player_name.h"
 #include "server/text.h"
 
 namespace server {
@@ -21,8 +25,30 @@ std::string utcTimestamp(std::time_t when) {
     return text;
 }
 
+std::vector<StorageBudget> budgetsFor(const StorageLimits& limits, const std::string& tokenHash,
+                                      const std::string& address) {
+    std::vector<StorageBudget> budgets;
+    if (limits.playerKibADay > 0) budgets.push_back({"token " + tokenHash, std::int64_t{limits.playerKibADay} * 1024});
+    if (limits.addressKibADay > 0 && !address.empty())
+        budgets.push_back({"address " + address, std::int64_t{limits.addressKibADay} * 1024});
+    return budgets;
+}
+
+void describePlayed(NewGame& g, GamePlayed played) {
+    const auto kept = std::make_shared<const GamePlayed>(std::move(played));
+    g.identity = kept->identity();
+    g.acts = static_cast<std::int64_t>(kept->acts.size());
+    if (const auto anchor = kept->anchor()) {
+        g.anchorLevel = anchor->level;
+        g.anchorHash = anchor->hash;
+    }
+    for (const Anchor& a : kept->anchorsWithin()) g.anchorsWithin.emplace_back(a.level, a.hash);
+    g.prefixes = [kept](const std::vector<std::int64_t>& counts) { return kept->prefixes(counts); };
+}
+
 GameEntry enterGame(Store& store, const std::string& name, const std::string& tokenHash,
-                    const std::string& recording, const Verdict& verdict, std::time_t now) {
+                    const std::string& recording, const Verdict& verdict, std::time_t now,
+                    std::optional<std::string> claimedSince, std::vector<StorageBudget> budgets) {
     GameEntry entry;
     if (!verdict.accepted) {
         entry.status = 422;
@@ -31,9 +57,13 @@ GameEntry enterGame(Store& store, const std::string& name, const std::string& to
     }
     NewGame g;
     g.name = name;
+    g.nameKey = nameKey(name);
     g.tokenHash = tokenHash;
     g.gameHash = verdict.gameHash;
-    g.recording = recording;
+    describePlayed(g, verdict.played());
+    g.claimedSince = std::move(claimedSince);
+    g.budgets = std::move(budgets);
+    g.recording = keptRecording(recording);
     g.waves = verdict.waves;
     g.seed = verdict.seed;
     g.submitted = utcTimestamp(now);
@@ -42,6 +72,22 @@ GameEntry enterGame(Store& store, const std::string& name, const std::string& to
     if (added.kind == AddResult::Kind::NameTaken) {
         entry.status = 403;
         entry.reason = "the name " + name + " belongs to another player";
+        return entry;
+    }
+    if (added.kind == AddResult::Kind::OverBudget) {
+        entry.status = 429;
+        entry.reason = std::string(added.overBudget.starts_with("address ") ? "your address has" : "you have") +
+                       " stored as many recordings today as the server keeps of one " +
+                       (added.overBudget.starts_with("address ") ? "address" : "player") +
+                       " in a day; try again after midnight UTC";
+        entry.retryAfter = static_cast<int>(86400 - now % 86400);
+        return entry;
+    }
+    if (added.kind == AddResult::Kind::ContinuesAnother || added.kind == AddResult::Kind::BeginsAnother) {
+        entry.status = 409;
+        entry.reason = std::string(added.kind == AddResult::Kind::ContinuesAnother ? "this game continues game "
+                                                                                      : "this game begins as game ") +
+                       std::to_string(added.game.id) + ", " + added.game.name + "'s: it is theirs";
         return entry;
     }
     entry.status = added.kind == AddResult::Kind::Added ? 201 : 200;

@@ -18,6 +18,9 @@
 #include "cli/whole_number.h"
 #include "protocol/limits.h"
 #include "server/live_relay.h"
+#include "server/metrics.h"
+#include "server/replay_queue.h"
+#include "server/request_log.h"
 #include "server/routes.h"
 #include "server/service.h"
 #include "server/text.h"
@@ -38,7 +41,7 @@ using asio::use_awaitable;
 // buffer for it, kept small so that a spectator that reads too slowly shows
 // as one soon.
 constexpr std::size_t kStreamWriteBytes = 64 * 1024;
-constexpr auto kKeepAliveEvery = std::chrono::seconds(15);
+constexpr auto kKeepAliveEvery = std::chrono::seconds(protocol::kStreamKeepAliveSeconds);
 constexpr int kStreamSendBuffer = 128 * 1024;
 
 constexpr const char* kContentSecurityPolicy =
@@ -50,32 +53,43 @@ struct Shared {
     Service& service;
     const ServerSettings& settings;
     asio::thread_pool& work;
-    asio::thread_pool& replays;
+    ReplayQueue& replays;
     LiveRelay& relay;
     asio::io_context& network;
-    std::atomic<int> replaysTaken{0};  // running and waiting
+    Metrics* metrics;  // none: nothing is counted
 };
 
-// A place among the replays running and waiting, taken before an upload's
-// body is read, so that the bodies held at once are bounded too; given back
-// whatever becomes of the upload.
-class ReplaySlot {
-public:
-    ReplaySlot(std::atomic<int>& taken, int limit) : taken_(taken) {
-        held_ = taken_.fetch_add(1) < limit;
-        if (!held_) taken_.fetch_sub(1);
-    }
-    ~ReplaySlot() {
-        if (held_) taken_.fetch_sub(1);
-    }
-    ReplaySlot(const ReplaySlot&) = delete;
-    ReplaySlot& operator=(const ReplaySlot&) = delete;
-    bool held() const { return held_; }
+// An answer counted, and when it refuses or fails, said on standard error
+// (for journald) with its reason.
+void answered(Shared& shared, const Route* route, std::string_view method, std::string_view target,
+              std::string_view address, const Response& response) {
+    if (shared.metrics) shared.metrics->answered(route, response.status);
+    if (response.status < 400) return;
+    const std::string line =
+        refusalLine(response.status, method, target, address, response.reason.empty() ? response.body : response.reason);
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+void answered(Shared& shared, const Routed& routed, const Request& request, const Response& response) {
+    answered(shared, routed.route, request.method, request.target, request.address, response);
+}
 
-private:
-    std::atomic<int>& taken_;
-    bool held_ = false;
-};
+// A replay in its child, its processor time counted, and a replay that
+// cannot be started remembered until one can (GET /healthz says so).
+Verdict replayCounted(Metrics* metrics, const std::string& recording) {
+    double cpuSeconds = 0;
+    Verdict verdict;
+    try {
+        verdict = verifyInChild(recording, &cpuSeconds);
+    } catch (const std::exception& e) {
+        if (metrics) metrics->replayFailed(e.what());
+        throw;
+    }
+    if (metrics) {
+        metrics->replayStarted();
+        metrics->replayed(cpuSeconds);
+    }
+    return verdict;
+}
 
 // `f()` on `pool`, its result (or exception) back on the coroutine's executor.
 template <class R, class F>
@@ -97,6 +111,43 @@ awaitable<R> offload(asio::thread_pool& pool, F f) {
     };
     co_return co_await asio::async_initiate<const asio::use_awaitable_t<>, void(std::exception_ptr, R)>(
         std::move(initiate), use_awaitable);
+}
+
+// A replay of `recording` in its turn among `key`'s (an address's, or a live
+// game's), its verdict back on the coroutine's executor.
+awaitable<Verdict> replayInTurn(Shared& shared, const std::string& key, const std::string& recording) {
+    ReplayQueue& queue = shared.replays;
+    auto initiate = [&queue, &key, &recording, metrics = shared.metrics](auto handler) {
+        // The queue's jobs are copied; the handler is not to be.
+        auto held = std::make_shared<decltype(handler)>(std::move(handler));
+        queue.run(key, [&recording, held, metrics] {
+            std::exception_ptr error;
+            Verdict verdict;
+            try {
+                verdict = replayCounted(metrics, recording);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            auto ex = asio::get_associated_executor(*held);
+            asio::post(ex, [held, error, verdict = std::move(verdict)]() mutable { (*held)(error, std::move(verdict)); });
+        });
+    };
+    co_return co_await asio::async_initiate<const asio::use_awaitable_t<>, void(std::exception_ptr, Verdict)>(
+        std::move(initiate), use_awaitable);
+}
+
+// A place among the replays, or the refusal that says why there is none.
+std::unique_ptr<ReplayQueue::Place> replayPlace(ReplayQueue& queue, const std::string& key,
+                                                std::optional<Response>& refused) {
+    ReplayQueue::Refused why = ReplayQueue::Refused::None;
+    auto place = queue.take(key, why);
+    if (why == ReplayQueue::Refused::AllTaken) refused = retryLater(503, "the server is busy replaying games", 5);
+    if (why == ReplayQueue::Refused::KeysTaken)
+        refused = retryLater(429,
+                             "your address has " + std::to_string(protocol::kMaxReplaysPerAddress) +
+                                 " games waiting for their replays, as many as it may",
+                             5);
+    return place;
 }
 
 template <class Body>
@@ -128,20 +179,6 @@ awaitable<bool> send(beast::tcp_stream& stream, Response r, unsigned version, bo
         co_await http::async_write(stream, res, asio::redirect_error(use_awaitable, ec));
     }
     co_return !ec;
-}
-
-std::string clientAddress(const http::request_parser<http::string_body>& parser, const std::string& peer,
-                          bool trustForwarded) {
-    if (!trustForwarded) return peer;
-    const auto& req = parser.get();
-    const auto it = req.find("X-Forwarded-For");
-    if (it == req.end()) return peer;
-    std::string_view list(it->value().data(), it->value().size());
-    const auto comma = list.rfind(',');
-    std::string_view last = comma == std::string_view::npos ? list : list.substr(comma + 1);
-    while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
-    while (!last.empty() && last.back() == ' ') last.remove_suffix(1);
-    return last.empty() || last.size() > 64 ? peer : std::string(last);
 }
 
 // The time a request has to arrive. Unlike the stream's own time-out, which
@@ -184,9 +221,13 @@ void logError(const char* what, const std::exception& e) {
 // its end, or nothing when the replays are all taken (the player sends its
 // end again later, or the sweep replays it).
 awaitable<std::optional<Response>> endLiveGame(Shared& shared, std::string id, std::string recording) {
-    ReplaySlot slot(shared.replaysTaken, shared.settings.verifiers + shared.settings.queuedReplays);
-    if (!slot.held()) co_return std::nullopt;
-    const Verdict verdict = co_await offload<Verdict>(shared.replays, [&] { return verifyInChild(recording); });
+    // Each live game waits in a line of its own: the player's address is
+    // not known to the sweep that may replay it.
+    const std::string key = "live " + id;
+    std::optional<Response> refused;
+    const auto place = replayPlace(shared.replays, key, refused);
+    if (!place) co_return std::nullopt;
+    const Verdict verdict = co_await replayInTurn(shared, key, recording);
     LiveAnswer ended = co_await offload<LiveAnswer>(shared.work, [&] {
         LiveAnswer a = shared.service.live().finish(id, recording, verdict);
         if (a.news) shared.relay.advance(*a.news);
@@ -230,8 +271,10 @@ struct StreamWaker {
 
 // GET /api/live/ID: the game's lines as Server-Sent Events, from after line
 // `after`, as they come, until its end.
-awaitable<void> streamLiveGame(beast::tcp_stream& stream, Shared& shared, const std::string& id,
-                               std::int64_t after, unsigned version) {
+awaitable<void> streamLiveGame(beast::tcp_stream& stream, Shared& shared, const Routed& routed,
+                               const Request& request, std::int64_t after, unsigned version) {
+    const std::string& id = routed.match.rest;
+    const std::string& address = request.address;
     const ServerSettings& settings = shared.settings;
     auto waker = std::make_shared<StreamWaker>(stream.get_executor());
     LiveRelay::Wake wake = [weak = std::weak_ptr<StreamWaker>(waker)](bool drop) {
@@ -239,26 +282,33 @@ awaitable<void> streamLiveGame(beast::tcp_stream& stream, Shared& shared, const 
     };
     std::pair<LiveRelay::Joined, std::shared_ptr<LiveRelay::Spectator>> joining;
     bool failed = false;
+    std::string failure;
     try {
         joining = co_await offload<std::pair<LiveRelay::Joined, std::shared_ptr<LiveRelay::Spectator>>>(
-            shared.work, [&] { return shared.relay.join(id, after, wake); });
+            shared.work, [&] { return shared.relay.join(id, after, wake, address); });
     } catch (const std::exception& e) {
-        logError(("live game " + id).c_str(), e);
         failed = true;
-    }
-    if (failed) {
-        co_await send(stream, errorResponse(500, "the server failed to answer; try again later"), version, false,
-                      false, settings);
-        co_return;
+        failure = std::string("failed: ") + e.what();
     }
     const auto& [joined, spectator] = joining;
-    if (joined == LiveRelay::Joined::NoSuchGame) {
-        co_await send(stream, errorResponse(404, "no such live game"), version, false, false, settings);
-        co_return;
-    }
-    if (joined == LiveRelay::Joined::Full) {
-        co_await send(stream, retryLater(503, "the server has as many spectators as it will; try again soon", 10),
-                      version, false, false, settings);
+    if (failed || joined != LiveRelay::Joined::Watching) {
+        Response refusal;
+        if (failed) {
+            // Said once, in the request's line of the log.
+            refusal = errorResponse(500, "the server failed to answer; try again later");
+            refusal.reason = failure;
+        } else if (joined == LiveRelay::Joined::NoSuchGame) {
+            refusal = errorResponse(404, "no such live game");
+        } else if (joined == LiveRelay::Joined::AddressFull) {
+            refusal = retryLater(429,
+                                 "your address has " + std::to_string(settings.spectatorsPerAddress) +
+                                     " streams of live games open, as many as it may",
+                                 10, "close one, or try again");
+        } else {
+            refusal = retryLater(503, "the server has as many spectators as it will", 10);
+        }
+        answered(shared, routed, request, refusal);
+        co_await send(stream, std::move(refusal), version, false, false, settings);
         co_return;
     }
     waker->stream = &stream;
@@ -281,6 +331,7 @@ awaitable<void> streamLiveGame(beast::tcp_stream& stream, Shared& shared, const 
     // A proxy that holds answers back until they are whole would hold this
     // one for ever.
     head.headers.emplace_back("X-Accel-Buffering", "no");
+    answered(shared, routed, request, head);
     http::response<http::empty_body> res{http::status::ok, version};
     setCommonFields(res, head);
     // The stream ends when the connection does.
@@ -319,7 +370,7 @@ awaitable<void> streamLiveGame(beast::tcp_stream& stream, Shared& shared, const 
 
 // The request's line and headers as the service sees them.
 Request requestOf(const http::request_parser<http::string_body>& parser, const std::string& peer,
-                  bool trustForwarded) {
+                  const std::vector<AddressRange>& trustedProxies) {
     const auto& head = parser.get();
     Request request;
     request.method = std::string(head.method_string());
@@ -329,7 +380,16 @@ Request requestOf(const http::request_parser<http::string_body>& parser, const s
     if (auto it = head.find(http::field::if_none_match); it != head.end())
         request.ifNoneMatch = std::string(it->value());
     if (auto it = head.find("Last-Event-ID"); it != head.end()) request.lastEventId = std::string(it->value());
-    request.address = clientAddress(parser, peer, trustForwarded);
+    if (auto it = head.find("X-Former-Token"); it != head.end()) request.formerToken = std::string(it->value());
+    // Every X-Forwarded-For in order, as one list: a proxy may add its entry
+    // as a header of its own after the client's.
+    std::string forwarded;
+    const auto [first, last] = head.equal_range("X-Forwarded-For");
+    for (auto it = first; it != last; ++it) {
+        if (!forwarded.empty()) forwarded += ',';
+        forwarded.append(it->value().data(), it->value().size());
+    }
+    request.address = clientAddress(peer, forwarded, trustedProxies);
     return request;
 }
 
@@ -337,7 +397,7 @@ Request requestOf(const http::request_parser<http::string_body>& parser, const s
 // among the replays.
 struct Admitted {
     std::optional<NamedPlayer> player;
-    std::optional<ReplaySlot> slot;
+    std::unique_ptr<ReplayQueue::Place> place;
 };
 
 // The refusal of a request its route's admission does not let in; nothing
@@ -352,8 +412,9 @@ std::optional<Response> admit(Shared& shared, const Routed& routed, const Reques
     if (auto* refused = std::get_if<Response>(&player)) return std::move(*refused);
     admitted.player = std::get<NamedPlayer>(std::move(player));
     if (routed.route->admission == Admission::Upload) {
-        admitted.slot.emplace(shared.replaysTaken, shared.settings.verifiers + shared.settings.queuedReplays);
-        if (!admitted.slot->held()) return retryLater(503, "the server is busy replaying games; try again soon", 5);
+        std::optional<Response> refused;
+        admitted.place = replayPlace(shared.replays, request.address, refused);
+        if (refused) return refused;
     }
     return std::nullopt;
 }
@@ -366,9 +427,8 @@ awaitable<Response> serve(Shared& shared, const Routed& routed, const Request& r
     try {
         switch (routed.route ? routed.route->way : Way::Answer) {
             case Way::Upload: {
-                const Verdict verdict =
-                    co_await offload<Verdict>(shared.replays, [&] { return verifyInChild(request.body); });
-                admitted.slot.reset();
+                const Verdict verdict = co_await replayInTurn(shared, request.address, request.body);
+                admitted.place.reset();
                 response = co_await offload<Response>(
                     shared.work, [&] { return shared.service.store(*admitted.player, request.body, verdict); });
                 break;
@@ -392,7 +452,7 @@ awaitable<Response> serve(Shared& shared, const Routed& routed, const Request& r
                     auto ended = co_await endLiveGame(shared, added.id, std::move(*added.replay));
                     // The lines are held: the end sent again later is answered.
                     response = ended ? std::move(*ended)
-                                     : retryLater(503, "the server is busy replaying games; send the end again soon", 5);
+                                     : retryLater(503, "the server is busy replaying games", 5, "send the end again");
                 }
                 break;
             }
@@ -406,8 +466,9 @@ awaitable<Response> serve(Shared& shared, const Routed& routed, const Request& r
                 break;
         }
     } catch (const std::exception& e) {
-        logError(request.target.c_str(), e);
+        // Said once, in the request's line of the log (answered()).
         response = errorResponse(500, "the server failed to answer; try again later");
+        response.reason = std::string("failed: ") + e.what();
     }
     co_return response;
 }
@@ -431,19 +492,22 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
         ReadDeadline deadline(stream, settings.timeoutSeconds);
         co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
         if (ec) {
+            std::optional<Response> refusal;
             if (ec == http::error::header_limit)
-                co_await send(stream, errorResponse(431, "the request line and headers are too large"), 11, false,
-                              false, settings);
+                refusal = errorResponse(431, "the request line and headers are too large");
             else if (deadline.expired() && parser.got_some())
-                co_await send(stream, errorResponse(408, "the request took too long to arrive"), 11, false, false,
-                              settings);
+                refusal = errorResponse(408, "the request took too long to arrive");
             else if (ec.category() == beast::error_code(http::error::bad_target).category() &&
                      ec != http::error::end_of_stream && ec != http::error::partial_message)
-                co_await send(stream, errorResponse(400, "the request cannot be read"), 11, false, false, settings);
+                refusal = errorResponse(400, "the request cannot be read");
+            if (refusal) {
+                answered(shared, nullptr, "-", "-", peer, *refusal);
+                co_await send(stream, std::move(*refusal), 11, false, false, settings);
+            }
             break;
         }
         const auto& head = parser.get();
-        Request request = requestOf(parser, peer, settings.trustForwarded);
+        Request request = requestOf(parser, peer, settings.trustedProxies);
         const unsigned version = head.version();
         const bool isHead = head.method() == http::verb::head;
 
@@ -454,12 +518,15 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
         // connection ends with the answer.
         Admitted admitted;
         if (auto refused = admit(shared, routed, request, admitted)) {
+            answered(shared, routed, request, *refused);
             co_await send(stream, std::move(*refused), version, false, false, settings);
             break;
         }
         const std::size_t bodyLimit = bodyLimitOf(routed).bytes;
         if (parser.content_length() && *parser.content_length() > bodyLimit) {
-            co_await send(stream, errorResponse(413, tooLargeWords(routed)), version, false, false, settings);
+            Response refusal = errorResponse(413, tooLargeWords(routed));
+            answered(shared, routed, request, refusal);
+            co_await send(stream, std::move(refusal), version, false, false, settings);
             break;
         }
         parser.body_limit(bodyLimit);
@@ -475,12 +542,16 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
         if (!parser.is_done())
             co_await http::async_read(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
         if (ec == http::error::body_limit) {
-            co_await send(stream, errorResponse(413, tooLargeWords(routed)), version, false, false, settings);
+            Response refusal = errorResponse(413, tooLargeWords(routed));
+            answered(shared, routed, request, refusal);
+            co_await send(stream, std::move(refusal), version, false, false, settings);
             break;
         }
-        if (deadline.expired())
-            co_await send(stream, errorResponse(408, "the request took too long to arrive"), version, false, false,
-                          settings);
+        if (deadline.expired()) {
+            Response refusal = errorResponse(408, "the request took too long to arrive");
+            answered(shared, routed, request, refusal);
+            co_await send(stream, std::move(refusal), version, false, false, settings);
+        }
         if (ec) break;
         deadline.stop();
         const bool keepAlive = parser.get().keep_alive();
@@ -491,17 +562,19 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
             if (!request.lastEventId.empty()) {
                 const auto n = cli::parseWholeNumber(request.lastEventId, kMaxJsonInteger);
                 if (!n) {
-                    co_await send(stream, errorResponse(400, "Last-Event-ID is not a line number"), version, false,
-                                  false, settings);
+                    Response refusal = errorResponse(400, "Last-Event-ID is not a line number");
+                    answered(shared, routed, request, refusal);
+                    co_await send(stream, std::move(refusal), version, false, false, settings);
                     break;
                 }
                 after = static_cast<std::int64_t>(*n);
             }
-            co_await streamLiveGame(stream, shared, routed.match.rest, after, version);
+            co_await streamLiveGame(stream, shared, routed, request, after, version);
             break;
         }
 
         Response response = co_await serve(shared, routed, request, admitted);
+        answered(shared, routed, request, response);
         if (!co_await send(stream, std::move(response), version, keepAlive, isHead, settings) || !keepAlive) break;
         // An idle connection keeps no upload's worth of buffer.
         if (buffer.size() == 0 && buffer.capacity() > 64 * 1024) buffer.shrink_to_fit();
@@ -531,6 +604,18 @@ awaitable<void> sweepLiveGames(Shared& shared) {
     }
 }
 
+// Names held from before names were keyed get their keys, a thousand to a
+// transaction, on the work pool between the requests' calls: a store of a
+// million names is done in a minute or so, and the server answers meanwhile.
+awaitable<void> keyOldNames(Shared& shared) {
+    try {
+        while (co_await offload<int>(shared.work, [&] { return shared.service.keyOldNames(1000); }) > 0) {
+        }
+    } catch (const std::exception& e) {
+        logError("keying the names held", e);
+    }
+}
+
 awaitable<void> listen(asio::io_context& network, tcp::acceptor& acceptor, Shared& shared) {
     for (;;) {
         beast::error_code ec;
@@ -553,13 +638,26 @@ awaitable<void> listen(asio::io_context& network, tcp::acceptor& acceptor, Share
 
 int serve(Service& service, const ServerSettings& settings) {
     asio::thread_pool work(static_cast<std::size_t>(settings.workThreads));
-    asio::thread_pool replays(static_cast<std::size_t>(settings.verifiers));
+    ReplayQueue replays(settings.verifiers, settings.verifiers + settings.queuedReplays, protocol::kMaxReplaysPerAddress);
     // Before the network, which its spectators' connections leave as they go.
     LiveRelay relay([&service](const std::string& id, std::int64_t after) { return service.live().since(id, after); },
                     [&work](std::function<void()> call) { asio::post(work, std::move(call)); },
-                    RelayLimits{settings.watchedGames, settings.spectators});
+                    RelayLimits{settings.watchedGames, settings.spectators, settings.spectatorsPerAddress,
+                                static_cast<std::size_t>(settings.relayMemoryMiB) << 20});
     asio::io_context network(settings.networkThreads);
-    Shared shared{service, settings, work, replays, relay, network};
+    Shared shared{service, settings, work, replays, relay, network, service.monitored()};
+    if (shared.metrics)
+        shared.metrics->gauges = [&replays, &relay] {
+            MetricsGauges g;
+            const ReplayQueue::Taken taken = replays.taken();
+            g.replayQueue = taken.taken;
+            g.replayQueueLimit = taken.places;
+            g.spectators = static_cast<std::int64_t>(relay.spectators());
+            const LiveRelay::Held held = relay.held();
+            g.relayGames = static_cast<std::int64_t>(held.games);
+            g.relayBytes = static_cast<std::int64_t>(held.bytes);
+            return g;
+        };
 
     tcp::acceptor acceptor(network);
     try {
@@ -582,6 +680,7 @@ int serve(Service& service, const ServerSettings& settings) {
     signals.async_wait([&](const beast::error_code&, int) { network.stop(); });
     asio::co_spawn(network, listen(network, acceptor, shared), asio::detached);
     asio::co_spawn(asio::make_strand(network), sweepLiveGames(shared), asio::detached);
+    asio::co_spawn(asio::make_strand(network), keyOldNames(shared), asio::detached);
     // Other processes' news of live games, where there are others.
     std::unique_ptr<LiveListener> listener = service.live().listen(
         [&relay](const std::string& payload) { relay.heard(payload); }, [&relay] { relay.resync(); });
@@ -592,7 +691,7 @@ int serve(Service& service, const ServerSettings& settings) {
     for (auto& t : threads) t.join();
     listener.reset();
     work.join();
-    replays.join();
+    if (shared.metrics) shared.metrics->gauges = nullptr;
     return 0;
 }
 

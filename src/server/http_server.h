@@ -10,8 +10,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "protocol/server_defaults.h"
+#include "server/forwarded.h"
 
 namespace server {
 
@@ -25,8 +27,10 @@ struct ServerSettings {
     int queuedReplays = 4;   // replays waiting beyond those; more: 503
     int workThreads = 4;     // the store's calls
     int networkThreads = 1;
-    bool trustForwarded = false;
+    std::vector<AddressRange> trustedProxies;  // whose X-Forwarded-For is believed
     int spectators = protocol::kSpectatorsOption.byDefault;  // live games' spectators at once
+    int spectatorsPerAddress = protocol::kSpectatorsPerAddressOption.byDefault;  // of those, from one address
+    int relayMemoryMiB = protocol::kRelayMemoryOption.byDefault;  // the lines held for them, all games together
     // Live games held in memory for them at once: twice the games played.
     int watchedGames = 2 * protocol::kLiveGamesOption.byDefault;
 };

@@ -14,6 +14,9 @@ struct Request {
     std::string authorization;
     std::string ifNoneMatch;
     std::string lastEventId;  // a stream's spectator coming back
+    // X-Former-Token: the token a player sent before tokens were per
+    // server, whose names go to the one in `authorization`.
+    std::string formerToken;
     std::string address;  // the client's, as the rate limit counts it
     std::string body;
 };
@@ -23,6 +26,7 @@ struct Response {
     std::string contentType;
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;  // beyond the type and the security ones
+    std::string reason;  // an error's words, for the server's log
 };
 
 // A JSON answer: the body and a line end, revalidated before it is used again.
@@ -30,6 +34,8 @@ Response jsonResponse(int status, std::string body);
 // {"status":N,"error":"..."} and a line end, as every error is answered.
 Response errorResponse(int status, std::string_view message);
 // The same with a Retry-After of `seconds`.
-Response retryLater(int status, std::string_view message, int seconds);
+// `what` went wrong for now: its words end with when to try again, as its
+// Retry-After header says it ("...; try again in 5 seconds").
+Response retryLater(int status, std::string_view what, int seconds, std::string_view again = "try again");
 
 }  // namespace server

@@ -1,3 +1,4 @@
+#include "server/player_name.h"
 #include "server/live_games.h"
 
 #include <openssl/rand.h>
@@ -9,6 +10,7 @@
 #include "key_files/key_script.h"
 #include "protocol/hex.h"
 #include "protocol/limits.h"
+#include "protocol/live_status.h"
 #include "server/game_entry.h"
 #include "server/named_player.h"
 #include "server/sha256.h"
@@ -108,11 +110,15 @@ Response tooLarge() {
 
 }  // namespace
 
-LiveGames::LiveGames(Store& store, const LiveSettings& settings)
-    : store_(store), settings_(settings), starts_(settings.startsPerMinute), posts_(settings.postsPerMinute) {}
+LiveGames::LiveGames(Store& store, const LiveSettings& settings, ReplayBudget* budget)
+    : store_(store),
+      settings_(settings),
+      starts_(settings.startsPerMinute),
+      posts_(settings.postsPerMinute),
+      budget_(budget) {}
 
 std::variant<LiveStarter, Response> LiveGames::admitStart(const Request& request) {
-    return admitPlayer(request, starts_, "too many live games started from your address; try again later");
+    return admitPlayer(request, starts_, "too many live games started from your address", budget_);
 }
 
 LiveAnswer LiveGames::start(const LiveStarter& starter, const std::string& body) {
@@ -136,7 +142,9 @@ LiveAnswer LiveGames::start(const LiveStarter& starter, const std::string& body)
     LiveRow row;
     row.id = newLiveId();
     row.name = starter.name;
+    row.nameKey = nameKey(starter.name);
     row.tokenHash = starter.tokenHash;
+    row.address = starter.address;
     row.seed = *sofar.seed;
     row.started = utcTimestamp(now);
     row.startedAt = row.heardAt = now;
@@ -145,12 +153,24 @@ LiveAnswer LiveGames::start(const LiveStarter& starter, const std::string& body)
     row.lastCheck = sofar.lastCheck;
     row.lastKeyRead = sofar.lastKeyRead;
     row.state = sofar.ended ? LiveState::Ending : LiveState::Playing;
-    switch (store_.startLive(row, lines, settings_.maxGames)) {
+    if (!starter.formerTokenHash.empty()) store_.moveToken(starter.formerTokenHash, starter.tokenHash);
+    const LiveCaps caps(settings_.maxGames, settings_.gamesPerPlayer, settings_.gamesPerPlayer);
+    switch (store_.startLive(row, lines, caps)) {
         case LiveStart::NameTaken:
             answer.response = errorResponse(403, "the name " + starter.name + " belongs to another player");
             return answer;
         case LiveStart::Full:
-            answer.response = retryLater(503, "the server holds as many live games as it will; try again later", 60);
+            answer.response = retryLater(503, "the server holds as many live games as it will", 60);
+            return answer;
+        case LiveStart::TokenFull:
+            answer.response = retryLater(
+                429, "your token has " + std::to_string(caps.perToken) + " live games playing, as many as it may", 60,
+                "end one, or try again");
+            return answer;
+        case LiveStart::AddressFull:
+            answer.response = retryLater(
+                429, "your address has " + std::to_string(caps.perAddress) + " live games playing, as many as it may",
+                60, "end one, or try again");
             return answer;
         case LiveStart::Started: break;
     }
@@ -187,6 +207,11 @@ LiveAnswer LiveGames::append(const Request& request) {
         }
         reads = static_cast<std::int64_t>(*n);
     }
+    // What the player is doing: a word this server does not know is not
+    // passed on (only the server's own words reach a spectator).
+    std::string status;
+    if (const auto w = params->find("status"); w != params->end() && protocol::liveStatusNamed(w->second))
+        status = w->second;
     const auto token = bearerToken(request.authorization);
     if (!token) {
         answer.response =
@@ -206,7 +231,7 @@ LiveAnswer LiveGames::append(const Request& request) {
     const auto& lines = std::get<std::vector<std::string>>(split);
     int retryAfter = 0;
     if (!posts_.allow(request.address, retryAfter)) {
-        answer.response = retryLater(429, "too many lines sent from your address; try again later", retryAfter);
+        answer.response = retryLater(429, "too many lines sent from your address", retryAfter);
         return answer;
     }
 
@@ -277,8 +302,8 @@ LiveAnswer LiveGames::append(const Request& request) {
             heldLines = row.lines;
         }
         answer.response = jsonResponse(200, "{\"confirmed\":" + std::to_string(row.lines) + "}");
-        if (!added.empty() || row.reads != readsBefore)
-            answer.news = LiveNews{id, before + 1, added, row.lines, row.reads, {}};
+        if (!added.empty() || row.reads != readsBefore || !status.empty())
+            answer.news = LiveNews{id, before + 1, added, row.lines, row.reads, {}, status};
         return true;
     });
     if (!found) {
@@ -287,7 +312,43 @@ LiveAnswer LiveGames::append(const Request& request) {
         answer.response = errorResponse(404, "no such live game");
     }
     if (answer.replay) answer.replay = wholeRecording(id, heldLines);
+    if (found && answer.news && !status.empty()) keepStatus(id, status);
     return answer;
+}
+
+std::optional<LiveRow> LiveGames::playedBy(const GamePlayed& played, const std::string& tokenHash) {
+    if (static_cast<std::int64_t>(played.acts.size()) < kMinClaimedActs) return std::nullopt;
+    // The lines a player's opening is looked for in: enough for any opening,
+    // and bounded.
+    constexpr std::int64_t kOpeningLines = 4096;
+    for (const LiveRow& r : store_.playingLive(protocol::kMaxLiveListed)) {
+        if (r.seed != played.seed || r.tokenHash == tokenHash) continue;
+        const key_files::KeyScript script =
+            key_files::parseKeyScript(joinedLines(store_.liveLines(r.id, 0, std::min(r.lines, kOpeningLines))));
+        std::vector<long> reads;
+        for (const auto& e : script.events) reads.push_back(e.read);
+        std::sort(reads.begin(), reads.end());
+        bool all = true;
+        for (std::int64_t i = 0; i < kMinClaimedActs && all; ++i)
+            all = std::binary_search(reads.begin(), reads.end(), static_cast<long>(played.acts[i].read));
+        if (all) return r;
+    }
+    return std::nullopt;
+}
+
+void LiveGames::keepStatus(const std::string& id, const std::string& status) {
+    std::lock_guard lock(statusMutex_);
+    // Bounded as the games are: a server that holds as many as it will
+    // forgets what the players said rather than grow.
+    if (!statuses_.contains(id) && statuses_.size() >= static_cast<std::size_t>(std::max(settings_.maxGames, 1)) * 2)
+        statuses_.clear();
+    statuses_[id] = status;
+}
+
+std::string LiveGames::statusOf(const std::string& id) {
+    std::lock_guard lock(statusMutex_);
+    const auto it = statuses_.find(id);
+    return it == statuses_.end() ? std::string() : it->second;
 }
 
 LiveAnswer LiveGames::finish(const std::string& id, const std::string& recording, const Verdict& verdict) {
@@ -303,7 +364,12 @@ LiveAnswer LiveGames::finish(const std::string& id, const std::string& recording
         return answer;
     }
     const std::time_t now = this->now();
-    const GameEntry entry = enterGame(store_, row->name, row->tokenHash, recording, verdict, now);
+    // The end's replay is its token's (its address is not kept), and so is
+    // its storage: a live game's end may come from another address than its
+    // start.
+    if (budget_) budget_->charge("", row->tokenHash, verdict.ticks);
+    const GameEntry entry = enterGame(store_, row->name, row->tokenHash, recording, verdict, now, row->started,
+                                      budgetsFor(settings_.storage, row->tokenHash, ""));
     std::string said = "{\"confirmed\":" + std::to_string(row->lines) + ",\"ended\":true,";
     said += entry.stored() ? "\"game\":" + entry.json : "\"refused\":" + jsonString(entry.reason);
     said += "}";
@@ -323,7 +389,11 @@ LiveAnswer LiveGames::finish(const std::string& id, const std::string& recording
         return first;
     });
     answer.response = over.state == LiveState::Abandoned ? abandonedGone() : jsonResponse(200, over.answer);
-    if (isOver(over.state)) answer.news = LiveNews{id, over.lines + 1, {}, over.lines, over.reads, endEvent(over)};
+    if (isOver(over.state)) {
+        std::lock_guard lock(statusMutex_);
+        statuses_.erase(id);
+    }
+    if (isOver(over.state)) answer.news = LiveNews{id, over.lines + 1, {}, over.lines, over.reads, endEvent(over), {}};
     return answer;
 }
 
@@ -354,6 +424,7 @@ std::optional<LiveNews> LiveGames::since(const std::string& id, std::int64_t aft
     news.lines = store_.liveLines(id, after, row->lines);
     news.total = after + static_cast<std::int64_t>(news.lines.size());
     news.reads = row->reads;
+    news.status = statusOf(id);
     if (news.total == row->lines) news.end = endEvent(*row);
     return news;
 }
@@ -369,7 +440,11 @@ LiveGames::Sweep LiveGames::sweep() {
             if (row.state == LiveState::Playing && row.heardAt < abandonBefore) {
                 row.state = LiveState::Abandoned;
                 row.endedAt = now;
-                sweep.abandoned.push_back(LiveNews{id, row.lines + 1, {}, row.lines, row.reads, endEvent(row)});
+                {
+                    std::lock_guard lock(statusMutex_);
+                    statuses_.erase(id);
+                }
+                sweep.abandoned.push_back(LiveNews{id, row.lines + 1, {}, row.lines, row.reads, endEvent(row), {}});
                 return true;
             }
             if (row.state == LiveState::Ending && row.heardAt < replayBefore) {

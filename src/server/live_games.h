@@ -1,7 +1,7 @@
 // Games shared while they are played (their rows of routes.h):
 //
 //   POST /api/live?name=NAME          the recording's first lines; Authorization: Bearer TOKEN
-//   POST /api/live/ID?from=K[&reads=R] lines K, K+1, ... (or none: the reads alone)
+//   POST /api/live/ID?from=K[&reads=R][&status=WORD] lines K, K+1, ... (or none: the reads alone)
 //   GET  /api/live                    the games being played, as JSON
 //
 // Each line is checked as the next of a recording, by the recording's own
@@ -16,14 +16,17 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "protocol/limits.h"
 #include "protocol/server_defaults.h"
+#include "server/game_entry.h"
 #include "server/http_types.h"
 #include "server/named_player.h"
 #include "server/rate_limit.h"
@@ -40,8 +43,10 @@ struct LiveSettings {
     int startsPerMinute = protocol::kUploadsOption.byDefault;   // from one address; 0: no limit
     int postsPerMinute = protocol::kLivePostsOption.byDefault;  // lines sent, from one address; 0: no limit
     int maxGames = protocol::kLiveGamesOption.byDefault;        // playing (or waiting for their replay) at once
+    int gamesPerPlayer = protocol::kLivePerPlayerOption.byDefault;  // of those, one token's, and one address's
     int abandonSeconds = protocol::kAbandonOption.byDefault;    // a game not heard from for this long is abandoned
     int keepSeconds = protocol::kKeepEndedLiveSeconds;          // an ended game's lines are kept this long
+    StorageLimits storage;                                      // what its replayed game is stored within
 };
 
 // What has changed in a live game, for the spectators who watch it.
@@ -52,6 +57,9 @@ struct LiveNews {
     std::int64_t total = 0;          // the lines held, these included
     std::int64_t reads = 0;          // the player's reads once those lines are held
     std::string end;                 // the end event's data once the game is over
+    // What the player said it is doing with the lines (protocol/live_status.h);
+    // empty when it said nothing. Held by the relay alone, never in the store.
+    std::string status;
 };
 
 // An answer, and what comes with it.
@@ -69,7 +77,9 @@ using LiveStarter = NamedPlayer;
 
 class LiveGames {
 public:
-    LiveGames(Store& store, const LiveSettings& settings);
+    // `budget`: the replay ticks a start needs left, and an end's replay
+    // spends (none: no bound).
+    LiveGames(Store& store, const LiveSettings& settings, ReplayBudget* budget = nullptr);
 
     std::variant<LiveStarter, Response> admitStart(const Request& request);
     LiveAnswer start(const LiveStarter& starter, const std::string& body);
@@ -80,6 +90,13 @@ public:
 
     Response list();
     bool exists(const std::string& id);
+
+    // A game being played by another token whose opening `game` is a copy
+    // of: one of the same seed with a key line at the read of each of
+    // game's first kMinClaimedActs acts (a player's reads are numbered as
+    // the game makes them). A shared game is its player's from its first
+    // line: a spectator's upload of its lines is refused while it is played.
+    std::optional<LiveRow> playedBy(const GamePlayed& game, const std::string& tokenHash);
 
     // The lines after `after`, and the reads and end as they stand with them;
     // nothing for a game the store does not have.
@@ -99,17 +116,27 @@ public:
 
     // How often sweep() is called.
     int sweepSeconds() const;
+    // The games playing (or waiting for their replay) at once, at most.
+    int maxGames() const { return settings_.maxGames; }
 
     // The clock, for tests; the real one by default.
     std::function<std::time_t()> now = [] { return std::time(nullptr); };
 
 private:
     std::string wholeRecording(const std::string& id, std::int64_t lines);
+    void keepStatus(const std::string& id, const std::string& status);
+    std::string statusOf(const std::string& id);
 
     Store& store_;
     LiveSettings settings_;
     RateLimit starts_;
     RateLimit posts_;
+    ReplayBudget* budget_;
+    // What each game's player last said it does, for a spectator who comes
+    // later: in this process's memory alone (it is no line of the game's),
+    // for the games it takes lines of, as many as it holds at most.
+    std::mutex statusMutex_;
+    std::unordered_map<std::string, std::string> statuses_;
 };
 
 }  // namespace server

@@ -18,7 +18,10 @@ struct LiveRelay::Game {
     std::vector<std::uint32_t> ends;
     std::int64_t reads = 0;
     std::string end;  // the end event's data once the game is over
+    std::string status;  // what its player last said it does; empty: nothing said
     bool fetching = false, fetchAgain = false;
+    // Let go by the relay: its bytes no longer count, and it takes no more.
+    bool released = false;
     std::vector<Spectator*> spectators;
 
     std::int64_t held() const { return static_cast<std::int64_t>(ends.size()); }
@@ -27,11 +30,13 @@ struct LiveRelay::Game {
 
 struct LiveRelay::Spectator {
     std::shared_ptr<Game> game;
+    std::string address;
     Wake wake;
     std::int64_t sent = 0;        // the lines through this one are sent
     std::int64_t joinedHeld = 0;  // the lines held when it came: sent at once, from memory shared by all
     std::int64_t readsSent = 0;
     Clock::time_point readsAt{};
+    std::string statusSent;
     bool dropped = false;
 };
 
@@ -40,9 +45,11 @@ LiveRelay::LiveRelay(Fetch fetch, Post post, RelayLimits limits)
 
 std::pair<LiveRelay::Joined, std::shared_ptr<LiveRelay::Spectator>> LiveRelay::join(const std::string& id,
                                                                                      std::int64_t after,
-                                                                                     Wake wake) {
+                                                                                     Wake wake,
+                                                                                     const std::string& address) {
     auto spectator = std::make_shared<Spectator>();
     spectator->wake = std::move(wake);
+    spectator->address = address;
     const auto attach = [&](const std::shared_ptr<Game>& game) {
         std::lock_guard lock(game->mutex);
         spectator->game = game;
@@ -52,10 +59,16 @@ std::pair<LiveRelay::Joined, std::shared_ptr<LiveRelay::Spectator>> LiveRelay::j
         spectator->joinedHeld = game->held();
         game->spectators.push_back(spectator.get());
         ++spectators_;
+        ++byAddress_[address];
+    };
+    const auto addressFull = [&] {
+        const auto it = byAddress_.find(address);
+        return it != byAddress_.end() && it->second >= limits_.spectatorsPerAddress;
     };
     {
         std::lock_guard lock(mutex_);
         if (spectators_ >= static_cast<std::size_t>(limits_.spectators)) return {Joined::Full, nullptr};
+        if (addressFull()) return {Joined::AddressFull, nullptr};
         if (auto it = games_.find(id); it != games_.end()) {
             attach(it->second);
             return {Joined::Watching, spectator};
@@ -64,11 +77,15 @@ std::pair<LiveRelay::Joined, std::shared_ptr<LiveRelay::Spectator>> LiveRelay::j
     }
     const std::optional<LiveNews> first = fetch_(id, 0);
     if (!first) return {Joined::NoSuchGame, nullptr};
+    std::size_t firstBytes = 0;
+    for (const std::string& line : first->lines) firstBytes += line.size() + 1;
     std::shared_ptr<Game> game;
     bool fresh = false;
     {
         std::lock_guard lock(mutex_);
         if (spectators_ >= static_cast<std::size_t>(limits_.spectators)) return {Joined::Full, nullptr};
+        if (addressFull()) return {Joined::AddressFull, nullptr};
+        if (!games_.contains(id) && heldBytes_ + firstBytes > limits_.bytes) return {Joined::Full, nullptr};
         // Another spectator may have brought a game in meanwhile.
         if (!games_.contains(id) && games_.size() >= static_cast<std::size_t>(limits_.games))
             return {Joined::Full, nullptr};
@@ -102,9 +119,16 @@ void LiveRelay::leave(const std::shared_ptr<Spectator>& spectator) {
         empty = list.empty();
     }
     --spectators_;
+    if (auto it = byAddress_.find(spectator->address); it != byAddress_.end() && --it->second <= 0)
+        byAddress_.erase(it);
     // A game nobody here watches is not held: its lines are in the store.
     if (empty)
-        if (auto it = games_.find(game->id); it != games_.end() && it->second == game) games_.erase(it);
+        if (auto it = games_.find(game->id); it != games_.end() && it->second == game) {
+            games_.erase(it);
+            std::lock_guard gameLock(game->mutex);
+            heldBytes_ -= game->text.size();
+            game->released = true;
+        }
 }
 
 LiveRelay::Next LiveRelay::take(Spectator& s, std::string& out, std::size_t budget, Clock::time_point now) {
@@ -132,6 +156,13 @@ LiveRelay::Next LiveRelay::take(Spectator& s, std::string& out, std::size_t budg
         next.close = true;
         return next;
     }
+    // What the player does, once the lines before it are sent.
+    if (game.status != s.statusSent) {
+        out += "event: status\ndata: ";
+        out += game.status;
+        out += "\n\n";
+        s.statusSent = game.status;
+    }
     // The reads go with the lines they came with, never before them.
     if (game.reads > s.readsSent) {
         if (now - s.readsAt >= kReadsEvery) {
@@ -148,9 +179,23 @@ LiveRelay::Next LiveRelay::take(Spectator& s, std::string& out, std::size_t budg
 }
 
 bool LiveRelay::apply(Game& game, const LiveNews& news) {
+    if (game.released) return true;
     if (news.from > game.held() + 1) return false;
     bool changed = false;
     const auto skip = static_cast<std::size_t>(game.held() + 1 - news.from);
+    std::size_t adding = 0;
+    for (std::size_t i = skip; i < news.lines.size(); ++i) adding += news.lines[i].size() + 1;
+    if (adding > 0 && heldBytes_.fetch_add(adding) + adding > limits_.bytes) {
+        // Past the relay's memory: the game's spectators go (and come back
+        // to be told when to try again), and the game with the last of them.
+        heldBytes_ -= adding;
+        for (Spectator* s : game.spectators) {
+            if (s->dropped) continue;
+            s->dropped = true;
+            s->wake(true);
+        }
+        return true;
+    }
     for (std::size_t i = skip; i < news.lines.size(); ++i) {
         game.text += news.lines[i];
         game.text += '\n';
@@ -163,6 +208,10 @@ bool LiveRelay::apply(Game& game, const LiveNews& news) {
         game.reads = news.reads;
         changed = true;
     }
+    if (!news.status.empty() && news.status != game.status) {
+        game.status = news.status;
+        changed = true;
+    }
     if (whole && !news.end.empty() && game.end.empty()) {
         game.end = news.end;
         changed = true;
@@ -172,7 +221,7 @@ bool LiveRelay::apply(Game& game, const LiveNews& news) {
         for (Spectator* s : game.spectators) {
             if (s->dropped) continue;
             const std::size_t sentBytes = game.bytesThrough(std::max(s->sent, s->joinedHeld));
-            s->dropped = heldBytes - sentBytes > kMaxUnsentBytes;
+            s->dropped = heldBytes - sentBytes > protocol::kMaxUnsent.bytes;
             s->wake(s->dropped);
         }
     }
@@ -241,6 +290,13 @@ void LiveRelay::resync() {
 std::size_t LiveRelay::spectators() const {
     std::lock_guard lock(mutex_);
     return spectators_;
+}
+
+std::size_t LiveRelay::heldBytes() const { return heldBytes_; }
+
+LiveRelay::Held LiveRelay::held() const {
+    std::lock_guard lock(mutex_);
+    return Held{games_.size(), heldBytes_.load()};
 }
 
 void LiveRelay::fetchLater(const std::shared_ptr<Game>& game) {

@@ -7,6 +7,7 @@
 // woken, and asks it what to send.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -18,19 +19,22 @@
 #include <unordered_map>
 #include <utility>
 
+#include "protocol/limits.h"
+#include "protocol/server_defaults.h"
 #include "server/live_games.h"
 
 namespace server {
 
-// A spectator whose unsent lines (beyond those it found when it came) pass
-// this is dropped.
-inline constexpr std::size_t kMaxUnsentBytes = std::size_t{1} << 20;
 // The reads events a spectator gets, at most one in this time.
 inline constexpr std::chrono::milliseconds kReadsEvery{100};
 
 struct RelayLimits {
     int games = 200;          // held at once
     int spectators = 10000;   // at once, all games together
+    int spectatorsPerAddress = protocol::kSpectatorsPerAddressOption.byDefault;  // at once, from one address
+    // The lines held, all games together: a game that would pass it is let
+    // go, its spectators dropped, and none joins a game beyond it.
+    std::size_t bytes = static_cast<std::size_t>(protocol::kRelayMemoryOption.byDefault) << 20;
 };
 
 class LiveRelay {
@@ -51,11 +55,13 @@ public:
 
     struct Game;
     struct Spectator;
-    enum class Joined { Watching, NoSuchGame, Full };
+    enum class Joined { Watching, NoSuchGame, Full, AddressFull };
 
     // A spectator of game `id` that has its lines through `after`. Blocks
     // (the store) for a game not held here yet.
-    std::pair<Joined, std::shared_ptr<Spectator>> join(const std::string& id, std::int64_t after, Wake wake);
+    // `address` is the spectator's, counted within spectatorsPerAddress.
+    std::pair<Joined, std::shared_ptr<Spectator>> join(const std::string& id, std::int64_t after, Wake wake,
+                                                       const std::string& address = {});
     void leave(const std::shared_ptr<Spectator>& spectator);
 
     // What to send `spectator` now, as a stream's events, added to `out`
@@ -75,6 +81,14 @@ public:
     void resync();
 
     std::size_t spectators() const;
+    // The bytes of the lines held, all games together.
+    std::size_t heldBytes() const;
+    // The games held here and the bytes of their lines, for the metrics.
+    struct Held {
+        std::size_t games = 0;
+        std::size_t bytes = 0;
+    };
+    Held held() const;
 
 private:
     std::shared_ptr<Game> find(const std::string& id);
@@ -91,6 +105,8 @@ private:
     mutable std::mutex mutex_;
     std::unordered_map<std::string, std::shared_ptr<Game>> games_;
     std::size_t spectators_ = 0;
+    std::unordered_map<std::string, int> byAddress_;
+    std::atomic<std::size_t> heldBytes_{0};
 };
 
 }  // namespace server

@@ -14,7 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "server/backfill.h"
 #include "server/http_server.h"
+#include "server/measured_store.h"
+#include "server/metrics.h"
 #include "server/options.h"
 #include "server/service.h"
 #include "server/verifier.h"
@@ -89,8 +92,10 @@ int runServer(int argc, char** argv) {
     settings.queuedReplays = 4 * settings.verifiers;
     settings.workThreads = 4;
     settings.networkThreads = processors;
-    settings.trustForwarded = options.trustForwarded;
+    settings.trustedProxies = options.trustedProxies;
     settings.spectators = options.spectators;
+    settings.spectatorsPerAddress = options.spectatorsPerAddress;
+    settings.relayMemoryMiB = options.relayMemoryMiB;
     // Ended games are watched too, for a while.
     settings.watchedGames = 2 * options.liveGames;
 
@@ -114,8 +119,17 @@ int runServer(int argc, char** argv) {
     liveSettings.postsPerMinute = options.livePostsPerMinute;
     liveSettings.maxGames = options.liveGames;
     liveSettings.abandonSeconds = options.abandonSeconds;
-    server::LiveGames live(*store, liveSettings);
-    server::Service service(*store, std::move(site), options.uploadsPerMinute, live);
+    liveSettings.gamesPerPlayer = options.liveGamesPerPlayer;
+    liveSettings.storage = {options.playerKibADay, options.addressKibADay};
+    server::ReplayBudget budget(options.replayTicksPerMinute);
+    // Every store call timed, for /metrics.
+    server::Metrics metrics;
+    const std::unique_ptr<server::Store> measured = server::measureStore(*store, metrics);
+    server::LiveGames live(*measured, liveSettings, &budget);
+    server::Service service(*measured, std::move(site), options.uploadsPerMinute, live, &budget);
+    service.monitorWith(metrics);
+    service.storage = liveSettings.storage;
+    server::Backfill backfill(*measured);
     return server::serve(service, settings);
 }
 

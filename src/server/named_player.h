@@ -15,6 +15,10 @@ namespace server {
 struct NamedPlayer {
     std::string name;
     std::string tokenHash;
+    std::string address;  // the request's, as the rate limits count it
+    // The hash of the token it sent before tokens were per server, when it
+    // sent one: its names are moved to this token's before its game is kept.
+    std::string formerTokenHash;
 };
 
 // The player, or the answer that refuses the request (400).
@@ -23,6 +27,9 @@ std::variant<NamedPlayer, Response> namedPlayer(const Request& request);
 // The same, let in only within `rate` for the request's address: past it,
 // 429 with Retry-After, saying `tooMany`. Uploads and live games' starts
 // are admitted so before their bodies are read.
-std::variant<NamedPlayer, Response> admitPlayer(const Request& request, RateLimit& rate, std::string_view tooMany);
+// With `budget`, only while its address and its token have replay ticks
+// left: past them, 429 with Retry-After too.
+std::variant<NamedPlayer, Response> admitPlayer(const Request& request, RateLimit& rate, std::string_view tooMany,
+                                                ReplayBudget* budget = nullptr);
 
 }  // namespace server

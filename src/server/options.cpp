@@ -15,10 +15,17 @@ enum Id {
     kUploads,
     kVerifiers,
     kTrustForwarded,
+    kTrustForwardedFrom,
     kLiveGames,
     kSpectators,
     kLivePosts,
     kAbandon,
+    kReplayTicks,
+    kLivePerPlayer,
+    kSpectatorsPerAddress,
+    kRelayMemory,
+    kPlayerKib,
+    kAddressKib,
     kHelp,
     kVersion
 };
@@ -31,10 +38,17 @@ constexpr cli::OptionRule kOptionRules[] = {
     {"uploads-per-minute", cli::Value::Required, kUploads},
     {"verifiers", cli::Value::Required, kVerifiers},
     {"trust-forwarded", cli::Value::None, kTrustForwarded},
+    {"trust-forwarded-from", cli::Value::Required, kTrustForwardedFrom},
     {"live-games", cli::Value::Required, kLiveGames},
     {"spectators", cli::Value::Required, kSpectators},
     {"live-posts-per-minute", cli::Value::Required, kLivePosts},
     {"abandon-after", cli::Value::Required, kAbandon},
+    {"replay-ticks-per-minute", cli::Value::Required, kReplayTicks},
+    {"live-games-per-player", cli::Value::Required, kLivePerPlayer},
+    {"spectators-per-address", cli::Value::Required, kSpectatorsPerAddress},
+    {"relay-memory", cli::Value::Required, kRelayMemory},
+    {"kib-a-day-per-player", cli::Value::Required, kPlayerKib},
+    {"kib-a-day-per-address", cli::Value::Required, kAddressKib},
     {"help", cli::Value::None, kHelp, 'h'},
     {"version", cli::Value::None, kVersion},
 };
@@ -53,6 +67,12 @@ constexpr CountField kCountFields[] = {
     {kSpectators, &protocol::kSpectatorsOption, &Options::spectators},
     {kLivePosts, &protocol::kLivePostsOption, &Options::livePostsPerMinute},
     {kAbandon, &protocol::kAbandonOption, &Options::abandonSeconds},
+    {kReplayTicks, &protocol::kReplayTicksOption, &Options::replayTicksPerMinute},
+    {kLivePerPlayer, &protocol::kLivePerPlayerOption, &Options::liveGamesPerPlayer},
+    {kSpectatorsPerAddress, &protocol::kSpectatorsPerAddressOption, &Options::spectatorsPerAddress},
+    {kRelayMemory, &protocol::kRelayMemoryOption, &Options::relayMemoryMiB},
+    {kPlayerKib, &protocol::kPlayerKibOption, &Options::playerKibADay},
+    {kAddressKib, &protocol::kAddressKibOption, &Options::addressKibADay},
 };
 
 const CountField* countField(int id) {
@@ -90,6 +110,19 @@ bool readCount(const protocol::CountOption& option, const std::string& value, in
     return true;
 }
 
+// "ADDRESS[,ADDRESS...]", each an address or a network, added to `ranges`.
+bool readRanges(const std::string& text, std::vector<AddressRange>& ranges) {
+    std::size_t at = 0;
+    for (;;) {
+        const auto comma = text.find(',', at);
+        const auto range = parseAddressRange(std::string_view(text).substr(at, comma - at));
+        if (!range) return false;
+        ranges.push_back(*range);
+        if (comma == std::string::npos) return true;
+        at = comma + 1;
+    }
+}
+
 }  // namespace
 
 OptionsResult parseOptions(const std::vector<std::string>& args) {
@@ -115,7 +148,19 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
                 break;
             case kSite: options.site = given.value; break;
             case kDatabase: options.database = given.value; break;
-            case kTrustForwarded: options.trustForwarded = true; break;
+            // It believed the header from any client, so that anyone could
+            // be any address: the proxy must be named now.
+            case kTrustForwarded:
+                result.error = "--trust-forwarded believed X-Forwarded-For from anyone: name the proxy instead, "
+                               "such as --trust-forwarded-from 127.0.0.1,::1";
+                return result;
+            case kTrustForwardedFrom:
+                if (!readRanges(given.value, options.trustedProxies)) {
+                    result.error = "--trust-forwarded-from takes addresses or networks, such as 127.0.0.1,::1 or "
+                                   "10.0.0.0/8: \"" + given.value + "\"";
+                    return result;
+                }
+                break;
             case kHelp: options.help = true; break;
             case kVersion: options.version = true; break;
         }
@@ -144,8 +189,10 @@ std::string usageText() {
            byDefault(protocol::kUploadsOption) +
            ", 0: no limit\n"
            "  --verifiers N             replays at once; default one per processor\n"
-           "  --trust-forwarded         behind a proxy: a client's address is the last one\n"
-           "                            the proxy adds to X-Forwarded-For\n"
+           "  --trust-forwarded-from ADDRESS[,ADDRESS...]\n"
+           "                            behind a proxy at ADDRESS (or a network, such as\n"
+           "                            10.0.0.0/8; repeatable): its X-Forwarded-For says\n"
+           "                            whose a request is; nobody's by default\n"
            "  --live-games N            games shared while they are played, at once;\n"
            "                            default " +
            byDefault(protocol::kLiveGamesOption) +
@@ -163,6 +210,32 @@ std::string usageText() {
            "                            abandoned; default " +
            byDefault(protocol::kAbandonOption) +
            "\n"
+           "  --replay-ticks-per-minute N\n"
+           "                            replay ticks one address, and one token, may\n"
+           "                            spend a minute; default " +
+           byDefault(protocol::kReplayTicksOption) +
+           ", 0: no limit\n"
+           "  --live-games-per-player N live games one token, and one address, may play\n"
+           "                            at once; default " +
+           byDefault(protocol::kLivePerPlayerOption) +
+           "\n"
+           "  --spectators-per-address N\n"
+           "                            spectators' streams one address may hold open;\n"
+           "                            default " +
+           byDefault(protocol::kSpectatorsPerAddressOption) +
+           "\n"
+           "  --relay-memory MIB        the live games' lines held for their spectators,\n"
+           "                            all together; default " +
+           byDefault(protocol::kRelayMemoryOption) +
+           "\n"
+           "  --kib-a-day-per-player N  KiB of recordings (the lines their games need)\n"
+           "                            stored a day for one player; default " +
+           byDefault(protocol::kPlayerKibOption) +
+           ", 0: no limit\n"
+           "  --kib-a-day-per-address N\n"
+           "                            the same for one address; default " +
+           byDefault(protocol::kAddressKibOption) +
+           ", 0: no limit\n"
            "  -h, --help                show this help and exit\n"
            "      --version             show the version and exit\n";
 }

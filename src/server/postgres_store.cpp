@@ -38,7 +38,33 @@ const char* const kMigrations[] = {
     "CREATE INDEX live_games_by_end ON live_games (ended_at);"
     "CREATE TABLE live_lines (game TEXT NOT NULL REFERENCES live_games(id) ON DELETE CASCADE,"
     " number BIGINT NOT NULL, line TEXT NOT NULL, PRIMARY KEY (game, number));",
-    // 3: the indexes that hold a day's table and a player's games in order,
+    // 3: names compared as people read them, by a key (player_name.h); the
+    // names held before are given theirs in the background (keyNames), so
+    // the column starts empty and the migration takes no time.
+    "ALTER TABLE players ADD COLUMN name_key TEXT;"
+    "CREATE INDEX players_by_key ON players (name_key);"
+    // The names of a token, moved to another (moveToken).
+    "CREATE INDEX players_by_token ON players (token_hash);",
+    // 4: a live game's address, so that the games of one token and of one
+    // address are counted (LiveCaps) by an index, not a scan.
+    "ALTER TABLE live_games ADD COLUMN address TEXT NOT NULL DEFAULT '';"
+    "CREATE INDEX live_games_by_token ON live_games (token_hash, state);"
+    "CREATE INDEX live_games_by_address ON live_games (address, state);",
+    // 5: the game played (game_played.h), what tells games apart. Games
+    // stored before have none until they are replayed again; adding the
+    // columns rewrites no row.
+    "ALTER TABLE games ADD COLUMN identity TEXT, ADD COLUMN acts BIGINT, ADD COLUMN anchor_level INTEGER,"
+    " ADD COLUMN anchor_hash TEXT;"
+    "CREATE UNIQUE INDEX games_by_identity ON games (identity) WHERE identity IS NOT NULL;"
+    "CREATE INDEX games_by_anchor ON games (anchor_level, anchor_hash) WHERE anchor_hash IS NOT NULL;"
+    "CREATE INDEX games_without_identity ON games (id) WHERE identity IS NULL;"
+    "CREATE TABLE game_prefixes (level INTEGER NOT NULL, hash TEXT NOT NULL,"
+    " game BIGINT NOT NULL REFERENCES games(id) ON DELETE CASCADE, PRIMARY KEY (level, hash, game));"
+    "CREATE INDEX game_prefixes_by_game ON game_prefixes (game);"
+    "CREATE INDEX games_to_replay ON games (id) WHERE identity IS NULL AND acts IS NULL;"
+    "CREATE TABLE storage_budgets (who TEXT NOT NULL, day TEXT NOT NULL, bytes BIGINT NOT NULL,"
+    " PRIMARY KEY (who, day));",
+    // 6: the indexes that hold a day's table and a player's games in order,
     // and the games counted by waves and by waves and day, kept by the
     // database as games come and go, from which a game's place is found.
     "CREATE INDEX games_by_seed_day ON games (seed, day, waves DESC, submitted, id);"
@@ -48,17 +74,22 @@ const char* const kMigrations[] = {
     " PRIMARY KEY (waves, day));"
     "INSERT INTO wave_counts SELECT waves, count(*) FROM games GROUP BY waves;"
     "INSERT INTO wave_day_counts SELECT waves, day, count(*) FROM games GROUP BY waves, day;"
+    // A game that continues its own takes its row, with more waves: an
+    // update is counted as the old row gone and the new one come.
     "CREATE FUNCTION games_counted() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
-    " IF TG_OP = 'INSERT' THEN"
+    " IF TG_OP = 'UPDATE' AND OLD.waves = NEW.waves AND OLD.day = NEW.day THEN RETURN NULL; END IF;"
+    " IF TG_OP IN ('DELETE', 'UPDATE') THEN"
+    "  UPDATE wave_counts SET games = games - 1 WHERE waves = OLD.waves;"
+    "  UPDATE wave_day_counts SET games = games - 1 WHERE waves = OLD.waves AND day = OLD.day;"
+    " END IF;"
+    " IF TG_OP IN ('INSERT', 'UPDATE') THEN"
     "  INSERT INTO wave_counts VALUES (NEW.waves, 1)"
     "   ON CONFLICT (waves) DO UPDATE SET games = wave_counts.games + 1;"
     "  INSERT INTO wave_day_counts VALUES (NEW.waves, NEW.day, 1)"
     "   ON CONFLICT (waves, day) DO UPDATE SET games = wave_day_counts.games + 1;"
-    " ELSE"
-    "  UPDATE wave_counts SET games = games - 1 WHERE waves = OLD.waves;"
-    "  UPDATE wave_day_counts SET games = games - 1 WHERE waves = OLD.waves AND day = OLD.day;"
     " END IF; RETURN NULL; END $$;"
-    "CREATE TRIGGER games_counted AFTER INSERT OR DELETE ON games FOR EACH ROW EXECUTE FUNCTION games_counted();",
+    "CREATE TRIGGER games_counted AFTER INSERT OR DELETE OR UPDATE OF waves, day ON games"
+    " FOR EACH ROW EXECUTE FUNCTION games_counted();",
 };
 
 // Any number: the lock every server takes while it looks at the schema.
@@ -66,6 +97,8 @@ constexpr long long kMigrationLock = 0x54656e4c616e6573LL;  // "TenLanes"
 // And the one a live game's start takes, so that the games at once stay
 // within their bound whichever processes start them.
 constexpr long long kLiveStartLock = 0x4c69766547616d65LL;  // "LiveGame"
+// And the ones a game's adding takes, one a seed, above the others.
+constexpr std::int64_t kGameSeedLock = 0x47616d6500000000LL;  // "Game"
 // Where a process says that a live game has news.
 constexpr const char* kLiveChannel = "tenlanes_live";
 // And where it says that a game was stored.
@@ -84,12 +117,55 @@ constexpr const char* kGamesChannel = "tenlanes_games";
     " state, ended_at, stored_game, refusal, answer"
 
 void prepareStatements(pqxx::connection& c) {
-    c.prepare("claim", "INSERT INTO players (name, token_hash) VALUES ($1, $2) ON CONFLICT (name) DO NOTHING");
+    c.prepare("claim", "INSERT INTO players (name, token_hash, name_key) VALUES ($1, $2, $3)"
+                       " ON CONFLICT (name) DO NOTHING RETURNING name");
+    c.prepare("unclaim", "DELETE FROM players WHERE name = $1");
     c.prepare("owner", "SELECT token_hash FROM players WHERE name = $1");
+    c.prepare("owners", "SELECT name, token_hash FROM players WHERE name = $1 OR name_key = $2");
+    // A name's key, taken for the transaction: two processes that claim
+    // names of one key take turns.
+    c.prepare("key_lock", "SELECT pg_advisory_xact_lock(hashtextextended($1, 0))");
+    c.prepare("unkeyed", "SELECT name FROM players WHERE name_key IS NULL LIMIT $1 FOR UPDATE SKIP LOCKED");
+    c.prepare("set_key", "UPDATE players SET name_key = $2 WHERE name = $1");
+    c.prepare("move_names", "UPDATE players SET token_hash = $2 WHERE token_hash = $1");
+    c.prepare("move_live",
+              "UPDATE live_games SET token_hash = $2 WHERE token_hash = $1 AND state IN ('playing', 'ending')");
     c.prepare("insert",
-              "INSERT INTO games (name, waves, seed, day, submitted, game_hash, recording)"
-              " VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (game_hash) DO NOTHING RETURNING id");
+              "INSERT INTO games (name, waves, seed, day, submitted, game_hash, recording, identity, acts,"
+              " anchor_level, anchor_hash) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)"
+              " ON CONFLICT DO NOTHING RETURNING id");
+    c.prepare("replace",
+              "UPDATE games SET name = $2, waves = $3, game_hash = $4, recording = $5, identity = $6, acts = $7,"
+              " anchor_level = $8, anchor_hash = $9 WHERE id = $1");
     c.prepare("by_hash", "SELECT " GAME_COLUMNS " FROM games WHERE game_hash = $1");
+    c.prepare("by_identity", "SELECT " GAME_COLUMNS " FROM games WHERE identity = $1");
+    c.prepare("by_anchor",
+              "SELECT g.id, g.name, p.token_hash, g.acts, g.identity, g.submitted FROM games g JOIN players p ON p.name = g.name"
+              " WHERE g.anchor_level = $1 AND g.anchor_hash = $2 ORDER BY g.id LIMIT $3");
+    c.prepare("by_prefix",
+              "SELECT g.id, g.name, p.token_hash, g.acts, g.identity, g.submitted FROM game_prefixes x"
+              " JOIN games g ON g.id = x.game JOIN players p ON p.name = g.name"
+              " WHERE x.level = $1 AND x.hash = $2 ORDER BY g.id LIMIT $3");
+    c.prepare("prefix_delete", "DELETE FROM game_prefixes WHERE game = $1");
+    c.prepare("prefix_insert",
+              "INSERT INTO game_prefixes (level, hash, game) SELECT l, h, $3 FROM unnest($1::integer[], $2::text[])"
+              " AS t(l, h) ON CONFLICT DO NOTHING");
+    c.prepare("budget_prune", "DELETE FROM storage_budgets WHERE who = $1 AND day < $2");
+    c.prepare("budget_row",
+              "INSERT INTO storage_budgets (who, day, bytes) VALUES ($1, $2, 0) ON CONFLICT (who, day) DO NOTHING");
+    // Held to the transaction's end: a budget is charged by one game at a time.
+    c.prepare("budget_get", "SELECT bytes FROM storage_budgets WHERE who = $1 AND day = $2 FOR UPDATE");
+    c.prepare("budget_add", "UPDATE storage_budgets SET bytes = bytes + $3 WHERE who = $1 AND day = $2");
+    c.prepare("unplayed",
+              "SELECT id, recording FROM games WHERE identity IS NULL AND acts IS NULL ORDER BY id LIMIT $1");
+    c.prepare("set_played",
+              "UPDATE games SET identity = $2, acts = $3, anchor_level = $4, anchor_hash = $5 WHERE id = $1"
+              " AND identity IS NULL AND NOT EXISTS (SELECT 1 FROM games WHERE identity = $2)");
+    c.prepare("set_unplayed", "UPDATE games SET acts = -1 WHERE id = $1 AND identity IS NULL");
+    c.prepare("seed_of", "SELECT seed FROM games WHERE id = $1");
+    // Games of one seed are added one at a time, whichever process adds
+    // them: a game and its continuation are never stored side by side.
+    c.prepare("seed_lock", "SELECT pg_advisory_xact_lock($1)");
     // The games of more waves or as many, less those of its waves after it:
     // those of later days, counted by day, and those of its day after it,
     // found from its key in the index. $1 waves, $2 day, $3 submitted, $4
@@ -111,6 +187,10 @@ void prepareStatements(pqxx::connection& c) {
     c.prepare("recording", "SELECT recording FROM games WHERE id = $1");
     c.prepare("count", "SELECT count(*) FROM games");
     c.prepare("live_unfinished", "SELECT count(*) FROM live_games WHERE state IN ('playing', 'ending')");
+    c.prepare("live_of_token",
+              "SELECT count(*) FROM live_games WHERE token_hash = $1 AND state IN ('playing', 'ending')");
+    c.prepare("live_of_address", "SELECT count(*) FROM live_games WHERE address = $1 AND state IN ('playing', 'ending')");
+    c.prepare("live_address", "UPDATE live_games SET address = $2 WHERE id = $1");
     c.prepare("live_insert", "INSERT INTO live_games (" LIVE_COLUMNS ") VALUES"
                              " ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17)");
     c.prepare("live_update",
@@ -269,6 +349,17 @@ void migrate(pqxx::connection& c) {
     w.commit();
 }
 
+// Whether the name is the token's: held by it, or not held, and no name of
+// its key another token's.
+bool ownedBy(pqxx::work& w, const std::string& name, const std::string& key, const std::string& tokenHash) {
+    bool ours = true;
+    for (const auto& row : w.exec_prepared("owners", name, key)) {
+        if (row[0].as<std::string>() == name) return row[1].as<std::string>() == tokenHash;
+        ours = ours && row[1].as<std::string>() == tokenHash;
+    }
+    return ours;
+}
+
 class PostgresStore final : public Store {
 public:
     PostgresStore(const std::string& url, int connections) : url_(url) {
@@ -293,26 +384,199 @@ public:
         return withConnection([&](pqxx::connection& c) {
             pqxx::work w(c);
             AddResult result;
-            w.exec_prepared("claim", g.name, g.tokenHash);
-            pqxx::result owner = w.exec_prepared("owner", g.name);
-            if (owner.empty() || owner[0][0].as<std::string>() != g.tokenHash) {
+            w.exec_prepared("key_lock", g.nameKey);
+            if (!ownedBy(w, g.name, g.nameKey, g.tokenHash)) {
                 result.kind = AddResult::Kind::NameTaken;
                 return result;
             }
-            pqxx::result added = w.exec_prepared("insert", g.name, g.waves, static_cast<std::int64_t>(g.seed), g.day,
-                                                 g.submitted, g.gameHash,
-                                                 pqxx::binarystring(g.recording.data(), g.recording.size()));
-            result.kind = added.empty() ? AddResult::Kind::AlreadyStored : AddResult::Kind::Added;
-            pqxx::result stored = w.exec_prepared("by_hash", g.gameHash);
-            if (stored.empty()) throw std::runtime_error("database: the game just stored is not there");
-            result.game = gameRow(stored[0]);
+            const bool claimed = !w.exec_prepared("claim", g.name, g.tokenHash, g.nameKey).empty();
+            w.exec_prepared("seed_lock", kGameSeedLock + static_cast<std::int64_t>(g.seed));
+            const std::optional<std::string> identity =
+                g.identity.empty() ? std::nullopt : std::optional<std::string>(g.identity);
+            const std::optional<std::int64_t> acts = identity ? std::optional<std::int64_t>(g.acts) : std::nullopt;
+            const std::optional<std::string> anchorHash =
+                g.anchorLevel ? std::optional<std::string>(g.anchorHash) : std::nullopt;
+            const pqxx::binarystring recording(g.recording.data(), g.recording.size());
+            auto keepPrefixes = [&](std::int64_t id) {
+                std::string levels = "{", hashes = "{";
+                for (const auto& [level, hash] : g.anchorsWithin) {
+                    if (levels.size() > 1) levels += ',', hashes += ',';
+                    levels += std::to_string(level);
+                    hashes += hash;  // hex digits only
+                }
+                w.exec_prepared("prefix_delete", id);
+                w.exec_prepared("prefix_insert", levels + "}", hashes + "}", id);
+            };
+            // Charges the recording to every budget, or to none when one
+            // would pass its bytes: then OverBudget.
+            auto withinBudgets = [&] {
+                const auto bytes = static_cast<std::int64_t>(g.recording.size());
+                for (const StorageBudget& b : g.budgets) {
+                    w.exec_prepared("budget_prune", b.who, g.day);
+                    w.exec_prepared("budget_row", b.who, g.day);
+                    pqxx::result r = w.exec_prepared("budget_get", b.who, g.day);
+                    if (r.empty() || r[0][0].as<std::int64_t>() + bytes > b.bytesADay) {
+                        result.kind = AddResult::Kind::OverBudget;
+                        result.overBudget = b.who;
+                        return false;
+                    }
+                }
+                for (const StorageBudget& b : g.budgets) w.exec_prepared("budget_add", b.who, g.day, bytes);
+                return true;
+            };
+            auto replaceWith = [&](std::int64_t id) {
+                w.exec_prepared("replace", id, g.name, g.waves, g.gameHash, recording, identity, acts, g.anchorLevel,
+                                anchorHash);
+                keepPrefixes(id);
+            };
+            auto existing = [&]() -> std::optional<GameRow> {
+                if (identity) {
+                    pqxx::result r = w.exec_prepared("by_identity", *identity);
+                    if (!r.empty()) return gameRow(r[0]);
+                }
+                pqxx::result r = w.exec_prepared("by_hash", g.gameHash);
+                if (!r.empty()) return gameRow(r[0]);
+                return std::nullopt;
+            };
+            std::vector<StoredPrefix> found;
+            if (auto stored = existing()) {
+                result.kind = AddResult::Kind::AlreadyStored;
+                result.game = *stored;
+                pqxx::result owner = w.exec_prepared("owner", stored->name);
+                if (takesCopy(g, stored->submitted) && (owner.empty() || owner[0][0].as<std::string>() != g.tokenHash)) {
+                    if (!withinBudgets()) return result;  // nothing of it is kept
+                    replaceWith(stored->id);
+                    result.kind = AddResult::Kind::Replaced;
+                    result.game.name = g.name;
+                    result.game.waves = g.waves;
+                }
+            } else {
+                for (const auto& [level, hash] : g.anchorsWithin)
+                    for (const auto& row : w.exec_prepared("by_anchor", level, hash, kPrefixesPerAnchor))
+                        found.push_back({row[0].as<std::int64_t>(), row[1].as<std::string>(),
+                                         row[2].as<std::string>(), row[3].as<std::int64_t>(),
+                                         row[4].as<std::string>(), row[5].as<std::string>()});
+                const std::vector<StoredPrefix> continued = continuedBy(g, found);
+                if (!continued.empty()) {
+                    const StoredPrefix* another = nullptr;
+                    for (const StoredPrefix& p : continued)
+                        if (p.tokenHash != g.tokenHash && !takesCopy(g, p.submitted) && !another) another = &p;
+                    // The longest of the player's own games it continues takes it in.
+                    const StoredPrefix* own = &continued.front();
+                    for (const StoredPrefix& p : continued)
+                        if (p.acts > own->acts) own = &p;
+                    const std::int64_t id = another ? another->id : own->id;
+                    if (!another && !withinBudgets()) return result;
+                    if (!another) replaceWith(id);
+                    pqxx::result r = w.exec_prepared("game", id);
+                    if (r.empty()) throw std::runtime_error("database: a game just read is not there");
+                    result.game = gameRow(r[0]);
+                    if (another) {
+                        result.kind = AddResult::Kind::ContinuesAnother;
+                        return result;  // nothing of it is kept
+                    }
+                    result.kind = AddResult::Kind::Replaced;
+                } else if (const StoredPrefix* begun = [&]() -> const StoredPrefix* {
+                               found.clear();
+                               if (g.anchorLevel)
+                                   for (const auto& row :
+                                        w.exec_prepared("by_prefix", *g.anchorLevel, g.anchorHash, kPrefixesPerAnchor))
+                                       found.push_back({row[0].as<std::int64_t>(), row[1].as<std::string>(),
+                                                        row[2].as<std::string>(), row[3].as<std::int64_t>(),
+                                                        row[4].as<std::string>(), row[5].as<std::string>()});
+                               return begunBy(g, found);
+                           }()) {
+                    pqxx::result r = w.exec_prepared("game", begun->id);
+                    if (r.empty()) throw std::runtime_error("database: a game just read is not there");
+                    result.game = gameRow(r[0]);
+                    result.kind = AddResult::Kind::BeginsAnother;
+                    return result;  // nothing of it is kept
+                } else {
+                    if (!withinBudgets()) return result;
+                    pqxx::result added = w.exec_prepared("insert", g.name, g.waves, static_cast<std::int64_t>(g.seed),
+                                                         g.day, g.submitted, g.gameHash, recording, identity, acts,
+                                                         g.anchorLevel, anchorHash);
+                    if (added.empty()) throw std::runtime_error("database: the game could not be stored");
+                    result.kind = AddResult::Kind::Added;
+                    auto stored = existing();
+                    if (!stored) throw std::runtime_error("database: the game just stored is not there");
+                    result.game = *stored;
+                    keepPrefixes(stored->id);
+                }
+            }
+            // A game already stored claims no name.
+            if (claimed && result.kind == AddResult::Kind::AlreadyStored) w.exec_prepared("unclaim", g.name);
             pqxx::result place = w.exec_prepared("place", result.game.waves, result.game.day, result.game.submitted,
                                                  result.game.id, result.game.day + "U");
             result.place = place[0][0].as<std::int64_t>();
-            if (result.kind == AddResult::Kind::Added) w.exec_prepared("games_notify", kGamesChannel);
+            // A game added, or one that took another's place, changes the tables.
+            const bool changed = result.kind == AddResult::Kind::Added || result.kind == AddResult::Kind::Replaced;
+            if (changed) w.exec_prepared("games_notify", kGamesChannel);
             w.commit();
-            if (result.kind == AddResult::Kind::Added) ++version_;
+            if (changed) ++version_;
             return result;
+        });
+    }
+
+    int keyNames(int most, const std::function<std::string(const std::string&)>& keyOf) override {
+        return withConnection([&](pqxx::connection& c) {
+            pqxx::work w(c);
+            const pqxx::result names = w.exec_prepared("unkeyed", most);
+            for (const auto& row : names) {
+                const std::string name = row[0].as<std::string>();
+                w.exec_prepared("set_key", name, keyOf(name));
+            }
+            w.commit();
+            return static_cast<int>(names.size());
+        });
+    }
+
+    std::vector<std::pair<std::int64_t, std::string>> gamesWithoutIdentity(int limit) override {
+        return withConnection([&](pqxx::connection& c) {
+            pqxx::read_transaction w(c);
+            std::vector<std::pair<std::int64_t, std::string>> rows;
+            for (const auto& row : w.exec_prepared("unplayed", limit)) {
+                const pqxx::binarystring bytes(row[1]);
+                rows.emplace_back(row[0].as<std::int64_t>(), bytes.str());
+            }
+            return rows;
+        });
+    }
+
+    void setPlayed(std::int64_t id, const NewGame* played) override {
+        withConnection([&](pqxx::connection& c) {
+            pqxx::work w(c);
+            bool set = false;
+            if (played && !played->identity.empty()) {
+                // Under its seed's lock, as a game is added.
+                w.exec_prepared("seed_lock", kGameSeedLock + static_cast<std::int64_t>(played->seed));
+                const std::optional<std::string> anchorHash =
+                    played->anchorLevel ? std::optional<std::string>(played->anchorHash) : std::nullopt;
+                set = w.exec_prepared("set_played", id, played->identity, played->acts, played->anchorLevel, anchorHash)
+                          .affected_rows() > 0;
+                if (set) {
+                    std::string levels = "{", hashes = "{";
+                    for (const auto& [level, hash] : played->anchorsWithin) {
+                        if (levels.size() > 1) levels += ',', hashes += ',';
+                        levels += std::to_string(level);
+                        hashes += hash;
+                    }
+                    w.exec_prepared("prefix_insert", levels + "}", hashes + "}", id);
+                }
+            }
+            if (!set) w.exec_prepared("set_unplayed", id);
+            w.commit();
+            return 0;
+        });
+    }
+
+    void moveToken(const std::string& from, const std::string& to) override {
+        withConnection([&](pqxx::connection& c) {
+            pqxx::work w(c);
+            w.exec_prepared("move_names", from, to);
+            w.exec_prepared("move_live", from, to);
+            w.commit();
+            return 0;
         });
     }
 
@@ -369,17 +633,21 @@ public:
 
     std::uint64_t gamesVersion() override { return version_; }
 
-    LiveStart startLive(const LiveRow& row, const std::vector<std::string>& lines, int maxUnfinished) override {
+    LiveStart startLive(const LiveRow& row, const std::vector<std::string>& lines, LiveCaps caps) override {
         return withConnection([&](pqxx::connection& c) {
             pqxx::work w(c);
             w.exec_params("SELECT pg_advisory_xact_lock($1)", kLiveStartLock);
-            pqxx::result owner = w.exec_prepared("owner", row.name);
-            if (!owner.empty() && owner[0][0].as<std::string>() != row.tokenHash) return LiveStart::NameTaken;
-            if (w.exec_prepared("live_unfinished")[0][0].as<std::int64_t>() >= maxUnfinished) return LiveStart::Full;
+            if (!ownedBy(w, row.name, row.nameKey, row.tokenHash)) return LiveStart::NameTaken;
+            if (w.exec_prepared("live_unfinished")[0][0].as<std::int64_t>() >= caps.all) return LiveStart::Full;
+            if (w.exec_prepared("live_of_token", row.tokenHash)[0][0].as<std::int64_t>() >= caps.perToken)
+                return LiveStart::TokenFull;
+            if (w.exec_prepared("live_of_address", row.address)[0][0].as<std::int64_t>() >= caps.perAddress)
+                return LiveStart::AddressFull;
             w.exec_prepared("live_insert", row.id, row.name, row.tokenHash, static_cast<std::int64_t>(row.seed),
                             row.started, row.startedAt, row.heardAt, row.lines, row.bytes, row.reads, row.lastCheck,
                             row.lastKeyRead, liveStateName(row.state), row.endedAt, row.storedGame, row.refusal,
                             row.answer);
+            w.exec_prepared("live_address", row.id, row.address);
             if (!lines.empty()) w.exec_prepared("line_insert", row.id, std::int64_t{0}, textArray(lines));
             w.commit();
             return LiveStart::Started;

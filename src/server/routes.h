@@ -17,6 +17,8 @@
 //   POST /api/live/ID?from=K         its next lines
 //   GET  /api/live/ID                its lines as they come (Server-Sent Events)
 //   GET  /live/ID                    the page, which watches one
+//   GET  /healthz                    ready or not, and why (the operator's)
+//   GET  /metrics                    the counters, in Prometheus's text format
 //   GET  /FILE                       the page's files (--site)
 // A request that fits no row's path is refused 405 with the methods of the
 // first path it fits (every path fits the last row's).

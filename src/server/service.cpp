@@ -1,5 +1,6 @@
 #include "server/service.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/daily_seed.h"
@@ -7,6 +8,7 @@
 #include "protocol/limits.h"
 #include "server/game_entry.h"
 #include "server/named_player.h"
+#include "server/player_name.h"
 #include "server/sha256.h"
 #include "server/table_cursor.h"
 #include "server/text.h"
@@ -191,27 +193,43 @@ Response errorResponse(int status, std::string_view message) {
     r.status = status;
     r.contentType = "application/json";
     r.body = "{\"status\":" + std::to_string(status) + ",\"error\":" + jsonString(message) + "}\n";
+    r.reason = std::string(message);
     r.headers.emplace_back("Cache-Control", "no-store");
     return r;
 }
 
-Response retryLater(int status, std::string_view message, int seconds) {
-    Response r = errorResponse(status, message);
+Response retryLater(int status, std::string_view what, int seconds, std::string_view again) {
+    seconds = std::max(seconds, 1);
+    Response r = errorResponse(status, std::string(what) + "; " + std::string(again) + " in " + std::to_string(seconds) +
+                                           (seconds == 1 ? " second" : " seconds"));
     r.headers.emplace_back("Retry-After", std::to_string(seconds));
     return r;
 }
 
-Service::Service(Store& store, std::unique_ptr<SiteFiles> site, int uploadsPerMinute, LiveGames& live)
-    : store_(store), site_(std::move(site)), uploads_(uploadsPerMinute), live_(live) {}
+Service::Service(Store& store, std::unique_ptr<SiteFiles> site, int uploadsPerMinute, LiveGames& live,
+                 ReplayBudget* budget)
+    : store_(store), site_(std::move(site)), uploads_(uploadsPerMinute), live_(live), budget_(budget) {}
 
 std::variant<Upload, Response> Service::admit(const Request& request) {
-    return admitPlayer(request, uploads_, "too many uploads from your address; try again later");
+    return admitPlayer(request, uploads_, "too many uploads from your address", budget_);
 }
 
 Response Service::store(const Upload& upload, const std::string& recording, const Verdict& verdict) {
-    const GameEntry entry = enterGame(store_, upload.name, upload.tokenHash, recording, verdict, now());
+    if (budget_) budget_->charge(upload.address, upload.tokenHash, verdict.ticks);
+    if (!upload.formerTokenHash.empty()) store_.moveToken(upload.formerTokenHash, upload.tokenHash);
+    if (verdict.accepted)
+        if (const auto live = live_.playedBy(verdict.played(), upload.tokenHash))
+            return errorResponse(409, "this game begins as the game " + live->name + " is playing (/live/" + live->id +
+                                          "): it is theirs");
+    const GameEntry entry = enterGame(store_, upload.name, upload.tokenHash, recording, verdict, now(), std::nullopt,
+                                      budgetsFor(storage, upload.tokenHash, upload.address));
+    if (entry.status == 429) return retryLater(429, entry.reason, entry.retryAfter);
     if (!entry.stored()) return errorResponse(entry.status, entry.reason);
     return jsonResponse(entry.status, entry.json);
+}
+
+int Service::keyOldNames(int most) {
+    return store_.keyNames(most, [](const std::string& name) { return nameKey(name); });
 }
 
 Response Service::answer(const Request& request, const Routed& routed) {

@@ -12,8 +12,10 @@
 #include <string>
 #include <variant>
 
+#include "server/game_entry.h"
 #include "server/http_types.h"
 #include "server/live_games.h"
+#include "server/metrics.h"
 #include "server/named_player.h"
 #include "server/routes.h"
 #include "server/rate_limit.h"
@@ -28,7 +30,9 @@ using Upload = NamedPlayer;
 
 class Service {
 public:
-    Service(Store& store, std::unique_ptr<SiteFiles> site, int uploadsPerMinute, LiveGames& live);
+    // `budget`: the replay ticks an upload needs left, and spends (none: no bound).
+    Service(Store& store, std::unique_ptr<SiteFiles> site, int uploadsPerMinute, LiveGames& live,
+            ReplayBudget* budget = nullptr);
 
     LiveGames& live() { return live_; }
 
@@ -37,6 +41,10 @@ public:
     std::variant<Upload, Response> admit(const Request& request);
     // The replayed upload stored, or refused by its verdict.
     Response store(const Upload& upload, const std::string& recording, const Verdict& verdict);
+
+    // Names held from before names were keyed given their keys, at most
+    // `most` of them: how many were (Store::keyNames).
+    int keyOldNames(int most);
 
     // A request the service answers (its route's way is Way::Answer), or
     // the refusal of one that fits no route.
@@ -62,6 +70,15 @@ public:
     Response liveList(const Request& request, const RouteMatch& match);
     Response livePage(const Request& request, const RouteMatch& match);
     Response siteFile(const Request& request, const RouteMatch& match);
+    Response healthz(const Request& request, const RouteMatch& match);
+    Response metrics(const Request& request, const RouteMatch& match);
+
+    // The counters /metrics and /healthz read; without them both answer 404.
+    void monitorWith(Metrics& metrics) { metrics_ = &metrics; }
+    Metrics* monitored() const { return metrics_; }
+
+    // What an upload is stored within.
+    StorageLimits storage;
 
     // The clock, for the tests of days; the real one by default.
     std::function<std::time_t()> now = [] { return std::time(nullptr); };
@@ -83,6 +100,8 @@ private:
     LiveGames& live_;
     std::mutex keptMutex_;
     KeptTable kept_[2];  // all games, today's
+    ReplayBudget* budget_;
+    Metrics* metrics_ = nullptr;
 };
 
 }  // namespace server

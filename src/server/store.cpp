@@ -23,3 +23,33 @@ std::optional<LiveState> liveStateNamed(std::string_view name) {
 }
 
 }  // namespace server
+
+namespace server {
+
+const StoredPrefix* begunBy(const NewGame& game, const std::vector<StoredPrefix>& found) {
+    for (const StoredPrefix& p : found)
+        if (p.tokenHash != game.tokenHash && p.acts >= game.acts && !takesCopy(game, p.submitted)) return &p;
+    return nullptr;
+}
+
+bool takesCopy(const NewGame& game, const std::string& storedSubmitted) {
+    return game.claimedSince && storedSubmitted >= *game.claimedSince;
+}
+
+std::vector<StoredPrefix> continuedBy(const NewGame& game, const std::vector<StoredPrefix>& found) {
+    std::vector<StoredPrefix> candidates;
+    std::vector<std::int64_t> counts;
+    for (const StoredPrefix& p : found)
+        if (p.acts < game.acts && p.identity != game.identity) {
+            candidates.push_back(p);
+            counts.push_back(p.acts);
+        }
+    if (candidates.empty() || !game.prefixes) return {};
+    const std::vector<std::string> prefixes = game.prefixes(counts);
+    std::vector<StoredPrefix> continued;
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        if (prefixes[i] == candidates[i].identity) continued.push_back(candidates[i]);
+    return continued;
+}
+
+}  // namespace server

@@ -20,7 +20,9 @@ extern char** environ;
 namespace server {
 namespace {
 
-constexpr std::size_t kMaxVerdictBytes = 4096;
+// The verdict line, and an act line for each key at most: a key line takes
+// four bytes or more ("1 1\n"), an act line at most 30.
+constexpr std::size_t kMaxVerdictBytes = 4096 + (protocol::kMaxGame.bytes / 4 + 1) * 30;
 
 bool writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -87,7 +89,7 @@ const std::string& replayProgram() {
     return path;
 }
 
-Verdict verifyInChild(const std::string& recording) {
+Verdict verifyInChild(const std::string& recording, double* cpuSeconds) {
     Fd toChild[2], fromChild[2];
     int p[2];
     if (::pipe2(p, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
@@ -120,8 +122,12 @@ Verdict verifyInChild(const std::string& recording) {
     std::string line;
     const bool read = readAll(fromChild[0].fd, line, kMaxVerdictBytes);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    if (cpuSeconds)
+        *cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))
         return refused("the replay took more than " + std::to_string(kReplayCpuSeconds) + " seconds");
     if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return refused("the recording could not be replayed");

@@ -23,8 +23,9 @@ inline constexpr int kReplayCpuSeconds = 30;
 const std::string& replayProgram();
 
 // Replays `recording` in a child process of the replay program and waits for
-// it. Blocks: call it from a thread that may wait.
-Verdict verifyInChild(const std::string& recording);
+// it, the processor time the child took in `cpuSeconds`. Blocks: call it
+// from a thread that may wait.
+Verdict verifyInChild(const std::string& recording, double* cpuSeconds = nullptr);
 
 // The child's side: the whole of tenlanes-verify's main.
 int verifyChildMain();

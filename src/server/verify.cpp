@@ -6,8 +6,10 @@
 
 #include "cli/whole_number.h"
 #include "game/main_loop.h"
+#include "game/purchase.h"
 #include "key_files/key_script.h"
 #include "platform/headless/headless.h"
+#include "platform/key_codes.h"
 #include "run/run_loop.h"
 #include "server/sha256.h"
 #include "state/state.h"
@@ -37,7 +39,76 @@ std::string gameText(std::uint32_t seed, std::vector<platform::KeyEvent> events,
 
 }  // namespace
 
-Verdict verifyRecording(std::string_view recording) {
+// A key is tried with the game's own handler for the read it came to, and
+// what that handler may change put back: selection keys change the quit
+// flag, the unit picked and the speed; placement keys the cursor and, when
+// they cancel, the stocks. (The tests hold the handlers to that, against a
+// copy of the whole record.) What it changed is the act: the unit picked,
+// where the cursor went, a placement cancelled or made; the build key in
+// play always acts (it buys, or says there is not enough and waits), and so
+// does any key that ends a wait. The speed is how fast the game is shown,
+// not what is played, and the quit key ends the run as an end line does.
+std::optional<Act> actAt(platform::ReadKind kind, int key, std::int64_t read) {
+    if (key == platform::kNoKey) return std::nullopt;
+    switch (kind) {
+        case platform::ReadKind::Waiting: return Act{read, 'w', 0};
+        case platform::ReadKind::Tick: {
+            if (key == platform::key::Build) return Act{read, 'b', 0};
+            if (key == platform::key::Quit) return std::nullopt;
+            const int picked = game.selectedType, delay = game.delayMs;
+            const Flag quit = game.quitRequested;
+            handleSelectionKey(key);
+            const int now = game.selectedType;
+            game.selectedType = picked;
+            game.delayMs = delay;
+            game.quitRequested = quit;
+            if (now == picked) return std::nullopt;
+            return Act{read, 's', static_cast<std::uint64_t>(now)};
+        }
+        case platform::ReadKind::Pass: {
+            const auto cursorAt = [] { return static_cast<std::uint64_t>(game.cursorRow) << 8 | game.cursorCol; };
+            if (key == platform::key::Build) {
+                if (!canPlaceAtCursor()) return std::nullopt;
+                return Act{read, 'P', cursorAt()};
+            }
+            const int row = game.cursorRow, col = game.cursorCol, gold = game.gold, wood = game.wood;
+            const std::uint64_t before = cursorAt();
+            const bool last = actOnPlacementKey(key) == PassEnd::Last;
+            const std::uint64_t after = cursorAt();
+            game.cursorRow = row;
+            game.cursorCol = col;
+            game.gold = gold;
+            game.wood = wood;
+            if (last) return Act{read, 'c', 0};
+            if (after == before) return std::nullopt;
+            return Act{read, 'p', after};
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// Hears the replay's reads and keeps their acts.
+class ActWatch {
+public:
+    ActWatch(std::vector<Act>& acts, ReadCheck check) : acts_(acts), check_(std::move(check)) {}
+
+    void operator()(platform::ReadKind kind, int key) {
+        ++reads_;
+        if (check_) check_(kind, key, reads_);
+        if (auto act = actAt(kind, key, reads_)) acts_.push_back(*act);
+    }
+
+private:
+    std::vector<Act>& acts_;
+    ReadCheck check_;
+    std::int64_t reads_ = 0;
+};
+
+}  // namespace
+
+Verdict verifyRecording(std::string_view recording, ReadCheck check) {
     key_files::KeyScript script = key_files::parseKeyScript(recording);
     if (script.badLine != 0)
         return refused("line " + std::to_string(script.badLine) + ": bad line: " + script.error);
@@ -50,6 +121,8 @@ Verdict verifyRecording(std::string_view recording) {
     headless::reset();
     headless::setScript(script.events);
     if (script.end) headless::setLastRead(script.end->read);
+    std::vector<Act> acts;
+    headless::watchReads(ActWatch(acts, std::move(check)));
 
     // The local table's rule: a lost game scores when it is lost; the game in
     // play when the run ends scores if its first wave had begun.
@@ -95,6 +168,7 @@ Verdict verifyRecording(std::string_view recording) {
     v.seed = seed;
     v.ticks = outcome.ticks;
     v.gameHash = hash;
+    v.acts = std::move(acts);
     return v;
 }
 
@@ -105,12 +179,16 @@ std::string verdictLine(const Verdict& v) {
         std::replace_if(reason.begin(), reason.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
         return "refused " + reason + "\n";
     }
-    return "accepted " + std::to_string(v.waves) + " " + std::to_string(v.seed) + " " + std::to_string(v.ticks) +
-           " " + v.gameHash + "\n";
+    std::string text = "accepted " + std::to_string(v.waves) + " " + std::to_string(v.seed) + " " +
+                       std::to_string(v.ticks) + " " + v.gameHash + "\n";
+    for (const Act& act : v.acts) text += actLine(act);
+    return text;
 }
 
-Verdict parseVerdictLine(std::string_view line) {
-    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+Verdict parseVerdictLine(std::string_view text) {
+    const auto firstEnd = text.find('\n');
+    std::string_view line = text.substr(0, firstEnd);
+    std::string_view rest = firstEnd == std::string_view::npos ? std::string_view{} : text.substr(firstEnd + 1);
     constexpr std::string_view kRefused = "refused ", kAccepted = "accepted ";
     if (line.starts_with(kRefused)) return refused(std::string(line.substr(kRefused.size())));
     if (!line.starts_with(kAccepted)) return refused("the replay gave no verdict");
@@ -134,6 +212,14 @@ Verdict parseVerdictLine(std::string_view line) {
     v.seed = static_cast<std::uint32_t>(*seed);
     v.ticks = static_cast<std::int64_t>(*ticks);
     v.gameHash = std::string(fields[3]);
+    while (!rest.empty()) {
+        const auto end = rest.find('\n');
+        if (end == std::string_view::npos) return refused("the replay gave no verdict");
+        const auto act = parseActLine(rest.substr(0, end));
+        if (!act || (!v.acts.empty() && act->read <= v.acts.back().read)) return refused("the replay gave no verdict");
+        v.acts.push_back(*act);
+        rest.remove_prefix(end + 1);
+    }
     return v;
 }
 

@@ -8,8 +8,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/script_reads.h"
+#include "server/game_played.h"
 
 namespace server {
 
@@ -25,12 +31,25 @@ struct Verdict {
     // The game's keys and seed, whatever the comments and line ends around
     // them: the same game sent twice is one game.
     std::string gameHash;    // SHA-256, 64 lowercase hex digits
+    // What the game did with the reads (game_played.h): what makes two
+    // recordings one game, and one game the continuation of another.
+    std::vector<Act> acts;
+    GamePlayed played() const { return GamePlayed{seed, acts}; }
 };
 
-Verdict verifyRecording(std::string_view recording);
+// Every read of the replay, before its act is taken: for the tests.
+using ReadCheck = std::function<void(platform::ReadKind kind, int key, std::int64_t read)>;
 
-// The verdict as the one line a replay process writes, and read back.
+Verdict verifyRecording(std::string_view recording, ReadCheck check = {});
+
+// The act `key` is at read `read` (among the reads made) of the kind given,
+// for the game as its record stands; none when the game does nothing with it.
+// The record is left as it was.
+std::optional<Act> actAt(platform::ReadKind kind, int key, std::int64_t read);
+
+// The verdict as a replay process writes it, and read back: one line, and
+// for an accepted game its acts, a line each.
 std::string verdictLine(const Verdict& verdict);
-Verdict parseVerdictLine(std::string_view line);
+Verdict parseVerdictLine(std::string_view text);
 
 }  // namespace server

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "protocol/live_status.h"
+
 #include "web/page_store.h"
 
 namespace web {
@@ -43,6 +45,16 @@ EMSCRIPTEN_KEEPALIVE void tenlanes_live_line(double number, const char* text) {
 EMSCRIPTEN_KEEPALIVE void tenlanes_live_reads(double reads) {
     if (reads >= 0 && reads <= 999999999) web::lines.recording().playerRead(static_cast<long>(reads));
 }
+
+// What the player is doing, as the server said it (event: status); a word
+// this page does not know says nothing.
+EMSCRIPTEN_KEEPALIVE void tenlanes_live_status(const char* word) {
+    if (word == nullptr) return;
+    if (const auto status = protocol::liveStatusNamed(word)) web::lines.recording().playerStatus(*status);
+}
+
+// The stream to the server is lost (and being asked for again), or back.
+EMSCRIPTEN_KEEPALIVE void tenlanes_live_link(double lost) { web::lines.recording().linkLost(lost != 0); }
 
 // Nothing more comes: the game has ended, or, with `why`, it cannot be
 // read further.

@@ -166,6 +166,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE double tenlanes_reads_so_far() {
     return static_cast<double>(keyFeed().readsMadeSoFar());
 }
 
+// What the player is doing, for the same script: told to the spectators
+// beside the lines (protocol/live_status.h's words, in their order).
+extern "C" EMSCRIPTEN_KEEPALIVE int tenlanes_player_status() { return static_cast<int>(keyFeed().playerStatus()); }
+
 int main(int argc, char** argv) {
     platform::useFrontEnd(page::kBackend);
     const std::string_view mode = argc > 1 ? argv[1] : "";

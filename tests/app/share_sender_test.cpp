@@ -27,6 +27,7 @@ struct LiveModel {
     std::vector<std::string> lines;
     long reads = 0;
     int starts = 0;
+    std::vector<std::string> statuses;  // what the player does, as each request said it
     bool lostAnswer = false;  // the request was taken, its answer is lost
 
     // Faults by the request's number (from 1): before it is looked at.
@@ -74,6 +75,8 @@ struct LiveModel {
             if (k++ > static_cast<long>(lines.size())) lines.push_back(line);
         }
         reads = std::max(reads, number(r.target, "reads"));
+        if (const std::size_t at = r.target.find("&status="); at != std::string::npos)
+            statuses.push_back(r.target.substr(at + 8));
         if (!lines.empty() && lines.back().rfind("end ", 0) == 0)
             return fake_http::reply(200, "{\"confirmed\":" + std::to_string(lines.size()) +
                                              ",\"ended\":true,\"game\":{\"id\":7,\"place\":3,\"url\":\"/games/7\"}}");
@@ -335,6 +338,39 @@ TEST(LiveShare, SaysWhatTheSenderCouldNotSend) {
         c.change(r);
         EXPECT_EQ(online_client::shareWarning(r, c.submit), c.line);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// What the player does goes beside the lines as soon as it changes, and
+// only then: a game begins playing, and reads that move say nothing more.
+TEST(LiveSender, WhatThePlayerDoesGoesOnceEachTimeItChanges) {
+    Fixture f;
+    std::atomic<protocol::LiveStatus> status{protocol::LiveStatus::Playing};
+    auto sender = std::make_unique<online_client::LiveSender>(
+        f.target(), [&f] { return f.reads.load(); }, [&status] { return status.load(); }, Fixture::quick());
+    sender->add(kHeader);
+    ASSERT_TRUE(f.holds(3));
+    const auto said = [&f](std::vector<std::string> words) {
+        return f.server.waitUntil([&] { return f.model.statuses == words; });
+    };
+    f.reads = 5;
+    ASSERT_TRUE(f.server.waitUntil([&] { return f.model.reads == 5; }));
+    EXPECT_TRUE(f.model.statuses.empty());
+    status = protocol::LiveStatus::Paused;
+    EXPECT_TRUE(said({"paused"}));
+    status = protocol::LiveStatus::Help;
+    EXPECT_TRUE(said({"paused", "help"}));
+    status = protocol::LiveStatus::Playing;
+    f.reads = 9;
+    EXPECT_TRUE(said({"paused", "help", "playing"}));
+    ASSERT_TRUE(f.server.waitUntil([&] { return f.model.reads == 9; }));
+    sender->add("12 32\nend 20 quit\n");
+    const online_client::LiveReport report = sender->finish(5s);
+    EXPECT_TRUE(report.ended);
+    EXPECT_EQ(f.model.statuses, (std::vector<std::string>{"paused", "help", "playing"}));
 }
 
 }  // namespace

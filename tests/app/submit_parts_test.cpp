@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <regex>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "online_client/http_post.h"
 #include "online_client/server_answer.h"
+#include "online_client/server_settings.h"
 #include "online_client/submit.h"
 #include "player_files/config_file.h"
 #include "player_files/player_token.h"
@@ -35,7 +37,7 @@ TEST(SubmitSettings, LinesOfTheFile) {
         {"name = x = y\n", std::nullopt, "x = y", ""},
         {"server\n", std::nullopt, std::nullopt, "1: expected NAME = VALUE: \"server\""},
         {"\nname =\n", std::nullopt, std::nullopt, "2: the value is empty"},
-        {"colour = red\n", std::nullopt, std::nullopt, "1: unknown setting (server or name)"},
+        {"colour = red\n", std::nullopt, std::nullopt, "1: unknown setting (server, name or plain-http)"},
         {"name = a\x01z\n", std::nullopt, std::nullopt, "1: the value holds a control character"},
     };
     for (const Case& c : cases) {
@@ -85,6 +87,41 @@ TEST(PlayerToken, MadeOnceAndKept) {
     const auto second = player_files::playerToken(other.path, error);
     ASSERT_TRUE(second) << error;
     EXPECT_NE(*second, tokens[0]);  // 128 random bits each
+}
+
+// Each server's token comes from the player's secret and the server's origin,
+// as the page derives it: the vector both are held to.
+TEST(PlayerToken, EachServersTokenIsDerivedFromTheSecretAsThePagesIs) {
+    std::string path = TENLANES_PROTOCOL_EXCHANGES;
+    path = path.substr(0, path.rfind('/')) + "/server_tokens.json";
+    const std::string text = apptest::readFile(path);
+    const std::regex item("\"secret\": \"([0-9a-f]+)\",\\s*\"origin\": \"([^\"]+)\",\\s*\"token\": \"([0-9a-f]+)\"");
+    int cases = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), item); it != std::sregex_iterator(); ++it, ++cases)
+        EXPECT_EQ(player_files::serverToken((*it)[1].str(), (*it)[2].str()), (*it)[3].str()) << (*it)[2].str();
+    EXPECT_EQ(cases, 3);
+
+    // The secret is made once and kept 0600; the servers' tokens differ.
+    apptest::TempFolder home;
+    std::string error;
+    const auto secret = player_files::playerSecret(home.path, error);
+    ASSERT_TRUE(secret) << error;
+    EXPECT_EQ(secret->size(), 64u);
+    EXPECT_EQ(player_files::playerSecret(home.path, error), secret);
+    struct stat st;
+    ASSERT_EQ(stat((home.path + "/player-secret").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(player_files::serverToken(*secret, "https://a.example.org"),
+              player_files::serverToken(*secret, "https://b.example.org"));
+
+    // The former token goes once to each server.
+    EXPECT_FALSE(player_files::formerTokenFor(home.path, "https://a.example.org"));
+    const auto former = player_files::playerToken(home.path, error);
+    ASSERT_TRUE(former) << error;
+    EXPECT_EQ(player_files::formerTokenFor(home.path, "https://a.example.org"), former);
+    player_files::formerTokenSent(home.path, "https://a.example.org");
+    EXPECT_FALSE(player_files::formerTokenFor(home.path, "https://a.example.org"));
+    EXPECT_EQ(player_files::formerTokenFor(home.path, "https://b.example.org"), former);
 }
 
 TEST(PlayerToken, AFileThatIsNotOneIsRefused) {
@@ -199,6 +236,55 @@ TEST(SubmitAddresses, ServersAndNamesInTheAddress) {
                             "http://example.org/?a=b", "http://exa mple.org"})
         EXPECT_NE(online_client::serverAddress(bad).error, "") << bad;
     EXPECT_EQ(online_client::percentEncoded("Zoë & <b>/?#"), "Zo%C3%AB%20%26%20%3Cb%3E%2F%3F%23");
+
+    // The origin a token is derived from, and whether it is this machine.
+    struct Origin {
+        const char* given;
+        const char* origin;
+        bool plainHttp, loopback;
+    };
+    const Origin origins[] = {
+        {"https://T.Example.org:443/tenlanes/", "https://t.example.org", false, false},
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080", true, true},
+        {"http://127.0.0.2", "http://127.0.0.2", true, true},
+        {"http://localhost:80/", "http://localhost", true, true},
+        {"https://[::1]:8443", "https://[::1]:8443", false, true},
+        {"http://127.example.org", "http://127.example.org", true, false},
+        {"http://games.lan:8080", "http://games.lan:8080", true, false},
+    };
+    for (const Origin& o : origins) {
+        const online_client::ServerAddress a = online_client::serverAddress(o.given);
+        EXPECT_EQ(a.origin, o.origin) << o.given;
+        EXPECT_EQ(a.plainHttp, o.plainHttp) << o.given;
+        EXPECT_EQ(a.loopback, o.loopback) << o.given;
+    }
+}
+
+// A token never crosses the network in the clear without the player's say-so.
+TEST(SubmitAddresses, PlainHttpToAnotherMachineNeedsThePlayersSaySo) {
+    apptest::TempFolder home;
+    const char* was = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = was ? was : "";
+    ::setenv("XDG_CONFIG_HOME", home.path.c_str(), 1);
+    ::mkdir((home.path + "/tenlanes").c_str(), 0700);
+    const auto settingsWith = [&](const std::string& lines, const char* server) {
+        std::ofstream(home.path + "/tenlanes/config") << lines;
+        return online_client::serverSettings(online_client::ServerChoice{std::string(server), std::string("Ann")},
+                                             "--submit");
+    };
+    EXPECT_NE(settingsWith("", "http://games.lan:8080").error.find(
+                  "is plain http:// to another machine: the player token would cross the network in the clear; use "
+                  "https://, or say so with a line plain-http = games.lan in"),
+              std::string::npos);
+    EXPECT_EQ(settingsWith("plain-http = games.lan\n", "http://games.lan:8080").error, "");
+    EXPECT_NE(settingsWith("plain-http = other.lan\n", "http://games.lan:8080").error, "");
+    EXPECT_EQ(settingsWith("", "http://127.0.0.1:8080").error, "");
+    EXPECT_EQ(settingsWith("", "http://[::1]:8080").error, "");
+    const online_client::ServerSettings secure = settingsWith("", "https://games.lan");
+    EXPECT_EQ(secure.error, "");
+    EXPECT_EQ(secure.origin, "https://games.lan");
+    if (was) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else ::unsetenv("XDG_CONFIG_HOME");
 }
 
 // The newest recording of a run that ended, not one that crashed or is still

@@ -127,6 +127,8 @@ struct Seen {
         return {
             .line = [this](long k, const std::string& text) { add("line " + std::to_string(k) + " " + text); },
             .reads = [this](long r) { add("reads " + std::to_string(r)); },
+            .status = [this](protocol::LiveStatus s) { add("status " + std::string(protocol::liveStatusWord(s))); },
+            .connected = {},
             .end = [this](const online_client::LiveEnd& e) { add("end " + e.gamePath + e.refused + (e.abandoned ? "abandoned" : "")); },
             .trouble = [this](const std::string& why, bool lasting) { add((lasting ? "gave up: " : "again: ") + why); },
         };

@@ -180,6 +180,30 @@ TEST_F(Gamepad, ControllerButtonsGiveKeysByMeaningOncePerPress) {
     }
 }
 
+// A controller whose mapping gives the d-pad as buttons (as SDL maps a
+// handheld's pad with BTN_DPAD_* buttons) and leaves its hat out: the hat's
+// directions are the d-pad's too, once per press, as the buttons are.
+TEST_F(Gamepad, ControllersUnmappedHatIsTheDpad) {
+    ASSERT_NO_FATAL_FAILURE(plugIn(SDL_JOYSTICK_TYPE_GAMECONTROLLER));
+    SDL_GameController* controller = SDL_GameControllerFromInstanceID(id_);
+    ASSERT_NE(controller, nullptr);
+    ASSERT_EQ(SDL_GameControllerGetBindForButton(controller, SDL_CONTROLLER_BUTTON_DPAD_UP).bindType,
+              SDL_CONTROLLER_BINDTYPE_BUTTON);
+    const struct {
+        Uint8 hat;
+        std::optional<int> key;
+    } cases[] = {
+        {SDL_HAT_UP, 0},      {SDL_HAT_CENTERED, std::nullopt}, {SDL_HAT_LEFT, 2},
+        {SDL_HAT_LEFTDOWN, 4}, {SDL_HAT_DOWN, std::nullopt},     {SDL_HAT_CENTERED, std::nullopt},
+        {SDL_HAT_RIGHT, 6},   {SDL_HAT_CENTERED, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.hat));
+        ASSERT_EQ(SDL_JoystickSetVirtualHat(joystick_, 0, c.hat), 0);
+        EXPECT_EQ(readAllKeys(), c.key ? std::vector<int>{*c.key} : std::vector<int>{});
+    }
+}
+
 TEST_F(Gamepad, StartLeavesCtrlCToTheTerminal) {
     struct sigaction action {};
     ASSERT_EQ(sigaction(SIGINT, nullptr, &action), 0);

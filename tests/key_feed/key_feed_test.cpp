@@ -53,6 +53,8 @@ struct Fake {
     FeedSettings settings;
     platform::Backend row;
     platform::ScreenSize size;             // the screen's, for a row that says it
+    const KeyFeed* told = nullptr;         // whose playerStatus() each frame notes
+    std::vector<std::string> statuses;     // what it said at each frame shown
 };
 Fake* fake = nullptr;
 
@@ -81,6 +83,7 @@ void showFrame(const platform::Frame& frame) {
     const bool alone = rowText(frame.cells, 0) != "picture";
     if (frame.everyCell && !fake->shown.empty()) ++fake->repaints;
     fake->shown.push_back(alone ? "alone: " + over : over.empty() ? "picture" : over);
+    if (fake->told) fake->statuses.emplace_back(protocol::liveStatusWord(fake->told->playerStatus()));
 }
 
 PlayerKey nextKey(platform::Deadline until) {
@@ -139,6 +142,12 @@ protected:
         screens.tooSmall = [](int cols, int rows, int needs) {
             platform::putText(1, 0, "too small " + std::to_string(cols) + "x" + std::to_string(rows) + " of " +
                                         std::to_string(needs));
+        };
+        screens.livePlayer = [](const platform::LiveSituation& s) {
+            using Link = platform::LiveSituation::Link;
+            platform::putText(1, 0, s.link == Link::Lost   ? "link lost"
+                                    : s.link == Link::Late ? "link late"
+                                                           : "player " + std::string(protocol::liveStatusWord(s.status)));
         };
         platform::setProgramScreens(std::move(screens));
     }
@@ -546,6 +555,58 @@ TEST_F(KeyFeedTest, AGameAsItIsPlayedCatchesUpThenFollows) {
     sleepMs(feed, 70);
     EXPECT_EQ(f.sleeps.back(), 70);
     EXPECT_EQ(f.shown.back(), "picture");
+}
+
+// What the player does, for a shared game's spectators: a tick's own read
+// plays, a later one in the tick places a unit, a waiting read is a
+// message's; the pause panel, the help, and a hold that came by itself
+// (away, until a key of the player's comes); after them, as before.
+TEST_F(KeyFeedTest, ThePlayersStatusIsWhatTheFeedIsDoing) {
+    using protocol::LiveStatus;
+    KeyFeed feed;
+    f.told = &feed;
+    f.typed = {hold(ProgramKey::Pause), hold(ProgramKey::Help), keyOf(key::Up), hold(ProgramKey::Pause)};
+    feed.beginTick();
+    EXPECT_EQ(feed.readKey(false), kNoKey);
+    EXPECT_EQ(f.shown, (std::vector<std::string>{"paused", "help", "paused", "picture"}));
+    EXPECT_EQ(f.statuses, (std::vector<std::string>{"paused", "help", "paused", "playing"}));
+    EXPECT_EQ(feed.playerStatus(), LiveStatus::Playing);
+    EXPECT_EQ(feed.readKey(false), kNoKey);  // a placement pass
+    EXPECT_EQ(feed.playerStatus(), LiveStatus::Placing);
+    f.typed = {keyOf(key::Build)};
+    EXPECT_EQ(feed.readKey(true), key::Build);
+    EXPECT_EQ(feed.playerStatus(), LiveStatus::Waiting);
+    feed.beginTick();
+    f.statuses.clear();
+    f.typed = {hold(ProgramKey::Pause, true), hold(ProgramKey::Pause, true), keyOf(key::Up), hold(ProgramKey::Pause)};
+    EXPECT_EQ(feed.readKey(false), kNoKey);
+    EXPECT_EQ(f.statuses, (std::vector<std::string>{"away", "away", "paused", "playing"}));
+    EXPECT_EQ(feed.playerStatus(), LiveStatus::Playing);
+}
+
+// A spectator is told what the player does (but playing) and when the link
+// is lost, over the picture, and sees the picture alone again after.
+TEST_F(KeyFeedTest, ASpectatorIsToldWhatThePlayerDoes) {
+    fresh(kTerminal);
+    platform::LiveRecording live;
+    live.playerRead(1);
+    KeyFeed feed;
+    feed.watchLive(live);
+    EXPECT_EQ(feed.readKey(false), kNoKey);
+    int looks = 0;
+    f.whileAsleep = [&] {
+        ++looks;
+        if (looks == 2) live.playerStatus(protocol::LiveStatus::Paused);
+        if (looks == 4) live.linkLost(true);
+        if (looks == 6) live.linkLost(false);
+        if (looks == 8) live.playerStatus(protocol::LiveStatus::Playing);
+        if (looks == 10) live.playerRead(2);
+    };
+    EXPECT_EQ(feed.readKey(false), kNoKey);  // read 2, once the player has made it
+    std::vector<std::string> told;
+    for (const std::string& s : f.shown)
+        if (told.empty() || told.back() != s) told.push_back(s);
+    EXPECT_EQ(told, (std::vector<std::string>{"picture", "player paused", "link lost", "player paused", "picture"}));
 }
 
 }  // namespace

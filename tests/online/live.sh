@@ -21,9 +21,14 @@
 #                     lost, and a spectator started before sees the game's end
 #   two-servers       shared to one process on PostgreSQL, watched through
 #                     another: the same last picture
+#   player-status     what the player does (placing a unit, paused, the help)
+#                     is said on the bottom row of every spectator (tenlanes
+#                     --watch and the page) as the player does it, and gone
+#                     when the player plays on; the recording holds nothing of
+#                     it, and is the server's byte for byte
 #   live.sh CASE TENLANES RUN_AND_REPORT TENLANES_SERVER TENLANES_SIM [PAGE]
 # PAGE, the page's folder (build/web), brings the page in as a spectator
-# (watched, late-spectator); NODE names node, for the proxy and the page
+# (watched, late-spectator, player-status); NODE names node, for the proxy and the page
 # (default: node).
 case_name=$1
 game=$2
@@ -126,8 +131,12 @@ same_last_picture() {
         fail "$watcher" "it does not say where the game is kept: $(printed "$watcher")"
 }
 
-# kept_whole PLAYER: the server keeps the player's recording, byte for byte.
-kept_whole() { cmp -s "$work/$1.keys" "$work/$1.stored" || fail "$1" "the server's recording is not the player's"; }
+# kept_whole PLAYER: the server keeps the player's recording's game, every
+# line of it the game reads (and the header's first), byte for byte.
+kept_whole() {
+    awk -f "$(dirname "$0")/../server/kept_form.awk" "$work/$1.keys" | cmp -s - "$work/$1.stored" ||
+        fail "$1" "the server's recording is not what it keeps of the player's"
+}
 
 # ---- The cases -------------------------------------------------------------
 
@@ -306,12 +315,62 @@ two_servers() {
     same_last_picture watcher
 }
 
+# told WATCHER TEXT: the spectator's bottom row says TEXT (the page: its
+# bottom row has said it since the last look, in $work/WATCHER/bottoms).
+told_in_terminal() { wait_row "$1" 24 "$2"; }
+page_said() { [ "$(sed -n "$((page_seen + 1)),\$p" "$work/page/bottoms" 2>/dev/null | grep -cxF "$1")" -gt 0 ]; }
+told() {
+    told_in_terminal watcher "$1" || return 1
+    [ -z "$page" ] && return 0
+    poll 60 page_said "$1" || { fail page "its bottom row never said: $1 ($(cat "$work/page/bottoms"))"; return 1; }
+    page_seen=$(wc -l <"$work/page/bottoms")
+}
+untold() {
+    wait_gone watcher "$1" || return 1
+    [ -z "$page" ] && return 0
+    page_gone() { [ "$(tail -n 1 "$work/page/bottoms")" != "$1" ]; }
+    poll 60 page_gone "$1" || { fail page "its bottom row still says: $1"; return 1; }
+    page_seen=$(wc -l <"$work/page/bottoms")
+}
+
+player_status() {
+    sqlite_server
+    start_player player "${url[main]%/}"
+    poll 60 live_game "${url[main]}" || { fail player "the server never started the game"; return; }
+    local address="${url[main]}live/$live"
+    start_watcher watcher "$address"
+    [ -n "$page" ] && start_page page "$address"
+    page_seen=0
+    wait_for watcher "Lives : 30" || return
+    [ -z "$page" ] || poll 120 test -e "$work/page/watching" ||
+        { fail page "the page never showed the game: $(cat "$work/page/log")"; return; }
+    local placing="The player is placing a unit." paused="The player has paused the game."
+    local help="The player is reading the help."
+    press player Enter && wait_for player "Gold : 500" && wait_row player 2 "*-X" && told "$placing" || return
+    press player Down && wait_row player 3 "* X" && press player Right && wait_row player 3 "* [X" &&
+        press player Enter && wait_row player 3 "* [W" && untold "$placing" || return
+    press player p && wait_for player "Paused" && told "$paused" || return
+    press player '?' && wait_for player "Ten Lanes: help, 1 of 2" && told "$help" || return
+    press player x && wait_for player "Paused" && told "$paused" || return
+    press player p && wait_gone player "Paused" && untold "$paused" || return
+    # A game with a score, so that the server keeps it.
+    fast player && wait_for player "Wave Started!" && quit_player player || return
+    same_last_picture watcher
+    kept_whole player
+    # Only the recording's own lines: its header, the seed, keys, checks, the end.
+    local other
+    other=$(grep -cvE '^(# .*|seed [0-9]+|[0-9]+ [0-9]+|check [0-9]+ [0-9a-f]+|end .*)$' "$work/player.keys")
+    [ "$other" -eq 0 ] || fail player "the recording holds $other lines that are not a recording's"
+    [ -z "$page" ] || page_saw_the_end page
+}
+
 case "$case_name" in
     watched) watched ;;
     network-cut) network_cut ;;
     late-spectator) late_spectator ;;
     server-restarted) server_restarted ;;
     two-servers) two_servers ;;
+    player-status) player_status ;;
     *) echo "live.sh: no case \"$case_name\"" >&2; exit 2 ;;
 esac
 finish

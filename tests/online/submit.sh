@@ -75,8 +75,9 @@ game_path=$(sed -n 's/.* Watch it at http:[^ ]*\(\/games\/[0-9]*\)$/\1/p' "$work
 scores=$(curl -sf "$url/api/scores") || fail first "GET /api/scores failed"
 [[ "$scores" == '[{"game":'*',"waves":'"$lasted"',"seed":5,'* ]] ||
     fail first "the table: $scores (the game lasted $lasted)"
-[ "$(curl -sf "$url/api/games/${game_path#/games/}/recording")" = "$(cat "$state"/tenlanes/recordings/*.keys)" ] ||
-    fail first "the server's recording is not the game's"
+[ "$(curl -sf "$url/api/games/${game_path#/games/}/recording")" = \
+    "$(awk -f "$(dirname "$0")/../server/kept_form.awk" "$state"/tenlanes/recordings/*.keys)" ] ||
+    fail first "the server's recording is not what it keeps of the game's"
 
 # The same again, from the settings file, is the same game: one entry.
 mkdir -p "$work/again/config/tenlanes"
@@ -96,8 +97,8 @@ submit lying "$state" "$work/lying.keys" --server "$url" --name Ann
 expect lying 3 "" "tenlanes: the server refused \"$work/lying.keys\": out of step at tick 1: *"
 submit other-player "$work/other/state" "$state"/tenlanes/recordings/*.keys --server "$url" --name 'Ann <b>&amp;'
 expect other-player 3 "" "tenlanes: the server refused \"$state/tenlanes/recordings/"*".keys\": *"
-[ -f "$work/other/state/tenlanes/player-token" ] || fail other-player "no token was made"
-cmp -s "$work/other/state/tenlanes/player-token" "$state/tenlanes/player-token" && fail other-player "the same token twice"
+[ -f "$work/other/state/tenlanes/player-secret" ] || fail other-player "no secret was made"
+cmp -s "$work/other/state/tenlanes/player-secret" "$state/tenlanes/player-secret" && fail other-player "the same secret twice"
 
 # A game opened and quit at once, after the scored one: it has no score, so
 # --submit alone passes it by and sends the newest game that has one.

@@ -7,7 +7,7 @@
 # server's build tree is new.
 #   running_a_server.sh
 # As root, the server (which refuses root) runs as nobody, from a folder
-# nobody may reach that holds copies of the program and the page at the
+# nobody may reach that holds copies of the programs and the page at the
 # same relative places. It runs in a network namespace of its own (unshare),
 # so that the address it takes by default is its loopback's alone.
 set -euo pipefail
@@ -53,8 +53,11 @@ done
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then
     chmod 0755 "$work"
-    mkdir -p "$work/top/$(dirname "${words[0]}")" "$work/top/$site" "$work/home"
+    # The server with the replay program it finds from its own folder.
+    replay=$(dirname "${words[0]}")/../libexec/tenlanes-server/tenlanes-verify
+    mkdir -p "$work/top/$(dirname "${words[0]}")" "$work/top/$(dirname "$replay")" "$work/top/$site" "$work/home"
     cp "${words[0]}" "$work/top/${words[0]}"
+    cp "$replay" "$work/top/$replay"
     cp -R "$site/." "$work/top/$site/"
     chown nobody "$work/home"
     cd "$work/top"

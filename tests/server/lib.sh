@@ -156,6 +156,9 @@ games_in_table() {
 }
 
 # A JSON member's value from a flat object: json_field TEXT NAME.
+# kept_form FILE: what the server keeps of the recording FILE.
+kept_form() { awk -f "$(dirname "${BASH_SOURCE[0]}")/kept_form.awk" "$1"; }
+
 json_field() { sed -n "s/.*\"$2\":\\(\"[^\"]*\"\\|[0-9]*\\).*/\\1/p" <<<"$1" | tr -d '"'; }
 
 # Every error is one JSON line with its own status, and says why (a part of
@@ -167,12 +170,14 @@ expect_error() {
     [ -z "${3:-}" ] || [[ $body == *"$3"* ]] || fail "$1" "not the reason \"$3\": $body"
 }
 
-# live_post BASE PATH TOKEN FILE: POSTs a live game's lines; the status in
-# $status, the answer in $body.
+# live_post BASE PATH TOKEN FILE [CURL OPTION...]: POSTs a live game's
+# lines; the status in $status, the answer in $body.
 live_post() {
+    local base=$1 path=$2 token=$3 file=$4
+    shift 4
     local auth=()
-    [ -n "$3" ] && auth=(-H "Authorization: Bearer $3")
-    body=$(curl -sS -m 120 -o - -w '\n%{http_code}' "${auth[@]}" --data-binary @"$4" "$1$2")
+    [ -n "$token" ] && auth=(-H "Authorization: Bearer $token")
+    body=$(curl -sS -m 120 -o - -w '\n%{http_code}' "${auth[@]}" --data-binary @"$file" "$@" "$base$path")
     status=${body##*$'\n'}
     body=${body%$'\n'*}
     body=${body%$'\n'}

@@ -30,7 +30,7 @@ struct Fixture {
     // Lines to the store, and their news to the relay.
     LiveNews add(const std::string& id, std::vector<std::string> lines, std::int64_t reads) {
         LiveNews& game = store[id];
-        LiveNews news{id, game.total + 1, lines, game.total + static_cast<std::int64_t>(lines.size()), reads, {}};
+        LiveNews news{id, game.total + 1, lines, game.total + static_cast<std::int64_t>(lines.size()), reads, {}, {}};
         game.lines.insert(game.lines.end(), lines.begin(), lines.end());
         game.total = news.total;
         game.reads = reads;
@@ -136,3 +136,30 @@ TEST(LiveRelay, UnknownGamesAndFullRelays) {
 }
 
 }  // namespace
+
+// What the player does goes after the lines sent with it, once for each
+// change, to every spectator, and to one who comes later from the fetch.
+TEST(LiveRelay, WhatThePlayerDoesFollowsItsLinesOncePerChange) {
+    Fixture f;
+    f.add("g", {"seed 4"}, 0);
+    auto s = f.join("g");
+    EXPECT_EQ(f.take(*s), "id: 1\ndata: seed 4\n\n");
+    LiveNews paused = f.add("g", {"3 7"}, 3);
+    paused.status = "paused";
+    f.relay.advance(paused);
+    EXPECT_EQ(f.take(*s), "id: 2\ndata: 3 7\n\nevent: status\ndata: paused\n\nevent: reads\ndata: 3\n\n");
+    LiveNews again = f.add("g", {}, 3);
+    again.status = "paused";
+    f.relay.advance(again);
+    EXPECT_EQ(f.take(*s), "");
+    LiveNews help = f.add("g", {}, 3);
+    help.status = "help";
+    f.relay.advance(help);
+    EXPECT_EQ(f.take(*s), "event: status\ndata: help\n\n");
+    // Nobody watches: the game is let go, and a spectator who comes then
+    // has the status from the fetch.
+    f.relay.leave(s);
+    f.store["g"].status = "help";
+    auto later = f.join("g", 2);
+    EXPECT_EQ(f.take(*later), "event: status\ndata: help\n\nevent: reads\ndata: 3\n\n");
+}

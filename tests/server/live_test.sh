@@ -52,12 +52,12 @@ get "$base" api/live
     fail "list" "$body"
 
 echo "== lines sent: each answered with its status =="
+# The whole table of lines sent and refused is service_test.cpp's; here the
+# lines that feed the spectators below, and a few refusals.
 sed -n 4,50p "$walls" >"$work/lines-4-50"
 sed -n 40,80p "$walls" >"$work/lines-40-80"
 sed -n 4,10p "$walls" >"$work/lines-4-10"
 printf 'check 1000 0000000000000000\n' >"$work/check-back"
-printf '5 6\nseed 9\n' >"$work/second-seed"
-printf '%0257d\n' 0 >"$work/long-line"
 : >"$work/nothing"
 other=ffffffffffffffff
 # case | status | game | from (and reads) | token | lines | confirmed after
@@ -75,19 +75,12 @@ while IFS='|' read -r case expected id query token file confirmed; do
 done <<EOF_CASES
 a gap before the lines|409|$game|from=5|$token_a|lines-4-50|3
 another player's token|403|$game|from=4|$token_b|lines-4-50|3
-no token|400|$game|from=4||lines-4-50|3
-no such game|404|$other|from=4|$token_a|lines-4-50|3
-not a game's id|404|nothing|from=4|$token_a|lines-4-50|3
-no first line number|400|$game|reads=4|$token_a|lines-4-50|3
-line number 0|400|$game|from=0|$token_a|lines-4-50|3
-a line of 257 bytes|413|$game|from=4|$token_a|long-line|3
 the next lines|200|$game|from=4&reads=90|$token_a|lines-4-50|50
 some held already, the rest new|200|$game|from=40&reads=300|$token_a|lines-40-80|80
 all held already|200|$game|from=4&reads=10|$token_a|lines-4-10|80
 the reads alone|200|$game|from=81&reads=1500|$token_a|nothing|80
 reads that go back, ignored|200|$game|from=81&reads=1400|$token_a|nothing|80
 a check line going back|422|$game|from=81|$token_a|check-back|80
-a second seed line|422|$game|from=81|$token_a|second-seed|80
 EOF_CASES
 live_post "$base" "api/live/$game?from=81" "$token_a" "$work/check-back"
 [[ $body == *'line 81: bad line: check ticks must increase'* ]] || fail "reader's reason" "$body"
@@ -138,7 +131,7 @@ live_post "$base" "api/live/$game?from=$((walls_lines + 1))" "$token_a" "$work/n
 get "$base" api/live
 [ "$body" = "[]" ] || fail "list after the end" "$body"
 curl -sS -o "$work/stored.keys" "${base}api/games/$stored/recording"
-cmp -s "$work/stored.keys" "$walls" || fail "stored" "not the recording sent"
+kept_form "$walls" | cmp -s - "$work/stored.keys" || fail "stored" "not what is kept of the recording sent"
 "$sim" --keys "$work/stored.keys" --ticks 2147483647 --frames >"$work/frames" || fail "replay" "tenlanes-sim refused it"
 expected=$(grep -o 'You Lost! You Lasted *[0-9]*' "$work/frames" | tail -1 | grep -o '[0-9]*$')
 get "$base" "api/games/$stored"

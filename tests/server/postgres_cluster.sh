@@ -4,7 +4,9 @@
 # tree under /root), on a Unix socket only, and writes its address to
 # URL_FILE; `stop URL_FILE` stops it and removes it. As root (as CI runs),
 # PostgreSQL runs as nobody, as in lib.sh. Without PostgreSQL installed it
-# says so and writes no address (the suite skips PostgreSQL's half).
+# says so and writes no address (the suite skips PostgreSQL's half). A
+# ctest that is stopped before its cleanup runs leaves no cluster behind:
+# one is stopped too when the ctest that started it ends.
 set -u
 what=$1
 url_file=$2
@@ -15,6 +17,11 @@ else
     as_user() { "$@"; }
 fi
 folder_of() { sed -n 's/.*host=\([^&]*\)&.*/\1/p' "$url_file" 2>/dev/null; }
+stop_cluster() {
+    [ -d "$1/data" ] || return 0
+    (cd "$1" && as_user "$pg_bin/pg_ctl" -D "$1/data" -m immediate stop >/dev/null 2>&1)
+    rm -rf "$1"
+}
 
 case "$what" in
 start)
@@ -33,14 +40,17 @@ start)
         -o "-k $folder -c listen_addresses= -c fsync=off" start >/dev/null ||
         { cat "$folder/log" >&2; rm -rf "$folder"; exit 1; }
     echo "postgresql:///postgres?host=$folder&user=tenlanes" >"$url_file"
+    # The ctest that runs this (its parent) ending stops the cluster, in a
+    # session of its own that an interrupted ctest's signal does not reach.
+    export -f stop_cluster as_user
+    export pg_bin
+    setsid bash -c 'tail --pid="$1" -f /dev/null; stop_cluster "$2"' watch "$PPID" "$folder" \
+        </dev/null >/dev/null 2>&1 &
     ;;
 stop)
     folder=$(folder_of)
     rm -f "$url_file"
-    [ -n "$folder" ] && [ -d "$folder/data" ] || exit 0
-    cd "$folder" || exit 1
-    as_user "$pg_bin/pg_ctl" -D "$folder/data" -m immediate stop >/dev/null 2>&1
-    rm -rf "$folder"
+    [ -n "$folder" ] && stop_cluster "$folder"
     ;;
 *)
     echo "postgres_cluster.sh start|stop URL_FILE" >&2

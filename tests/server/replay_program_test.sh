@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # tenlanes-verify, the program every upload is replayed in, as the server
 # runs it: a recording on standard input, one verdict line on standard
-# output and status 0, whatever the recording holds; an argument, one line
-# and status 2. And a server whose replay program is not beside it says so
+# output (and, after an accepted one, a line for each of the game's acts)
+# and status 0, whatever the recording holds; an argument, one line and
+# status 2. And a server whose replay program is not beside it says so
 # as it starts, in one line, and serves nothing.
 #   replay_program_test.sh TENLANES_VERIFY TENLANES_SERVER RECORDINGS
 replay=$1
@@ -10,7 +11,7 @@ server=$2
 recordings=$3
 source "$(dirname "$0")/lib.sh"
 
-echo "== a recording in, one verdict line out =="
+echo "== a recording in, one verdict line (and the acts of an accepted game) out =="
 walls=$recordings/walls.keys
 printf 'seed 4\nfoo\n' >"$work/malformed.keys"
 grep -v '^[0-9]' "$recordings/every-kind.keys" >"$work/out-of-step.keys"
@@ -20,8 +21,13 @@ printf 'seed 4\nend 3 quit\n' >"$work/no-wave.keys"
 while IFS='|' read -r case file line; do
     code=0
     out=$("$replay" <"$file" 2>"$work/err") || code=$?
-    [ "$code" = 0 ] && [ "$(wc -l <<<"$out")" = 1 ] && grep -qx -- "$line" <<<"$out" && [ ! -s "$work/err" ] ||
-        fail "$case" "status $code: $out $(cat "$work/err")"
+    # The verdict, then the acts of an accepted game and nothing else.
+    [ "$code" = 0 ] && grep -qx -- "$line" <<<"$(head -n 1 <<<"$out")" && [ ! -s "$work/err" ] &&
+        case "$line" in
+            accepted*) [ "$(wc -l <<<"$out")" -gt 1 ] && ! tail -n +2 <<<"$out" | grep -qvx '[1-9][0-9]* [sbpPcw] [0-9a-f]\{16\}' ;;
+            *) [ "$(wc -l <<<"$out")" = 1 ] ;;
+        esac ||
+        fail "$case" "status $code: $(head -c 500 <<<"$out") $(cat "$work/err")"
 done <<EOF_CASES
 accepted|$walls|accepted 3 77 5891 7f9458edcfd7f69186e2fe1ccb716dbfada35aac3b66cc75438768ad526c3546
 malformed|$work/malformed.keys|refused line 2: bad line: .*"foo"

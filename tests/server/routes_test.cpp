@@ -61,6 +61,9 @@ TEST(Routes, EachRequestTakesItsRow) {
         {"GET", "/live/0123456789ABCDEF", Way::Answer, &Service::siteFile, 0, "", ""},
         {"GET", "/live/0123456789abcde", Way::Answer, &Service::siteFile, 0, "", ""},
         {"GET", "/", Way::Answer, &Service::siteFile, 0, "", ""},
+        {"GET", "/healthz", Way::Answer, &Service::healthz, 0, "", ""},
+        {"HEAD", "/metrics", Way::Answer, &Service::metrics, 0, "", ""},
+        {"GET", "/metrics/x", Way::Answer, &Service::siteFile, 0, "", ""},
         {"HEAD", "/tenlanes-page.js", Way::Answer, &Service::siteFile, 0, "", ""},
         {"GET", "http://example.org/", Way::Answer, &Service::siteFile, 0, "", ""},
     };

@@ -1,5 +1,7 @@
-// tenlanes-server --help, its manual page and the README say the defaults
-// and bounds protocol/ holds, as the key tables are held to the bindings.
+// tenlanes-server --help, its manual page, the README and the reference it
+// links (docs/server.md for the options, docs/online.md for the API) say the
+// defaults and bounds protocol/ holds, as the key tables are held to the
+// bindings.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -46,10 +48,12 @@ TEST(ServerDocs, HelpManualAndReadmeGiveEachOptionsDefault) {
     const std::string help = server::usageText();
     const std::string man = sourceText("man/tenlanes-server.8.in");
     const std::string readme = sourceText("README.md");
+    const std::string guide = sourceText("docs/server.md");
     const std::string listen = std::string(protocol::kDefaultHost) + ":" + std::to_string(protocol::kDefaultPort);
     EXPECT_NE(help.find("default " + listen + "\n"), std::string::npos);
     EXPECT_NE(manParagraph(man, "listen").find("the default is " + listen + "."), std::string::npos);
     EXPECT_NE(readme.find("default `" + listen + "`"), std::string::npos);
+    EXPECT_NE(guide.find("default `" + listen + "`"), std::string::npos);
 
     for (const protocol::CountOption& option : protocol::kCountOptions) {
         const std::string name(option.name);
@@ -59,7 +63,7 @@ TEST(ServerDocs, HelpManualAndReadmeGiveEachOptionsDefault) {
         if (option.byDefault == 0) {
             // --verifiers: one per processor.
             EXPECT_NE(paragraph.find("default: one per processor"), std::string::npos) << name;
-            EXPECT_NE(readme.find("(`--" + name + "`, one per processor"), std::string::npos) << name;
+            EXPECT_NE(guide.find("(`--" + name + "`, one per processor"), std::string::npos) << name;
             continue;
         }
         const std::string n = std::to_string(option.byDefault);
@@ -69,21 +73,21 @@ TEST(ServerDocs, HelpManualAndReadmeGiveEachOptionsDefault) {
         EXPECT_TRUE(paragraph.find("default " + n) != std::string::npos ||
                     paragraph.find("default is " + n + ".") != std::string::npos)
             << name << ": " << paragraph;
-        EXPECT_NE(readme.find("(`--" + name + "`, " + withCommas(option.byDefault)), std::string::npos) << name;
+        EXPECT_NE(guide.find("(`--" + name + "`, " + withCommas(option.byDefault)), std::string::npos) << name;
     }
 }
 
 TEST(ServerDocs, TheManualAndReadmeGiveTheBoundsOfGamesAndLines) {
     const std::string man = sourceText("man/tenlanes-server.8.in");
-    const std::string readme = sourceText("README.md");
+    const std::string online = sourceText("docs/online.md");
     const std::string game(protocol::kMaxGame.words), post(protocol::kMaxLivePost.words),
         line(protocol::kMaxLiveLine.words);
     EXPECT_NE(man.find("at most " + game + "; the header"), std::string::npos);
     EXPECT_NE(man.find("each at most " + line + ", at most " + post + " in a POST and " + game), std::string::npos);
-    EXPECT_NE(readme.find("the recording as the body (at most " + game + ")"), std::string::npos);
-    EXPECT_NE(readme.find("A line is at most " + line + " of UTF-8"), std::string::npos);
-    EXPECT_NE(readme.find("a POST at most " + post + ", a game at most " + game), std::string::npos);
-    EXPECT_NE(readme.find("At most " + game + " of lines are kept"), std::string::npos);
+    EXPECT_NE(online.find("the recording as the body (at most " + game + ")"), std::string::npos);
+    EXPECT_NE(online.find("A line is at most " + line + " of UTF-8"), std::string::npos);
+    EXPECT_NE(online.find("a POST at most " + post + ", a game at most " + game), std::string::npos);
+    EXPECT_NE(online.find("At most " + game + " of lines are kept"), std::string::npos);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ check_replays() {
         id=$(json_field "$entry" game)
         waves=$(json_field "$entry" waves)
         curl -sS -o "$work/replay.fetched" "${base}api/games/$id/recording"
-        original=$(for f in "$recordings"/*.keys "$work"/*.keys; do cmp -s "$f" "$work/replay.fetched" && echo "$f"; done)
+        original=$(for f in "$recordings"/*.keys "$work"/*.keys; do kept_form "$f" | cmp -s - "$work/replay.fetched" && echo "$f"; done)
         [ -n "$original" ] || { fail "recording $id" "not the file uploaded"; continue; }
         "$sim" --keys "$work/replay.fetched" --ticks 2147483647 --state >"$work/state" ||
             { fail "replay $id" "tenlanes-sim refused it"; continue; }
@@ -84,9 +84,9 @@ seed=$(json_field "$body" seed)
 get "$base" "api/daily?day=1970-01-01"
 [ "$body" = '{"day":"1970-01-01","seed":3793791033}' ] || fail "daily 1970-01-01" "$body"
 # A game of the day's seed (no key: the first waves come by themselves), and
-# the same seed's game one read longer, under a name full of markup.
+# the same seed's game with a unit picked, under a name full of markup.
 printf 'seed %s\nend 2000 quit\n' "$seed" >"$work/day.keys"
-printf 'seed %s\nend 2001 quit\n' "$seed" >"$work/day2.keys"
+printf 'seed %s\n5 6\nend 2001 quit\n' "$seed" >"$work/day2.keys"
 upload "$base" cat "$token_b" "$work/day.keys"
 [ "$status" = 201 ] || fail "day game" "$status $body"
 day_game=$(json_field "$body" game)
@@ -115,7 +115,7 @@ echo "== hostile uploads: refused with their status, nothing stored =="
 printf 'seed 4\nfoo\n' >"$work/malformed.keys"
 grep -v '^[0-9]' "$recordings/every-kind.keys" >"$work/out-of-step.keys"
 head -c $((9 << 20)) /dev/zero | tr '\0' '#' >"$work/enormous.keys"
-printf 'seed %s\nend 2002 quit\n' "$seed" >"$work/fresh.keys"
+printf 'seed %s\n7 6\nend 2002 quit\n' "$seed" >"$work/fresh.keys"
 # case | status | name (percent-encoded) | token | recording
 while IFS='|' read -r case expected name token file; do
     before=$(games_in_table "$base")
@@ -126,6 +126,12 @@ done <<EOF_CASES
 out of step|422|bob|$token_b|out-of-step.keys
 enormous file|413|bob|$token_b|enormous.keys
 no token|400|bob||fresh.keys
+ann in capitals, another token|403|ANN|$token_b|fresh.keys
+ann in fullwidth letters|403|%EF%BC%A1nn|$token_b|fresh.keys
+ann with a Cyrillic A|403|%D0%90nn|$token_b|fresh.keys
+ann with a zero-width space|400|a%E2%80%8Bnn|$token_b|fresh.keys
+a right-to-left override|400|%E2%80%AEnna|$token_b|fresh.keys
+a Hangul filler alone|400|%E3%85%A4|$token_b|fresh.keys
 EOF_CASES
 grep -q 'out of step at tick' <<<"$(upload "$base" bob "$token_b" "$work/out-of-step.keys"; echo "$body")" ||
     fail "out of step" "not the simulator's reason"
@@ -168,6 +174,26 @@ for i in 1 2 3 4 5 6; do
 done
 [ "$flooded" = 3 ] || fail "flood" "$flooded of 6 uploads refused with 429, not 3"
 [ "$(games_in_table "${url[flood]}")" = 0 ] || fail "flood" "a game was stored"
+# Behind a named proxy (127.0.0.1): its X-Forwarded-For names the client;
+# anyone else's (127.0.0.2, bound on curl's side) is its own address, however
+# many addresses it writes there.
+start_server proxied --database "$work/proxied/games.sqlite" --uploads-per-minute 1 --trust-forwarded-from 127.0.0.1
+forwarded_statuses() {  # CURL OPTION...: the statuses of three uploads, each "from" another address
+    local i
+    for i in 1 2 3; do
+        curl -sS -o /dev/null -w '%{http_code} ' "$@" -H "X-Forwarded-For: 198.51.100.$i" \
+            -H "Authorization: Bearer $token_a" --data-binary @"$work/malformed.keys" "${url[proxied]}api/games?name=fwd"
+    done
+}
+statuses=$(forwarded_statuses --interface 127.0.0.2)
+[ "$statuses" = "422 429 429 " ] || fail "spoofed forwarding" "$statuses"
+statuses=$(forwarded_statuses)
+[ "$statuses" = "422 422 422 " ] || fail "the proxy's forwarding" "not one client each: $statuses"
+
+# The file holds the token hashes: for the server's user alone.
+if [ "$backend" = sqlite ]; then
+    [ "$(stat -c %a "$database")" = 600 ] || fail "database mode" "$(stat -c %a "$database")"
+fi
 
 echo "== every accepted game replays in tenlanes-sim to its table's waves =="
 check_replays
@@ -186,6 +212,8 @@ private_folder "$work/cli"
 check_refusal "bad --listen" "listen" as_user "$server" --listen nowhere --database "$work/cli/x.sqlite"
 check_refusal "bad --timeout" "timeout" as_user "$server" --timeout 0 --database "$work/cli/x.sqlite"
 check_refusal "no such site" "site folder" as_user "$server" --site "$work/none" --database "$work/cli/x.sqlite"
+check_refusal "--trust-forwarded" "trust-forwarded-from 127.0.0.1" as_user "$server" --trust-forwarded \
+    --database "$work/cli/x.sqlite"
 if [ "$(id -u)" -eq 0 ]; then
     check_refusal "as root" "refusing to run as root" "$server" --listen 127.0.0.1:0 --database "$work/cli/x.sqlite"
 fi

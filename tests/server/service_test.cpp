@@ -1,7 +1,7 @@
 // The service without a network, on an SQLite store of the test's own: the
 // answers to the tables' and games' addresses, good and bad; hostile
-// uploads, each refused with its status and nothing stored; and live games'
-// starts refused with theirs. The real server's scripts keep what needs
+// uploads, each refused with its status and nothing stored; live games'
+// starts refused with theirs, and their lines each answered with theirs. The real server's scripts keep what needs
 // the network (the bounds a connection holds a request to, streams,
 // several servers).
 #include <gtest/gtest.h>
@@ -16,7 +16,10 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "key_files/key_script.h"
+#include "server/kept_recording.h"
 #include "server/live_games.h"
 #include "server/service.h"
 #include "server/site_files.h"
@@ -58,7 +61,7 @@ protected:
         fs::copy_file(fs::path(TENLANES_PAGE_DIR) / "index.html", folder_ / "site" / "index.html");
         fs::create_symlink("/etc/passwd", folder_ / "site" / "passwd.txt");
         store_ = server::openSqliteStore((folder_ / "games.sqlite").string());
-        live_ = std::make_unique<server::LiveGames>(*store_, server::LiveSettings{0, 0, 100, 1800, 86400});
+        live_ = std::make_unique<server::LiveGames>(*store_, server::LiveSettings{.startsPerMinute = 0, .postsPerMinute = 0, .maxGames = 100, .gamesPerPlayer = 100, .abandonSeconds = 1800, .keepSeconds = 86400, .storage = {}});
         service_ = std::make_unique<server::Service>(
             *store_, std::make_unique<server::SiteFiles>((folder_ / "site").string()), 0, *live_);
     }
@@ -95,13 +98,71 @@ protected:
     std::unique_ptr<server::Service> service_;
 };
 
+TEST_F(ServiceTest, StorageBudgetsRefuseWithWhenToTryAgainAndKeepNothing) {
+    // Room for walls.keys as it is kept (about 1 KiB), not for every-kind.keys beside it.
+    service_->storage = {2, 100};
+    ASSERT_EQ(upload("ann", kTokenA, recordingNamed("walls.keys")).status, 201);
+    const Response over = upload("ann", kTokenA, recordingNamed("every-kind.keys"));
+    expectError(over, 429, "past the player's budget");
+    EXPECT_NE(over.body.find("try again after midnight UTC"), std::string::npos) << over.body;
+    const auto retry = std::find_if(over.headers.begin(), over.headers.end(),
+                                    [](const auto& h) { return h.first == "Retry-After"; });
+    ASSERT_NE(retry, over.headers.end());
+    const int seconds = std::stoi(retry->second);
+    EXPECT_GT(seconds, 0);
+    EXPECT_LE(seconds, 86400);
+    EXPECT_EQ(store_->gameCount(), 1);
+    // The address's budget holds across tokens.
+    service_->storage = {100, 2};
+    expectError(upload("bob", kTokenB, recordingNamed("every-kind.keys")), 429, "past the address's budget");
+    EXPECT_EQ(store_->gameCount(), 1);
+    // A game already stored costs nothing, and no limit is no limit.
+    EXPECT_EQ(upload("bob", kTokenB, recordingNamed("walls.keys")).status, 200);
+    service_->storage = {0, 0};
+    EXPECT_EQ(upload("bob", kTokenB, recordingNamed("every-kind.keys")).status, 201);
+}
+
+TEST_F(ServiceTest, ASharedGameIsItsPlayersFromItsFirstLine) {
+    std::vector<std::string> walls;
+    {
+        std::istringstream in(recordingNamed("walls.keys"));
+        for (std::string line; std::getline(in, line);) walls.push_back(line + "\n");
+    }
+    Request start;
+    start.method = "POST";
+    start.target = "/api/live?name=ann";
+    start.authorization = std::string("Bearer ") + kTokenA;
+    start.address = "127.0.0.1";
+    auto admitted = live_->admitStart(start);
+    ASSERT_TRUE(std::holds_alternative<server::LiveStarter>(admitted));
+    std::string sent;
+    for (std::size_t i = 0; i < 58; ++i) sent += walls[i];
+    const server::LiveAnswer started = live_->start(std::get<server::LiveStarter>(admitted), sent);
+    ASSERT_EQ(started.response.status, 201) << started.response.body;
+    // What a spectator has seen, with an end of its own; the whole, with the
+    // comments and checks changed: neither is taken while it is played.
+    long lastRead = 0;
+    for (const auto& e : key_files::parseKeyScript(sent).events) lastRead = std::max(lastRead, e.read);
+    const Response seen = upload("bob", kTokenB, sent + "end " + std::to_string(lastRead + 3000) + " quit\n");
+    expectError(seen, 409, "what a spectator has seen");
+    EXPECT_NE(seen.body.find("begins as the game ann is playing (/live/" + started.id + ")"), std::string::npos)
+        << seen.body;
+    std::string whole = "# a comment\n";
+    for (const std::string& line : walls)
+        if (!line.starts_with("check ")) whole += line;
+    expectError(upload("bob", kTokenB, whole), 409, "the whole");
+    EXPECT_EQ(store_->gameCount(), 0);
+    // Its player's own is not another's.
+    EXPECT_EQ(upload("ann", kTokenA, whole).status, 201);
+}
+
 TEST_F(ServiceTest, TablesAndGamesAnswerAndBadAddressesAreRefusedWithTheirStatus) {
     ASSERT_EQ(upload("ann", kTokenA, recordingNamed("walls.keys")).status, 201);
     const Response daily = get("/api/daily?day=1970-01-01");
     EXPECT_EQ(daily.status, 200);
     EXPECT_EQ(daily.body, "{\"day\":\"1970-01-01\",\"seed\":3793791033}\n");
     EXPECT_EQ(get("/api/games/1").status, 200);
-    EXPECT_EQ(get("/api/games/1/recording").body, recordingNamed("walls.keys"));
+    EXPECT_EQ(get("/api/games/1/recording").body, server::keptRecording(recordingNamed("walls.keys")));
     EXPECT_EQ(get("/games/1").body, fileText(fs::path(TENLANES_PAGE_DIR) / "index.html"));
     EXPECT_NE(get("/scores?seed=12345").body.find("No games scored yet"), std::string::npos);
     EXPECT_EQ(get("/api/scores?seed=77&page=2").body, "[]\n");
@@ -355,6 +416,81 @@ TEST_F(ServiceTest, LiveStartsAreRefusedWithTheirStatusAndReason) {
         EXPECT_NE(answer.body.find(c.reason), std::string::npos) << c.what << ": " << answer.body;
     }
     EXPECT_EQ(get("/api/live").body, "[]\n");
+}
+
+TEST_F(ServiceTest, ALiveGamesLinesAreEachAnsweredWithTheirStatus) {
+    std::vector<std::string> walls;
+    {
+        std::istringstream in(recordingNamed("walls.keys"));
+        for (std::string line; std::getline(in, line);) walls.push_back(line + "\n");
+    }
+    ASSERT_GE(walls.size(), 81u);
+    // Lines FIRST to LAST of walls.keys, numbered from 1.
+    const auto lines = [&](std::size_t first, std::size_t last) {
+        std::string text;
+        for (std::size_t i = first; i <= last; ++i) text += walls[i - 1];
+        return text;
+    };
+    Request start;
+    start.method = "POST";
+    start.target = "/api/live?name=ann";
+    start.authorization = std::string("Bearer ") + kTokenA;
+    start.address = "127.0.0.1";
+    auto admitted = live_->admitStart(start);
+    ASSERT_TRUE(std::holds_alternative<server::LiveStarter>(admitted));
+    const server::LiveAnswer started = live_->start(std::get<server::LiveStarter>(admitted), lines(1, 3));
+    ASSERT_EQ(started.response.status, 201) << started.response.body;
+    const std::string game = started.id;
+
+    struct Case {
+        const char* what;
+        int status;
+        std::string id;
+        const char* query;
+        const char* token;
+        std::string lines;
+        int confirmed;  // after it
+    };
+    const Case cases[] = {
+        {"a gap before the lines", 409, game, "from=5", kTokenA, lines(4, 50), 3},
+        {"another player's token", 403, game, "from=4", kTokenB, lines(4, 50), 3},
+        {"no token", 400, game, "from=4", "", lines(4, 50), 3},
+        {"no such game", 404, "ffffffffffffffff", "from=4", kTokenA, lines(4, 50), 3},
+        {"not a game's id", 404, "nothing", "from=4", kTokenA, lines(4, 50), 3},
+        {"no first line number", 400, game, "reads=4", kTokenA, lines(4, 50), 3},
+        {"line number 0", 400, game, "from=0", kTokenA, lines(4, 50), 3},
+        {"a line of 257 bytes", 413, game, "from=4", kTokenA, std::string(257, '0') + "\n", 3},
+        {"the next lines", 200, game, "from=4&reads=90", kTokenA, lines(4, 50), 50},
+        {"some held already, the rest new", 200, game, "from=40&reads=300", kTokenA, lines(40, 80), 80},
+        {"all held already", 200, game, "from=4&reads=10", kTokenA, lines(4, 10), 80},
+        {"the reads alone", 200, game, "from=81&reads=1500", kTokenA, "", 80},
+        {"reads that go back, ignored", 200, game, "from=81&reads=1400", kTokenA, "", 80},
+        {"a check line going back", 422, game, "from=81", kTokenA, "check 1000 0000000000000000\n", 80},
+        {"a second seed line", 422, game, "from=81", kTokenA, "5 6\nseed 9\n", 80},
+    };
+    for (const Case& c : cases) {
+        Request r;
+        r.method = "POST";
+        r.target = "/api/live/" + c.id + "?" + c.query;
+        if (*c.token) r.authorization = std::string("Bearer ") + c.token;
+        r.address = "127.0.0.1";
+        r.body = c.lines;
+        const Response answer = live_->append(r).response;
+        const std::string confirmed = ",\"confirmed\":" + std::to_string(c.confirmed) + "}";
+        if (c.status == 200) {
+            EXPECT_EQ(answer.status, 200) << c.what << ": " << answer.body;
+            EXPECT_EQ(answer.body, "{\"confirmed\":" + std::to_string(c.confirmed) + "}\n") << c.what;
+        } else if (c.status == 409) {
+            EXPECT_EQ(answer.status, 409) << c.what << ": " << answer.body;
+            EXPECT_NE(answer.body.find(confirmed + "\n"), std::string::npos) << c.what << ": " << answer.body;
+        } else {
+            expectError(answer, c.status, c.what);
+        }
+        const std::string list = get("/api/live").body;
+        EXPECT_NE(list.find("\"lines\":" + std::to_string(c.confirmed) + ","), std::string::npos)
+            << c.what << ": the list says " << list;
+    }
+    EXPECT_NE(get("/api/live").body.find("\"reads\":1500,"), std::string::npos);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // fixture postgres_cluster.sh, which writes its address where the suite
 // reads it; each test begins on an empty database.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <pqxx/pqxx>
@@ -22,6 +25,9 @@
 #include <string>
 #include <thread>
 
+#include "server/game_entry.h"
+#include "server/game_played.h"
+#include "server/player_name.h"
 #include "server/store.h"
 
 namespace {
@@ -41,6 +47,7 @@ NewGame newGame(const std::string& name, const std::string& token, const std::st
                 std::uint32_t seed, const std::string& submitted) {
     NewGame g;
     g.name = name;
+    g.nameKey = server::nameKey(name);
     g.tokenHash = token;
     g.gameHash = hash;
     g.recording = "seed " + std::to_string(seed) + "\nend 2000 quit\n# " + hash + "\n";
@@ -51,10 +58,25 @@ NewGame newGame(const std::string& name, const std::string& token, const std::st
     return g;
 }
 
+// A game of `acts` acts, the first `shared` of them those every such game
+// of its seed shares, the rest its own (told apart by `variant`).
+NewGame playedGame(const std::string& name, const std::string& token, std::int64_t acts, std::int64_t shared,
+                   int variant, const std::string& submitted, std::uint32_t seed = 5) {
+    server::GamePlayed played;
+    played.seed = seed;
+    for (std::int64_t i = 1; i <= acts; ++i)
+        played.acts.push_back({i * 3, i <= shared ? 's' : 'p', static_cast<std::uint64_t>(i <= shared ? i : i * 1000 + variant)});
+    NewGame g = newGame(name, token, "text-" + std::to_string(acts) + "-" + std::to_string(variant) + "-" + submitted,
+                        static_cast<int>(acts / 4), seed, submitted);
+    server::describePlayed(g, played);
+    return g;
+}
+
 LiveRow liveRow(const std::string& id, const std::string& name, const std::string& token, std::int64_t startedAt) {
     LiveRow r;
     r.id = id;
     r.name = name;
+    r.nameKey = server::nameKey(name);
     r.tokenHash = token;
     r.seed = 4;
     r.started = "2027-01-01T00:00:00Z";
@@ -161,6 +183,23 @@ protected:
         return rows;
     }
 
+    // SQL run on the store's data behind its back, as an older server left it.
+    void rawSql(const std::string& sql) {
+        if (GetParam() == "sqlite") {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open((folder_ / "games.sqlite").string().c_str(), &db), SQLITE_OK);
+            char* error = nullptr;
+            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+            sqlite3_free(error);
+            sqlite3_close(db);
+            return;
+        }
+        pqxx::connection c(postgresUrl());
+        pqxx::work w(c);
+        w.exec(sql);
+        w.commit();
+    }
+
     fs::path folder_;
     std::unique_ptr<Store> store_;
 };
@@ -219,6 +258,260 @@ TEST_P(StoreContract, AGameIsAddedOnceAndItsNameBelongsToItsFirstToken) {
     EXPECT_EQ(store_->recording(first.game.id), newGame("ann", "ta", "g1", 5, 77, "x").recording);
     EXPECT_FALSE(store_->game(999999));
     EXPECT_FALSE(store_->recording(999999));
+}
+
+// One owner for the names that look alike, whichever one of them claimed it.
+TEST_P(StoreContract, ANameOfOneKeyHasOneOwnerAndOnlyANewGameClaimsIt) {
+    ASSERT_EQ(store_->addGame(newGame("Ann", "ta", "g1", 5, 77, "2027-01-01T10:00:00Z")).kind, AddResult::Kind::Added);
+    struct Case {
+        const char* name;
+        const char* token;
+        AddResult::Kind kind;
+    };
+    const Case cases[] = {
+        {"ANN", "tb", AddResult::Kind::NameTaken},
+        {"ann", "tb", AddResult::Kind::NameTaken},
+        {"\xef\xbc\xa1nn", "tb", AddResult::Kind::NameTaken},  // fullwidth
+        {"\xd0\x90nn", "tb", AddResult::Kind::NameTaken},       // Cyrillic
+        {"Anne", "tb", AddResult::Kind::Added},
+        {"ANN", "ta", AddResult::Kind::Added},  // the owner's own look-alike
+        {"\xd0\x90nn", "ta", AddResult::Kind::Added},
+    };
+    int n = 10;
+    for (const Case& c : cases)
+        EXPECT_EQ(store_->addGame(newGame(c.name, c.token, "h" + std::to_string(n++), 3, 77, "2027-01-01T11:00:00Z")).kind,
+                  c.kind)
+            << c.name << " " << c.token;
+    EXPECT_EQ(store_->startLive(liveRow("0123456789abcdef", "aNN", "tb", 100), {"seed 4"}, 10), LiveStart::NameTaken);
+    EXPECT_EQ(store_->startLive(liveRow("0123456789abcdef", "aNN", "ta", 100), {"seed 4"}, 10), LiveStart::Started);
+
+    // A game already stored, sent again under a name nobody holds, claims
+    // nothing: the name is still free for a new game of anyone's.
+    EXPECT_EQ(store_->addGame(newGame("cat", "tc", "g1", 5, 77, "2027-01-02T10:00:00Z")).kind,
+              AddResult::Kind::AlreadyStored);
+    EXPECT_EQ(store_->addGame(newGame("Cat", "td", "g2", 4, 77, "2027-01-02T11:00:00Z")).kind, AddResult::Kind::Added);
+    EXPECT_EQ(store_->addGame(newGame("cat", "tc", "g3", 4, 77, "2027-01-02T12:00:00Z")).kind,
+              AddResult::Kind::NameTaken);
+    EXPECT_EQ(store_->gameCount(), 5);
+}
+
+// A player's former token gives way to this server's own: its names and
+// its live games playing go with it, and the former token holds nothing.
+TEST_P(StoreContract, AFormerTokensNamesMoveToTheNewToken) {
+    ASSERT_EQ(store_->addGame(newGame("Ann", "old", "g1", 5, 77, "2027-01-01T10:00:00Z")).kind, AddResult::Kind::Added);
+    ASSERT_EQ(store_->startLive(liveRow("0123456789abcdef", "Ann", "old", 100), {"seed 4"}, 10), LiveStart::Started);
+    store_->moveToken("old", "new");
+    EXPECT_EQ(store_->addGame(newGame("ANN", "new", "g2", 5, 77, "2027-01-01T11:00:00Z")).kind, AddResult::Kind::Added);
+    EXPECT_EQ(store_->addGame(newGame("Ann", "old", "g3", 5, 77, "2027-01-01T12:00:00Z")).kind,
+              AddResult::Kind::NameTaken);
+    EXPECT_EQ(store_->liveGame("0123456789abcdef")->tokenHash, "new");
+    // Moved again, or from a token that holds nothing: nothing changes.
+    store_->moveToken("old", "other");
+    store_->moveToken("none", "new");
+    EXPECT_EQ(store_->addGame(newGame("ann", "new", "g4", 5, 77, "2027-01-01T13:00:00Z")).kind, AddResult::Kind::Added);
+}
+
+// Names held before names had keys: each keeps its owner, even two that
+// now compare equal; a new name of their key is nobody's, theirs included.
+TEST_P(StoreContract, NamesHeldBeforeKeysKeepTheirOwners) {
+    rawSql("INSERT INTO players (name, token_hash) VALUES ('Ann', 'ta'), ('ANN', 'tb'), ('bob', 'tc')");
+    const auto keyOf = [](const std::string& name) { return server::nameKey(name); };
+    EXPECT_EQ(store_->keyNames(2, keyOf), 2);
+    EXPECT_EQ(store_->keyNames(2, keyOf), 1);
+    EXPECT_EQ(store_->keyNames(2, keyOf), 0);
+    EXPECT_EQ(store_->addGame(newGame("Ann", "ta", "g1", 5, 77, "2027-01-01T10:00:00Z")).kind, AddResult::Kind::Added);
+    EXPECT_EQ(store_->addGame(newGame("ANN", "tb", "g2", 5, 77, "2027-01-01T10:00:00Z")).kind, AddResult::Kind::Added);
+    EXPECT_EQ(store_->addGame(newGame("ann", "tc", "g3", 5, 77, "2027-01-01T10:00:00Z")).kind,
+              AddResult::Kind::NameTaken);
+    EXPECT_EQ(store_->addGame(newGame("aNN", "ta", "g4", 5, 77, "2027-01-01T10:00:00Z")).kind,
+              AddResult::Kind::NameTaken);
+    EXPECT_EQ(store_->addGame(newGame("BOB", "tc", "g5", 5, 77, "2027-01-01T10:00:00Z")).kind, AddResult::Kind::Added);
+    EXPECT_EQ(store_->addGame(newGame("Bob", "ta", "g6", 5, 77, "2027-01-01T10:00:00Z")).kind,
+              AddResult::Kind::NameTaken);
+    EXPECT_EQ(store_->gameCount(), 3);
+}
+
+TEST_P(StoreContract, AGameIsItsPlayersAndItsContinuationTakesItsEntryOrIsRefused) {
+    // Ann's game of 20 acts.
+    const AddResult ann = store_->addGame(playedGame("ann", "ta", 20, 20, 0, "2027-01-01T10:00:00Z"));
+    ASSERT_EQ(ann.kind, AddResult::Kind::Added);
+    // The same game played, sent again as other text by another: Ann's entry.
+    NewGame copy = playedGame("bob", "tb", 20, 20, 0, "2027-01-01T11:00:00Z");
+    copy.gameHash = "other text";
+    const AddResult again = store_->addGame(copy);
+    EXPECT_EQ(again.kind, AddResult::Kind::AlreadyStored);
+    EXPECT_EQ(again.game.id, ann.game.id);
+    EXPECT_EQ(again.game.name, "ann");
+    // Bob goes on from it: refused as Ann's, nothing of it kept.
+    const AddResult bobs = store_->addGame(playedGame("bob", "tb", 45, 20, 1, "2027-01-01T12:00:00Z"));
+    EXPECT_EQ(bobs.kind, AddResult::Kind::ContinuesAnother);
+    EXPECT_EQ(bobs.game.id, ann.game.id);
+    EXPECT_EQ(store_->gameCount(), 1);
+    // A game that shares Ann's first acts but not all of them is a game of its own.
+    const AddResult branch = store_->addGame(playedGame("bob", "tb", 45, 17, 2, "2027-01-01T12:30:00Z"));
+    EXPECT_EQ(branch.kind, AddResult::Kind::Added);
+    EXPECT_EQ(store_->gameCount(), 2);
+    // Ann goes on from her own (under another of her names): it takes her entry's place.
+    const AddResult resumed = store_->addGame(playedGame("ann2", "ta", 45, 20, 3, "2027-01-01T13:00:00Z"));
+    ASSERT_EQ(resumed.kind, AddResult::Kind::Replaced);
+    EXPECT_EQ(resumed.game.id, ann.game.id);
+    EXPECT_EQ(resumed.game.name, "ann2");
+    EXPECT_EQ(resumed.game.waves, 11);
+    EXPECT_EQ(store_->gameCount(), 2);
+    EXPECT_EQ(store_->recording(ann.game.id), playedGame("ann2", "ta", 45, 20, 3, "2027-01-01T13:00:00Z").recording);
+    // And again from the resumed one: still the one entry.
+    const AddResult twice = store_->addGame(playedGame("ann", "ta", 90, 20, 3, "2027-01-01T14:00:00Z"));
+    EXPECT_EQ(twice.kind, AddResult::Kind::Replaced);
+    EXPECT_EQ(twice.game.id, ann.game.id);
+    EXPECT_EQ(store_->gameCount(), 2);
+}
+
+TEST_P(StoreContract, AGameSharedWhilePlayedTakesTheCopiesStoredSinceItBegan) {
+    // A spectator's copy of the first acts, stored while the game was played.
+    const AddResult early = store_->addGame(playedGame("eve", "te", 16, 16, 0, "2027-01-01T10:05:00Z"));
+    ASSERT_EQ(early.kind, AddResult::Kind::Added);
+    // The player's own game, shared from 10:00: it takes the copy's entry.
+    NewGame live = playedGame("pat", "tp", 40, 16, 1, "2027-01-01T10:30:00Z");
+    live.claimedSince = "2027-01-01T10:00:00Z";
+    const AddResult mine = store_->addGame(live);
+    ASSERT_EQ(mine.kind, AddResult::Kind::Replaced);
+    EXPECT_EQ(mine.game.id, early.game.id);
+    EXPECT_EQ(mine.game.name, "pat");
+    // A copy of the whole sent before its end was replayed is the player's too.
+    const AddResult whole = store_->addGame(playedGame("eve", "te", 60, 60, 0, "2027-01-01T11:05:00Z"));
+    ASSERT_EQ(whole.kind, AddResult::Kind::Added);
+    NewGame second = playedGame("pat", "tp", 60, 60, 0, "2027-01-01T11:10:00Z");
+    second.claimedSince = "2027-01-01T11:00:00Z";
+    const AddResult taken = store_->addGame(second);
+    EXPECT_EQ(taken.kind, AddResult::Kind::Replaced);
+    EXPECT_EQ(taken.game.id, whole.game.id);
+    EXPECT_EQ(store_->game(whole.game.id)->name, "pat");
+    NewGame late = playedGame("pat", "tp", 100, 60, 4, "2027-01-01T12:10:00Z");
+    late.claimedSince = "2027-01-01T12:00:00Z";
+    EXPECT_EQ(store_->addGame(late).kind, AddResult::Kind::Replaced);  // its own, from 11:10
+    // A copy of its opening now: the first half or more of another's game.
+    const AddResult opening = store_->addGame(playedGame("eve", "te", 16, 16, 5, "2027-01-01T12:16:00Z"));
+    EXPECT_EQ(opening.kind, AddResult::Kind::BeginsAnother);
+    EXPECT_EQ(opening.game.id, early.game.id);  // the oldest of those it begins as
+    // But a game stored before a shared game began is not a copy of it.
+    const AddResult before = store_->addGame(playedGame("eve", "te", 16, 16, 5, "2027-01-01T12:16:00Z", 6));
+    ASSERT_EQ(before.kind, AddResult::Kind::Added);
+    NewGame after = playedGame("pat", "tp", 30, 16, 9, "2027-01-01T12:40:00Z", 6);
+    after.claimedSince = "2027-01-01T12:30:00Z";
+    const AddResult refused = store_->addGame(after);
+    EXPECT_EQ(refused.kind, AddResult::Kind::ContinuesAnother);
+    EXPECT_EQ(refused.game.id, before.game.id);
+    EXPECT_EQ(store_->gameCount(), 3);
+}
+
+// A database as servers before the game played kept it (schema 2), with
+// three games in it, in SQL both stores take after the games' key column.
+const char* const kSchemaTwo =
+    "CREATE TABLE players (name TEXT PRIMARY KEY, token_hash TEXT NOT NULL);"
+    "CREATE TABLE games (id %s PRIMARY KEY, name TEXT NOT NULL REFERENCES players(name),"
+    " waves INTEGER NOT NULL, seed BIGINT NOT NULL, day TEXT NOT NULL, submitted TEXT NOT NULL,"
+    " game_hash TEXT NOT NULL UNIQUE, recording BYTEA NOT NULL);"
+    "CREATE INDEX games_by_rank ON games (waves DESC, submitted, id);"
+    "CREATE INDEX games_by_seed ON games (seed, waves DESC, submitted, id);"
+    "CREATE TABLE live_games (id TEXT PRIMARY KEY, name TEXT NOT NULL, token_hash TEXT NOT NULL,"
+    " seed BIGINT NOT NULL, started TEXT NOT NULL, started_at BIGINT NOT NULL, heard_at BIGINT NOT NULL,"
+    " lines BIGINT NOT NULL, bytes BIGINT NOT NULL, reads BIGINT NOT NULL, last_check BIGINT NOT NULL,"
+    " last_key_read BIGINT NOT NULL, state TEXT NOT NULL, ended_at BIGINT NOT NULL, stored_game BIGINT NOT NULL,"
+    " refusal TEXT NOT NULL, answer TEXT NOT NULL);"
+    "CREATE TABLE live_lines (game TEXT NOT NULL REFERENCES live_games(id) ON DELETE CASCADE,"
+    " number BIGINT NOT NULL, line TEXT NOT NULL, PRIMARY KEY (game, number));"
+    "INSERT INTO players VALUES ('ann', 'ta'), ('bob', 'tb');"
+    "INSERT INTO games (name, waves, seed, day, submitted, game_hash, recording) VALUES"
+    " ('ann', 5, 7, '2026-12-01', '2026-12-01T10:00:00Z', 'h1', 'seed 7'),"
+    " ('bob', 9, 7, '2026-12-02', '2026-12-02T10:00:00Z', 'h2', 'seed 7'),"
+    " ('ann', 5, 8, '2026-12-03', '2026-12-03T10:00:00Z', 'h3', 'seed 8');";
+
+std::string schemaTwo(const char* idColumn) {
+    std::string sql = kSchemaTwo;
+    sql.replace(sql.find("%s"), 2, idColumn);
+    return sql;
+}
+
+TEST_P(StoreContract, AnOldDatabaseKeepsItsEntriesAndPlaces) {
+    std::unique_ptr<Store> store;
+    if (GetParam() == "sqlite") {
+        const std::string path = (folder_ / "old.sqlite").string();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        const std::string sql = schemaTwo("INTEGER") + "PRAGMA user_version = 2;";
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        store = server::openSqliteStore(path);
+    } else {
+        store_.reset();
+        pqxx::connection c(postgresUrl());
+        pqxx::work w(c);
+        w.exec("DROP SCHEMA public CASCADE");
+        w.exec("CREATE SCHEMA public");
+        w.exec(schemaTwo("BIGSERIAL"));
+        w.exec("CREATE TABLE schema_version (version INTEGER NOT NULL); INSERT INTO schema_version VALUES (2)");
+        w.commit();
+        store = server::openPostgresStore(postgresUrl(), 2);
+    }
+    std::vector<std::int64_t> ids;
+    for (const GameRow& g : store->table(TableQuery{})) ids.push_back(g.id);
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{2, 1, 3}));
+    EXPECT_EQ(store->recording(3), "seed 8");
+    // The same text again is the entry it was, at its place.
+    const AddResult again = store->addGame(newGame("bob", "tb", "h1", 5, 7, "2027-01-01T10:00:00Z"));
+    EXPECT_EQ(again.kind, AddResult::Kind::AlreadyStored);
+    EXPECT_EQ(again.game.id, 1);
+    EXPECT_EQ(again.game.name, "ann");
+    EXPECT_EQ(again.place, 2);
+    // In the background they get their games played, a few at a time: one
+    // whose replay fails, or whose game is already another's, is not offered again.
+    auto waiting = [&] {
+        std::vector<std::int64_t> ids;
+        for (const auto& [id, recording] : store->gamesWithoutIdentity(2)) ids.push_back(id);
+        return ids;
+    };
+    EXPECT_EQ(waiting(), (std::vector<std::int64_t>{1, 2}));
+    EXPECT_EQ(store->gamesWithoutIdentity(1).front().second, "seed 7");
+    const NewGame annsGame = playedGame("ann", "ta", 20, 20, 0, "2026-12-01T10:00:00Z");
+    store->setPlayed(1, &annsGame);
+    store->setPlayed(2, nullptr);
+    EXPECT_EQ(waiting(), (std::vector<std::int64_t>{3}));
+    store->setPlayed(3, &annsGame);
+    EXPECT_TRUE(waiting().empty());
+    // The game played is ann's first entry's now, whatever text it comes in.
+    const AddResult copy = store->addGame(playedGame("bob", "tb", 20, 20, 0, "2027-01-01T11:00:00Z"));
+    EXPECT_EQ(copy.kind, AddResult::Kind::AlreadyStored);
+    EXPECT_EQ(copy.game.id, 1);
+    EXPECT_EQ(store->addGame(playedGame("bob", "tb", 40, 20, 1, "2027-01-01T11:00:00Z")).kind,
+              AddResult::Kind::ContinuesAnother);
+    // And a game played joins them.
+    const AddResult played = store->addGame(playedGame("ann", "ta", 20, 0, 7, "2027-01-01T11:00:00Z"));
+    EXPECT_EQ(played.kind, AddResult::Kind::Added);
+    EXPECT_EQ(played.game.id, 4);
+    EXPECT_EQ(store->gameCount(), 4);
+}
+
+TEST_P(StoreContract, AStorageBudgetHoldsForItsDayAndChargesNothingItRefuses) {
+    auto budgeted = [](std::int64_t acts, const std::string& submitted, std::int64_t bytes) {
+        NewGame g = playedGame("ann", "ta", acts, 0, 0, submitted);
+        g.recording = std::string(60, 'x');
+        g.budgets = {{"token ta", 300}, {"address 127.0.0.2", bytes}};
+        return g;
+    };
+    EXPECT_EQ(store_->addGame(budgeted(1, "2027-01-01T10:00:00Z", 150)).kind, AddResult::Kind::Added);
+    EXPECT_EQ(store_->addGame(budgeted(2, "2027-01-01T11:00:00Z", 150)).kind, AddResult::Kind::Added);
+    const AddResult over = store_->addGame(budgeted(3, "2027-01-01T12:00:00Z", 150));
+    EXPECT_EQ(over.kind, AddResult::Kind::OverBudget);
+    EXPECT_EQ(over.overBudget, "address 127.0.0.2");
+    EXPECT_EQ(store_->gameCount(), 2);
+    // Refused, it charged no budget: the token's has room for five, not six.
+    EXPECT_EQ(store_->addGame(budgeted(4, "2027-01-01T13:00:00Z", 1000)).kind, AddResult::Kind::Added);
+    EXPECT_EQ(store_->addGame(budgeted(5, "2027-01-01T14:00:00Z", 1000)).kind, AddResult::Kind::Added);
+    EXPECT_EQ(store_->addGame(budgeted(6, "2027-01-01T15:00:00Z", 1000)).kind, AddResult::Kind::Added);
+    EXPECT_EQ(store_->addGame(budgeted(7, "2027-01-01T16:00:00Z", 1000)).overBudget, "token ta");
+    // The next day is a new one.
+    EXPECT_EQ(store_->addGame(budgeted(8, "2027-01-02T10:00:00Z", 150)).kind, AddResult::Kind::Added);
+    EXPECT_EQ(store_->gameCount(), 6);
 }
 
 TEST_P(StoreContract, TablesRankByWavesThenTheEarliestAndPageWithoutGaps) {
@@ -311,6 +604,31 @@ TEST_P(StoreContract, LiveGamesAreCountedListedSweptAndForgotten) {
     EXPECT_FALSE(store_->liveGame("000000000000000a"));
     EXPECT_TRUE(store_->liveLines("000000000000000a", 0, 1).empty());
     EXPECT_TRUE(store_->liveGame("000000000000000b"));
+}
+
+// One token, and one address, play only a few live games at once.
+TEST_P(StoreContract, LiveGamesAreCappedByTokenAndByAddress) {
+    const auto start = [&](const char* id, const char* token, const char* address) {
+        LiveRow row = liveRow(id, std::string("p") + token, token, 100);
+        row.address = address;
+        return store_->startLive(row, {"seed 4"}, server::LiveCaps(10, 2, 3));
+    };
+    EXPECT_EQ(start("000000000000000a", "ta", "1.1.1.1"), LiveStart::Started);
+    EXPECT_EQ(start("000000000000000b", "ta", "1.1.1.1"), LiveStart::Started);
+    EXPECT_EQ(start("000000000000000c", "ta", "2.2.2.2"), LiveStart::TokenFull);
+    EXPECT_EQ(start("000000000000000d", "tb", "1.1.1.1"), LiveStart::Started);
+    EXPECT_EQ(start("000000000000000e", "tc", "1.1.1.1"), LiveStart::AddressFull);
+    EXPECT_EQ(start("000000000000000f", "tc", "2.2.2.2"), LiveStart::Started);
+    // A game over counts no more.
+    store_->updateLive("000000000000000a", [](LiveRow& r, std::vector<std::string>&) {
+        r.state = LiveState::Abandoned;
+        r.endedAt = 400;
+        return true;
+    });
+    EXPECT_EQ(start("0000000000000010", "ta", "3.3.3.3"), LiveStart::Started);
+    EXPECT_EQ(start("0000000000000011", "td", "1.1.1.1"), LiveStart::Started);
+    EXPECT_EQ(start("0000000000000012", "te", "1.1.1.1"), LiveStart::AddressFull);
+    EXPECT_EQ(store_->playingLive(10).size(), 5u);
 }
 
 TEST_P(StoreContract, AStoreOtherProcessesShareTellsTheirNews) {
@@ -455,6 +773,73 @@ TEST_P(StoreContract, AGameStoredBetweenTwoPagesLeavesTheNextPageWhereTheLastEnd
     auto expected = sorted(rows, [&](const GameRow& g) { return server::ranksBefore(last, server::keyOf(g)); });
     expected.resize(50);
     EXPECT_EQ(keys(store_->table(next)), keys(expected));
+}
+
+// The file holds the token hashes: for the server's user alone, whatever
+// the umask, and a file an older server left readable to all is made so.
+TEST(SqliteFile, IsTheServersUsersAlone) {
+    const fs::path folder = fs::temp_directory_path() / ("tenlanes-sqlite-mode-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const mode_t was = ::umask(0022);
+    const auto modeOf = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+    {
+        auto store = server::openSqliteStore((folder / "new.sqlite").string());
+        store->addGame(newGame("ann", "ta", "g1", 5, 77, "2027-01-01T10:00:00Z"));
+        EXPECT_EQ(modeOf(folder / "new.sqlite"), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(modeOf(folder / "new.sqlite-wal"), fs::perms::owner_read | fs::perms::owner_write);
+    }
+    std::ofstream(folder / "old.sqlite").close();
+    fs::permissions(folder / "old.sqlite", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                               fs::perms::others_read);
+    server::openSqliteStore((folder / "old.sqlite").string());
+    EXPECT_EQ(modeOf(folder / "old.sqlite"), fs::perms::owner_read | fs::perms::owner_write);
+    // A link is not followed.
+    fs::create_symlink(folder / "old.sqlite", folder / "link.sqlite");
+    EXPECT_THROW(server::openSqliteStore((folder / "link.sqlite").string()), std::runtime_error);
+    ::umask(was);
+    fs::remove_all(folder);
+}
+
+// A write the file system refuses is reported as what it is, not as the
+// failed ROLLBACK after it, and the store goes on once there is room.
+TEST(SqliteFile, AWriteWithNoRoomSaysSoAndLosesNothing) {
+    const fs::path folder = fs::temp_directory_path() / ("tenlanes-sqlite-full-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    auto store = server::openSqliteStore((folder / "games.sqlite").string());
+    ASSERT_EQ(store->addGame(newGame("ann", "ta", "g1", 5, 77, "2027-01-01T10:00:00Z")).kind, AddResult::Kind::Added);
+    NewGame large = newGame("ann", "ta", "g2", 6, 77, "2027-01-01T11:00:00Z");
+    large.recording += std::string(4 << 20, '#');
+    std::string error;
+    {
+        // No file may grow: every write past a file's end fails, as on a
+        // full disk.
+        rlimit was{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+        struct sigaction ignore = {}, old = {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &old);
+        std::uintmax_t most = 0;
+        for (const auto& entry : fs::directory_iterator(folder)) most = std::max(most, entry.file_size());
+        rlimit none = was;
+        none.rlim_cur = most;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+        try {
+            store->addGame(large);
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+        }
+        ::setrlimit(RLIMIT_FSIZE, &was);
+        ::sigaction(SIGXFSZ, &old, nullptr);
+    }
+    EXPECT_NE(error.find("may grow no larger"), std::string::npos) << error;
+    EXPECT_EQ(error.find("rollback"), std::string::npos) << error;
+    EXPECT_EQ(store->gameCount(), 1);
+    EXPECT_EQ(store->addGame(large).kind, AddResult::Kind::Added);
+    EXPECT_EQ(store->gameCount(), 2);
+    store.reset();
+    fs::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreContract, ::testing::Values("sqlite", "postgresql"),

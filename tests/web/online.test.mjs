@@ -22,6 +22,13 @@ const pageFolder = process.env.TENLANES_WEB_PAGE;
 const serverProgram = process.env.TENLANES_SERVER;
 const gameProgram = process.env.TENLANES_GAME;
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+// What the server keeps of a recording the game's writer made: the
+// header's first line and the lines the game reads (as
+// tests/server/kept_form.awk says it for the shell tests).
+function keptForm(text) {
+  return text.split('\n').filter((line, i) => (i === 0 && line.startsWith('#')) || !/^[ \t]*(#|$)/.test(line))
+    .map((line) => `${line}\n`).join('');
+}
 const WAIT_MS = 60000;
 
 let server;       // the tenlanes-server process
@@ -160,8 +167,9 @@ describe('the page served by tenlanes-server', () => {
       document.getElementById('submit-status').textContent), {timeout: WAIT_MS});
     const watch = await page.$eval('#submit-status a', (a) => a.getAttribute('href'));
     assert.match(watch, /^\/games\/\d+$/);
-    // The server keeps the recording as the page sent it.
-    assert.equal(await (await fetch(`${serverUrl}api${watch}/recording`)).text(), recording);
+    // The server keeps the lines of the recording the game needs, as the
+    // page sent them.
+    assert.equal(await (await fetch(`${serverUrl}api${watch}/recording`)).text(), keptForm(recording));
 
     // The table of all games lists it, the name as text, linked to its viewer.
     await page.waitForFunction(() => document.querySelector('#online-scores tbody a') !== null, {timeout: WAIT_MS});

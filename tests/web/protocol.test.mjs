@@ -5,7 +5,9 @@
 // answer the real one gave to the same request, and refuses any request it
 // was never asked. The page is the real index.html and script, in headless
 // Chromium; the program under them is a stand-in that gives the recording
-// and the reads, so that the page's build is not needed.
+// and the reads, so that of the page's build only what it adds to the
+// page's files is needed (its copy of the bounds, its icon).
+//   TENLANES_WEB_PAGE  the built page
 //   CHROMIUM   the browser (default /usr/bin/chromium)
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
@@ -73,6 +75,14 @@ const server = createServer((request, response) => {
   if (path === '/stand-in.js' || path === '/tenlanes-online.js') {
     const script = path === '/stand-in.js' ? standIn : readFileSync(join(pageSource, 'tenlanes-online.js'));
     response.writeHead(200, {'Content-Type': 'text/javascript'}).end(script);
+    return;
+  }
+  // What the build adds to the page's files, wherever the page is: the
+  // bounds it shares with the server, made from their header, and the icon.
+  const built = path.match(/\/(tenlanes-limits\.js|favicon\.ico)$/);
+  if (built) {
+    response.writeHead(200, {'Content-Type': built[1].endsWith('.js') ? 'text/javascript' : 'image/x-icon'})
+      .end(readFileSync(join(process.env.TENLANES_WEB_PAGE, built[1])));
     return;
   }
   // The style beside the page, wherever the page is (as the server serves it).
@@ -154,6 +164,14 @@ describe('the page against the exchanges recorded from a real server', () => {
                      ['No games scored yet']);
     assert.deepEqual(unasked, []);
     assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('derives each server\'s token from the player\'s secret as tenlanes does', async () => {
+    const page = await openPage('/', lookedForItsServer);
+    const vector = JSON.parse(readFileSync(join(here, '..', 'protocol', 'server_tokens.json'), 'utf8'));
+    for (const {secret, origin, token} of vector)
+      assert.equal(await page.evaluate((s, o) => window.tenlanesServerToken(s, o), secret, origin), token, origin);
     await page.close();
   });
 

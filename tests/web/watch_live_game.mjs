@@ -7,11 +7,13 @@
 // picture with the end notice), FOLDER/last (the game's last picture, before
 // the notice), each 25 rows with their trailing blanks cut, as tmux shows a
 // terminal; FOLDER/notices (the page's notices, a line each), FOLDER/status
-// (its status line) and FOLDER/problems (errors of its scripts). Exit status
+// (its status line) and FOLDER/problems (errors of its scripts); while it
+// watches, FOLDER/bottoms, each new text of the picture's bottom row (where
+// the program says what the player is doing) as it comes. Exit status
 // 0 once the end notice stands, 1 when it does not within the time-out.
 //   CHROMIUM           the browser (default /usr/bin/chromium)
 //   LIVE_SPECTATOR_MS  the time-out (default 240000)
-import {mkdirSync, writeFileSync} from 'node:fs';
+import {appendFileSync, mkdirSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
 import puppeteer from 'puppeteer-core';
 
@@ -40,6 +42,14 @@ try {
   await page.goto(url);
   await page.waitForFunction(() => window.tenlanes.frames() > 0, {timeout: waitMs});
   writeFileSync(join(folder, 'watching'), '');
+  let bottom = null;
+  const lookAtBottom = setInterval(() => {
+    page.evaluate(() => window.tenlanes.rows()[24]).then((row) => {
+      const text = (row || '').replace(/ +$/, '');
+      if (text !== bottom) appendFileSync(join(folder, 'bottoms'), `${text}\n`);
+      bottom = text;
+    }, () => {});
+  }, 50);
   try {
     await page.waitForFunction((notice) => window.tenlanes.rows()[24].startsWith(notice),
                                {timeout: waitMs, polling: 100}, END_NOTICE);
@@ -52,6 +62,7 @@ try {
   } catch (e) {
     problems.push(`no end notice: ${e.message}`);
   }
+  clearInterval(lookAtBottom);
   const seen = await page.evaluate(() => ({
     rows: window.tenlanes.rows(),
     recent: window.tenlanes.recentPictures(),

@@ -2,16 +2,22 @@
 // surface under the offscreen video driver, against the cells the game drew:
 // every cell's colours, and a few glyphs pixel for pixel against the font's
 // own rendering; the same picture at fixed window sizes, and in full screen
-// and back.
+// and back; and at the small screens of handhelds, in a bitmap font, read
+// back cell by cell as tenlanes-sim gives the picture.
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "game/main_loop.h"
 #include "platform/front_ends.h"
+#include "platform/screen_cells.h"
 #include "platform/terminal.h"
 #include "platform/window/window.h"
 
@@ -19,6 +25,8 @@ namespace {
 
 namespace window = platform::window;
 using platform::Cell;
+using platform::kScreenCols;
+using platform::kScreenRows;
 
 int channel(std::uint32_t rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xff); }
 
@@ -245,6 +253,110 @@ TEST_F(FirstPicture, GlyphsAreTheFontsOwn) {
         }
     TTF_CloseFont(font);
     EXPECT_GE(checked, 8);
+}
+
+// tenlanes-sim's first picture of the game of seed 42: each cell's
+// character, colour pair and boldness, from its frame's 25 lines of
+// characters and 25 of colours (0 to 6 a pair, a to g the same in bold).
+std::vector<Cell> simFirstPicture() {
+    std::vector<Cell> cells;
+    std::FILE* sim = popen(TENLANES_SIM " --seed 42 --ticks 1 --frames", "r");
+    if (sim == nullptr) return cells;
+    std::vector<std::string> lines;
+    std::array<char, 256> line{};
+    while (lines.size() < 1 + 2 * kScreenRows && std::fgets(line.data(), line.size(), sim) != nullptr) {
+        std::string text(line.data());
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        lines.push_back(text);
+    }
+    pclose(sim);
+    if (lines.size() != 1 + 2 * kScreenRows || !lines[0].starts_with("frame 1 ")) return cells;
+    for (int r = 0; r < kScreenRows; ++r) {
+        const std::string& chars = lines[static_cast<std::size_t>(1 + r)];
+        const std::string& colours = lines[static_cast<std::size_t>(1 + kScreenRows + r)];
+        if (chars.size() != kScreenCols || colours.size() != kScreenCols) return {};
+        for (int c = 0; c < kScreenCols; ++c) {
+            const char colour = colours[static_cast<std::size_t>(c)];
+            const bool bold = colour >= 'a';
+            const int pair = bold ? colour - 'a' : colour - '0';
+            cells.push_back(platform::cell(chars[static_cast<std::size_t>(c)],
+                                           platform::colourPair(pair) | (bold ? platform::kBold : 0)));
+        }
+    }
+    return cells;
+}
+
+// Which pixels of a cell each printable character's glyph covers in the
+// bitmap font `file`: all of a pixel or none of it.
+using Mask = std::vector<bool>;
+std::map<Mask, char> glyphMasks(const std::string& file, int cellWidth, int cellHeight) {
+    std::map<Mask, char> masks;
+    TTF_Font* font = TTF_OpenFont(file.c_str(), 0);
+    if (font == nullptr) return masks;
+    for (int ch = 33; ch <= 126; ++ch) {
+        SDL_Surface* glyph = TTF_RenderGlyph32_Blended(font, static_cast<Uint32>(ch), SDL_Color{255, 255, 255, 255});
+        SDL_Surface* argb = glyph != nullptr ? SDL_ConvertSurfaceFormat(glyph, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+        SDL_FreeSurface(glyph);
+        if (argb == nullptr) continue;
+        Mask mask(static_cast<std::size_t>(cellWidth * cellHeight), false);
+        for (int y = 0; y < std::min(cellHeight, argb->h); ++y)
+            for (int x = 0; x < std::min(cellWidth, argb->w); ++x)
+                mask[static_cast<std::size_t>(y * cellWidth + x)] =
+                    (static_cast<const std::uint32_t*>(argb->pixels)[y * argb->pitch / 4 + x] >> 24) >= 128;
+        SDL_FreeSurface(argb);
+        masks.emplace(mask, static_cast<char>(ch));
+    }
+    TTF_CloseFont(font);
+    return masks;
+}
+
+// The small screens of handhelds, down to 320 x 240: the whole picture, in
+// the bitmap font's cells, every cell as tenlanes-sim gives it, read back
+// from its pixels alone: each pixel its background or its foreground, and
+// the foreground's pixels the glyph of exactly one character, the cell's.
+TEST_F(PictureAtSizes, AHandheldsScreenShowsEveryCellReadably) {
+    const std::vector<Cell> expected = simFirstPicture();
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(kScreenRows * kScreenCols)) << TENLANES_SIM;
+    SDL_Window* window = gameWindow();
+    ASSERT_NE(window, nullptr);
+    struct Screen {
+        int width, height, cellWidth, cellHeight;
+    };
+    for (const Screen screen : {Screen{320, 240, 4, 6}, Screen{400, 240, 5, 8}, Screen{480, 240, 6, 9}}) {
+        SCOPED_TRACE(std::to_string(screen.width) + " x " + std::to_string(screen.height));
+        SDL_SetWindowSize(window, screen.width, screen.height);
+        platform::sleepMs(1);
+        const window::Readback at = window::readBack();
+        ASSERT_EQ(at.width, screen.width);
+        ASSERT_EQ(at.height, screen.height);
+        ASSERT_EQ(at.cellWidth, screen.cellWidth);
+        ASSERT_EQ(at.cellHeight, screen.cellHeight);
+        EXPECT_EQ(window::fontSizeInUse(), 0);  // a bitmap font's one size
+        expectFittedAndCentred(at);
+        expectBlackAround(at);
+        const std::map<Mask, char> masks = glyphMasks(window::fontFileInUse(), at.cellWidth, at.cellHeight);
+        ASSERT_EQ(masks.size(), 94u) << "two printable characters look alike in " << window::fontFileInUse();
+        int read = 0;
+        for (int r = 0; r < kScreenRows; ++r)
+            for (int c = 0; c < kScreenCols; ++c) {
+                const Cell want = expected[static_cast<std::size_t>(r * kScreenCols + c)];
+                const std::uint32_t fg = window::foregroundOf(want), bg = window::backgroundOf(want);
+                Mask mask(static_cast<std::size_t>(at.cellWidth * at.cellHeight), false);
+                for (int y = 0; y < at.cellHeight; ++y)
+                    for (int x = 0; x < at.cellWidth; ++x) {
+                        const std::uint32_t p = at.pixels[static_cast<std::size_t>(
+                            (at.top + r * at.cellHeight + y) * at.width + at.left + c * at.cellWidth + x)];
+                        ASSERT_TRUE(p == fg || p == bg) << "row " << r << " col " << c << " pixel " << x << "," << y
+                                                        << ": " << std::hex << p << " fg " << fg << " bg " << bg;
+                        mask[static_cast<std::size_t>(y * at.cellWidth + x)] = p == fg && fg != bg;
+                    }
+                const auto found = masks.find(mask);
+                const char shown = found != masks.end() ? found->second : ' ';
+                ASSERT_EQ(shown, platform::shownChar(want)) << "row " << r << " col " << c;
+                if (shown != ' ') ++read;
+            }
+        EXPECT_GT(read, 500);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 // prints "X Y WIDTH HEIGHT LEFT TOP RIGHT BOTTOM DIGEST" (the box's edges
 // inclusive, -1 when every pixel is black); status 1 when the window cannot
 // be read (not shown, or gone).
+//   window_picture WINDOW_ID LEFT TOP WIDTH HEIGHT
+// the same of that box of the window's alone (tools/watch-figures.sh looks
+// at one number on the screen so).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -24,8 +27,8 @@ int noteError(Display*, XErrorEvent*) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fputs("usage: window_picture WINDOW_ID\n", stderr);
+    if (argc != 2 && argc != 6) {
+        std::fputs("usage: window_picture WINDOW_ID [LEFT TOP WIDTH HEIGHT]\n", stderr);
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -43,7 +46,20 @@ int main(int argc, char** argv) {
         XCloseDisplay(display);
         return 1;
     }
-    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+    int boxLeft = 0, boxTop = 0;
+    if (argc == 6) {
+        boxLeft = std::atoi(argv[2]);
+        boxTop = std::atoi(argv[3]);
+        const int width = std::atoi(argv[4]), height = std::atoi(argv[5]);
+        if (boxLeft < 0 || boxTop < 0 || width <= 0 || height <= 0 || boxLeft + width > attributes.width ||
+            boxTop + height > attributes.height) {
+            XCloseDisplay(display);
+            return 1;
+        }
+        attributes.width = width;
+        attributes.height = height;
+    }
+    XImage* image = XGetImage(display, window, boxLeft, boxTop, static_cast<unsigned>(attributes.width),
                               static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
     XSync(display, False);
     if (image == nullptr || failed) {

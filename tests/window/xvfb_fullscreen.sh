@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Full screen on an X server without a window manager, as a kiosk or a
 # handheld runs the game (Xvfb, started here): F11 and Alt+Enter, and
-# --fullscreen from the start. What the X server itself shows is read
+# --fullscreen from the start, on a desktop's display and on a 320 x 240
+# handheld's. What the X server itself shows is read
 # (window_picture), not what the game believes it shows: in full screen the
 # window covers the whole display and the whole picture is inside it, in the
 # middle, with cells larger than the window's; back again, the window has
@@ -121,5 +122,24 @@ wait_for "a window smaller than the display" windowed
 xdotool key F11
 wait_for "F11 again to give back full screen and its picture ($full)" shows_again "$full"
 stop full
+
+# 3. A handheld's 320 x 240 display: full screen covers it with the whole
+# picture, all 80 columns in its 320 pixels (cells 4 pixels wide) and every
+# row, none cut off.
+stop_xvfb
+xvfb_screen=320x240x24 start_xvfb
+read -r screen_width screen_height < <(xdotool getdisplaygeometry)
+[ "$screen_width $screen_height" = "320 240" ] || fail "the small X server is $screen_width x $screen_height"
+play small --fullscreen
+wait_for "the whole picture over the whole 320 x 240 display" full_and_whole
+read -r _ _ _ _ left top right bottom _ <<<"$shown"
+# What the first picture draws reaches from column 0 to column 63 (the
+# unit's price) and from row 0 to the hint line under row 24: 64 cells of 4
+# pixels across and 26 of 6 down. Cells of the scalable font's smallest (5 x
+# 10) would be cut off at every edge.
+[ $((right - left + 1)) -ge 240 ] && [ $((right - left + 1)) -le 300 ] &&
+    [ $((bottom - top + 1)) -ge 140 ] && [ $((bottom - top + 1)) -le 162 ] ||
+    fail "at 320 x 240 the picture spans $left..$right across and $top..$bottom down"
+stop small
 
 echo "full screen without a window manager covers the display with the whole picture, and gives it back"

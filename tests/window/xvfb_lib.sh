@@ -1,4 +1,5 @@
-# Sourced: start_xvfb starts an Xvfb of its own on a display number nobody
+# Sourced: start_xvfb starts an Xvfb of its own (its screen $xvfb_screen,
+# 1024x768x24 unless set) on a display number nobody
 # uses (no lock file, no socket: Xvfb's own -displayfd choice trusts the
 # lock file alone and can land on a number whose socket another server
 # holds), waits until it takes clients and exports DISPLAY; stop_xvfb ends
@@ -16,7 +17,7 @@ start_xvfb() {
     local n
     for n in $(seq 42 199); do
         [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset 2>/dev/null &
+        Xvfb ":$n" -screen 0 "${xvfb_screen:-1024x768x24}" -nolisten tcp -noreset 2>/dev/null &
         xvfb_pid=$!
         for _ in $(seq 300); do
             kill -0 "$xvfb_pid" 2>/dev/null || break  # the number was taken meanwhile

@@ -2,7 +2,8 @@
 # The real game in a window on a real X server (Xvfb, started here on a free
 # display and stopped at the end), with keys typed by xdotool: a purchase
 # placed, a pause that holds the keys back, the window closed; signals that
-# end it; a window chosen without being asked for; no display at all; fonts
+# end it; a window chosen without being asked for; no display at all, and
+# drivers that cannot start, with SDL's reason; fonts
 # that are not files. Every wait polls
 # the recording or the window with a generous time-out; none is a fixed sleep.
 #   xvfb_play.sh TENLANES TENLANES_SIM CLOSE_WINDOW
@@ -133,6 +134,20 @@ DISPLAY= WAYLAND_DISPLAY= "$tenlanes" --window --seed 1 --record "$work/none.key
 [ "$(wc -l <"$work/none.err")" -eq 1 ] || fail "--window without a display said: $(cat "$work/none.err")"
 grep -q 'no display' "$work/none.err" || fail "--window without a display said: $(cat "$work/none.err")"
 [ ! -e "$work/none.keys" ] || fail "--window without a display wrote a recording"
+
+# A video driver named that cannot start says so in one line with SDL's own
+# reason: an X server that is not there, a Wayland compositor that is not
+# there, a driver SDL does not have.
+for driver in x11 wayland nosuch; do
+    rc=0
+    SDL_VIDEODRIVER=$driver DISPLAY=:nowhere WAYLAND_DISPLAY=$work/no-compositor XDG_RUNTIME_DIR=$work \
+        "$tenlanes" --window --seed 1 --record "$work/none.keys" </dev/null >"$work/none.out" 2>"$work/none.err" || rc=$?
+    [ "$rc" -eq 2 ] || fail "--window on $driver ended with status $rc, not 2"
+    [ "$(wc -l <"$work/none.err")" -eq 1 ] &&
+        grep -qxF "tenlanes: no display to open a window on ($driver not available): start the game from a desktop, or in a terminal" "$work/none.err" ||
+        fail "--window on $driver said: $(cat "$work/none.err")"
+    [ ! -e "$work/none.keys" ] || fail "--window on $driver wrote a recording"
+done
 
 # 5. A font that is not a regular file is refused at once, with one line and
 # status 2, before the display is asked for or anything is recorded: a FIFO (which

@@ -14,6 +14,7 @@
 #include "platform/backend.h"
 #include "platform/input_ended.h"
 #include "platform/key_script_queue.h"
+#include "platform/script_reads.h"
 #include "platform/terminal.h"
 
 namespace platform::headless {
@@ -59,6 +60,9 @@ void setLastRead(long read);
 // A key that is waiting right now, behind those already waiting.
 void pushKey(int code);
 int waitingKeys();
+// Hears every read the script's reads make (kind and key), before the game
+// acts on the key; reset() drops it.
+void watchReads(platform::ReadWatch watch);
 // The number of the last read made (0 before the first).
 long readClock();
 // Marks the start of a main-loop tick (the run loop does it for every

@@ -147,6 +147,7 @@ void reset() {
 void setScript(std::vector<KeyEvent> events) { keyFeed().playScript(std::move(events)); }
 void setLastRead(long read) { keyFeed().setLastRead(read); }
 void pushKey(int code) { keyFeed().pushKey(code); }
+void watchReads(platform::ReadWatch watch) { keyFeed().watchScriptReads(std::move(watch)); }
 int waitingKeys() { return keyFeed().waitingKeys(); }
 long readClock() { return keyFeed().scriptClock(); }
 void beginTick() { platform::beginTick(); }

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -17,9 +19,35 @@ struct Device {
     SDL_JoystickID id;
     SDL_Joystick* joystick;
     SDL_GameController* controller;
+    // A controller whose d-pad SDL maps to buttons of their own, with a hat
+    // beside them that its mapping leaves unused (a handheld's pad that
+    // gives the d-pad both ways): the hat is the d-pad too.
+    bool hatIsDpad = false;
+    Uint8 hat = SDL_HAT_CENTERED;  // the hat's directions held, as last reported
 };
 
+// Whether `controller`'s mapping leaves its first hat out of the d-pad.
+bool hatUnmapped(SDL_GameController* controller) {
+    if (SDL_JoystickNumHats(SDL_GameControllerGetJoystick(controller)) < 1) return false;
+    for (int b = SDL_CONTROLLER_BUTTON_DPAD_UP; b <= SDL_CONTROLLER_BUTTON_DPAD_RIGHT; ++b)
+        if (SDL_GameControllerGetBindForButton(controller, static_cast<SDL_GameControllerButton>(b)).bindType ==
+            SDL_CONTROLLER_BINDTYPE_HAT)
+            return false;
+    return true;
+}
+
 bool started = false;
+
+// SDL's hint (read from the environment too) that makes it find devices
+// without udev.
+constexpr const char* kDisableUdev = "SDL_JOYSTICK_DISABLE_UDEV";
+
+// The socket a udev daemon (systemd-udevd, eudev) listens on while it runs;
+// it broadcasts the devices' events and keeps their properties.
+bool udevDaemonRuns() {
+    struct stat st{};
+    return stat("/run/udev/control", &st) == 0 && S_ISSOCK(st.st_mode);
+}
 std::vector<Device> devices;
 
 Device* findDevice(SDL_JoystickID id) {
@@ -37,6 +65,7 @@ void openDevice(int deviceIndex) {
     if (SDL_IsGameController(deviceIndex)) d.controller = SDL_GameControllerOpen(deviceIndex);
     // A controller that will not open as one still has its raw buttons.
     if (d.controller == nullptr) d.joystick = SDL_JoystickOpen(deviceIndex);
+    else d.hatIsDpad = hatUnmapped(d.controller);
     if (d.controller != nullptr || d.joystick != nullptr) devices.push_back(d);
 }
 
@@ -98,6 +127,19 @@ int handleEvent(const SDL_Event& e) {
         }
         case SDL_CONTROLLERBUTTONDOWN:
             return controllerButtonKey(e.cbutton.button);
+        case SDL_JOYHATMOTION: {
+            // A direction of a controller's unmapped hat pressed; a plain
+            // joystick's hats give nothing.
+            Device* d = findDevice(e.jhat.which);
+            if (d == nullptr || !d->hatIsDpad || e.jhat.hat != 0) return kNoKey;
+            const Uint8 pressed = static_cast<Uint8>(e.jhat.value & ~d->hat);
+            d->hat = e.jhat.value;
+            if ((pressed & SDL_HAT_UP) != 0) return key::Up;
+            if ((pressed & SDL_HAT_LEFT) != 0) return key::Left;
+            if ((pressed & SDL_HAT_DOWN) != 0) return key::Down;
+            if ((pressed & SDL_HAT_RIGHT) != 0) return key::Right;
+            return kNoKey;
+        }
         default:
             // Releases, axes, balls, hats and everything else give no key.
             return kNoKey;
@@ -118,6 +160,12 @@ bool start() {
     // terminal the usual way. At override priority, so that
     // SDL_NO_SIGNAL_HANDLERS=0 in the environment cannot undo it.
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+    // Without a udev daemon (a handheld's firmware, an initramfs) SDL's udev
+    // monitor hears of no pad plugged in, and its list of devices lacks the
+    // properties it picks pads by: SDL then finds them itself, watching
+    // /dev/input with inotify. SDL_JOYSTICK_DISABLE_UDEV in the environment
+    // still chooses otherwise.
+    if (!udevDaemonRuns()) SDL_SetHint(kDisableUdev, "1");
     if (SDL_Init(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) return false;
     SDL_JoystickEventState(SDL_ENABLE);
     SDL_GameControllerEventState(SDL_ENABLE);

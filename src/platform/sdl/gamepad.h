@@ -6,7 +6,8 @@
 // other buttons give nothing. A device that SDL knows as a game controller is
 // read by what its buttons mean instead: the d-pad gives 0, 2, 4, 6 (up,
 // left, down, right), A gives 13, B gives 9, Back gives 8, the left shoulder
-// 11 and the right shoulder 10.
+// 11 and the right shoulder 10; a hat its mapping leaves out of the d-pad
+// (which it maps to buttons) is the d-pad too.
 #pragma once
 
 union SDL_Event;

@@ -25,8 +25,13 @@ const char* videoDriverToTry();
 // The same rule for the video driver SDL chose.
 bool drawsOnADisplay(const std::string& driver, bool byName);
 
-// The font file DejaVu Sans Mono is in, through fontconfig; empty if none.
+// The font file DejaVu Sans Mono is in: DejaVuSansMono.ttf beside the
+// program, or the one fontconfig finds; empty if none.
 std::string defaultFontFile();
+// The bitmap fonts for cells too small for the scalable one, smallest first:
+// misc-fixed's 4x6.pcf.gz, 5x8.pcf.gz and 6x9.pcf.gz, each from beside the
+// program or else from Debian's xfonts-base; those found.
+std::vector<std::string> bitmapFontFiles();
 
 // What the window shows now: the picture's place in the window and its
 // pixels as 0xRRGGBB, row by row. Empty when the window is not open.
@@ -39,7 +44,8 @@ struct Readback {
 Readback readBack();
 // The cell the window shows at (row, col), as the game drew it.
 std::uint32_t cellShown(int row, int col);
-// The font file and pixel size the cells are drawn with now.
+// The font file and pixel size the cells are drawn with now (a bitmap font's
+// size is 0: its one size).
 std::string fontFileInUse();
 int fontSizeInUse();
 

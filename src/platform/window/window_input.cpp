@@ -32,6 +32,7 @@ constexpr int kLongestWaitMs = 250;
 
 std::deque<PlayerKey> keys;  // in the order they came
 bool closeRequested = false;
+std::chrono::steady_clock::time_point lastLook{};  // when SDL was last asked for events
 
 void addKey(int raw) {
     if (raw < 0) return;
@@ -99,9 +100,13 @@ void throwIfEnded() {
 // Every event waiting, taken; a resized or uncovered window is drawn again
 // at once. SDL looks at the display and the pads when it is asked for
 // events, which costs more than a tick of the game: without a pad, it is
-// asked only when the display has sent something or SDL holds events.
+// asked only when the display has sent something or SDL holds events, and
+// at least every kLongestWaitMs, when it also learns of a pad plugged in.
 void takeEvents() {
-    if (gamepad::anyOpen() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE || displayMayHaveSent()) {
+    const auto now = std::chrono::steady_clock::now();
+    if (gamepad::anyOpen() || now - lastLook >= std::chrono::milliseconds(kLongestWaitMs) ||
+        SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE || displayMayHaveSent()) {
+        lastLook = now;
         SDL_Event e;
         while (SDL_PollEvent(&e) != 0) handle(e);
     }
@@ -174,9 +179,13 @@ std::optional<std::string> displayProblem(bool byName) {
     if (const char* driver = videoDriverToTry()) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
     // A display found stays open for the window: SDL's X11 driver opened a
     // second time in one process does not always find its display again.
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return std::string("no display to open a window on (") + SDL_GetError() +
+    // SDL's reason is the one this call gives, never an earlier call's.
+    SDL_ClearError();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        const std::string reason = SDL_GetError();
+        return "no display to open a window on (" + (reason.empty() ? "SDL's video did not start" : reason) +
                "): start the game from a desktop, or in a terminal";
+    }
     const std::string driver = SDL_GetCurrentVideoDriver();
     if (!drawsOnADisplay(driver, byName)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -1,17 +1,25 @@
-// The window's picture, drawn straight into the window's own surface (SDL's
-// framebuffer: shared memory with the X server, no GPU): every cell a copy of
-// a small picture of that cell made once (its glyph in its colours), and only
-// the cells a frame changed are drawn and sent to the display. A countdown
-// that changes two cells a tick costs two copies and two small updates, not
-// a picture of the whole window. The cell size is the largest whole number
-// of pixels that fits the window; the picture is centred, with black around
-// it, and the key-hint line stands under it where the window has room (the
-// two then stand in the middle together).
+// The window's picture, drawn straight into the window's own surface: every
+// cell a copy of a small picture of that cell made once (its glyph in its
+// colours), and only the cells a frame changed are drawn and sent to the
+// display. A countdown that changes two cells a tick costs two copies and two
+// small updates, not a picture of the whole window. On X11 the surface is
+// SDL's framebuffer (shared memory with the X server, no GPU); a driver with
+// no framebuffer of its own (KMSDRM, Wayland) gets SDL's: a streaming texture
+// of its renderer (OpenGL ES or OpenGL through EGL), to which an update sends
+// only the band of rows that changed before it is shown. The cell size is the
+// largest whole number of pixels that fits the window, in the scalable font,
+// or in a bitmap font where the window is too small for that one's smallest
+// cells (a 320 x 240 handheld: cells 4 pixels wide); the picture is centred,
+// with black around it, and the key-hint line stands under it where the
+// window has room (the two then stand in the middle together). On a
+// console's driver (KMSDRM) the window is always full screen at the
+// display's own mode.
 #include <SDL.h>
 #include <SDL_ttf.h>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,11 +52,22 @@ constexpr int kOpeningRows = kScreenRows + 2;
 // A cell of the hint line: its character, in the hint's colour.
 constexpr std::uint32_t kHintCell = 1u << 24;
 
+// A bitmap font: one size, its cells' own.
+struct BitmapFont {
+    TTF_Font* font;
+    std::string file;
+    int cellWidth, cellHeight;
+};
+
 struct Window {
     SDL_Window* window = nullptr;
     SDL_Surface* surface = nullptr;  // the window's, SDL's to free
-    TTF_Font* font = nullptr;
+    TTF_Font* font = nullptr;        // the scalable one
     std::string fontFile;
+    std::vector<BitmapFont> bitmaps;  // smallest first
+    TTF_Font* drawing = nullptr;      // what the cells are drawn with now
+    const std::string* drawingFile = nullptr;
+    bool console = false;             // the driver has the display's one mode only
     int fontSize = 0;
     int cellWidth = 0, cellHeight = 0;
     int width = 0, height = 0;  // the surface's
@@ -103,6 +122,17 @@ int fittingFontSize(int width, int height) {
     return low;
 }
 
+// The bitmap font with the largest cells that fit, for a window too small
+// for the scalable font's smallest; none when that one fits, or when there
+// is none (the scalable font's smallest cells are then drawn, cut off).
+const BitmapFont* fittingBitmap(int width, int height) {
+    if (w.bitmaps.empty() || fits(kSmallestFontSize, width, height, kScreenRows)) return nullptr;
+    const BitmapFont* best = &w.bitmaps.front();
+    for (const BitmapFont& b : w.bitmaps)
+        if (b.cellWidth * kScreenCols <= width && b.cellHeight * kScreenRows <= height) best = &b;
+    return best;
+}
+
 void forgetCells() {
     for (auto& [cell, surface] : w.cells) SDL_FreeSurface(surface);
     w.cells.clear();
@@ -125,7 +155,7 @@ SDL_Surface* makeCell(std::uint32_t cell) {
                                            static_cast<Uint8>(bg)));
     const int ch = static_cast<unsigned char>(cellChar(cell));
     if (ch >= kFirstGlyph && ch <= kLastGlyph) {
-        SDL_Surface* glyph = TTF_RenderGlyph32_Blended(w.font, static_cast<Uint32>(ch), SDL_Color{255, 255, 255, 255});
+        SDL_Surface* glyph = TTF_RenderGlyph32_Blended(w.drawing, static_cast<Uint32>(ch), SDL_Color{255, 255, 255, 255});
         if (glyph != nullptr) {
             SDL_SetSurfaceBlendMode(glyph, SDL_BLENDMODE_BLEND);
             SDL_SetSurfaceColorMod(glyph, static_cast<Uint8>(fg >> 16), static_cast<Uint8>(fg >> 8),
@@ -179,9 +209,19 @@ void drawHint() {
 // Font size, cells and place for the window's size now; every cell is
 // drawn again.
 void layOut() {
-    const int size = fittingFontSize(w.width, w.height);
-    if (size != w.fontSize || w.cellWidth == 0) {
+    if (const BitmapFont* bitmap = fittingBitmap(w.width, w.height)) {
+        w.drawing = bitmap->font;
+        w.drawingFile = &bitmap->file;
+        w.fontSize = 0;
+        w.cellWidth = bitmap->cellWidth;
+        w.cellHeight = bitmap->cellHeight;
+    } else {
+        const int size = fittingFontSize(w.width, w.height);
+        w.drawing = w.font;
+        w.drawingFile = &w.fontFile;
         w.fontSize = size;
+        // Also the size the glyphs are drawn at: the search above leaves
+        // the font at the last size it tried.
         const CellSize cell = cellSizeAt(size);
         w.cellWidth = cell.width;
         w.cellHeight = cell.height;
@@ -202,6 +242,7 @@ bool surfaceReady() {
     int width = 0, height = 0;
     SDL_GetWindowSizeInPixels(w.window, &width, &height);
     if (w.surface == nullptr || width != w.surface->w || height != w.surface->h || w.dirty) {
+        SDL_ClearError();
         w.surface = SDL_GetWindowSurface(w.window);
         if (w.surface == nullptr) return false;
         if (w.surface->w != w.width || w.surface->h != w.height || w.cellWidth == 0) {
@@ -255,6 +296,10 @@ void rememberWindowed() {
 }
 
 void setFullscreen(bool on) {
+    // A console's display keeps the mode it has: the window is always full
+    // screen at it (leaving full screen would set the mode nearest to the
+    // window's size).
+    if (w.console) return;
     if (!fullscreenByHand()) {
         const bool full = (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN) != 0;
         if (on == full) return;
@@ -283,10 +328,68 @@ void setFullscreen(bool on) {
     markDirty();
 }
 
-[[noreturn]] void cannotOpen(const char* what) {
-    std::fprintf(stderr, "tenlanes: %s: %s\n", what, SDL_GetError());
+// Says why the window cannot be shown, in one line, and ends the run. The
+// reason is SDL's, from the call that failed (each is made with SDL's error
+// cleared, so that it is never an earlier one's), or `otherwise` where SDL
+// gave none.
+[[noreturn]] void cannotOpen(const std::string& what, const char* otherwise) {
+    const std::string reason = SDL_GetError();
+    std::fprintf(stderr, "tenlanes: %s: %s\n", what.c_str(), reason.empty() ? otherwise : reason.c_str());
     closeWindow();
     throw RunEnded(EndReason::NoTerminal);
+}
+
+// The video drivers of a console, whose display has the one mode it was
+// found in (a handheld's panel): no windows of their own, the whole display.
+bool consoleDriver(const char* driver) {
+    if (driver == nullptr) return false;
+    for (const char* console : {"KMSDRM", "RPI", "vivante"})
+        if (strcasecmp(driver, console) == 0) return true;
+    return false;
+}
+
+// The drivers that give a window a framebuffer of their own, without OpenGL.
+bool ownFramebuffer(const char* driver) {
+    if (driver == nullptr) return false;
+    for (const char* own : {"x11", "offscreen", "dummy"})
+        if (strcasecmp(driver, own) == 0) return true;
+    return false;
+}
+
+// A bitmap font from `file`, read from a descriptor that follows no link.
+TTF_Font* openBitmapFont(const std::string& file) {
+    const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    std::FILE* stream = fdopen(fd, "rb");
+    if (stream == nullptr) {
+        close(fd);
+        return nullptr;
+    }
+    SDL_RWops* source = SDL_RWFromFP(stream, SDL_TRUE);
+    if (source == nullptr) {
+        std::fclose(stream);
+        return nullptr;
+    }
+    return TTF_OpenFontRW(source, 1, 0);  // a bitmap font's first (only) size
+}
+
+// The bitmap fonts found whose every cell is one size, smallest first; one
+// that cannot be read is left out.
+void loadBitmapFonts() {
+    for (const std::string& file : bitmapFontFiles()) {
+        TTF_Font* font = openBitmapFont(file);
+        if (font == nullptr) continue;
+        int advance = 0;
+        if (TTF_FontFaceIsFixedWidth(font) == 0 ||
+            TTF_GlyphMetrics32(font, 'M', nullptr, nullptr, nullptr, nullptr, &advance) != 0 || advance <= 0) {
+            TTF_CloseFont(font);
+            continue;
+        }
+        w.bitmaps.push_back({font, file, advance, TTF_FontHeight(font)});
+    }
+    std::sort(w.bitmaps.begin(), w.bitmaps.end(), [](const BitmapFont& a, const BitmapFont& b) {
+        return a.cellWidth * a.cellHeight < b.cellWidth * b.cellHeight;
+    });
 }
 
 // The player's font, from the descriptor it was opened on before anything
@@ -333,20 +436,28 @@ void openWindow(const OpenSettings& settings) {
     // SIGINT and SIGTERM stay the program's own (see window_backend.h).
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
     if (const char* driver = videoDriverToTry()) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
-    // The window's surface is SDL's framebuffer, made without OpenGL (which
-    // would load Mesa and LLVM: seconds to start, a hundred megabytes, and
-    // more CPU under a software OpenGL). SDL_FRAMEBUFFER_ACCELERATION in the
-    // environment still chooses otherwise.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) cannotOpen("cannot open a window");
-    if (!drawsOnADisplay(SDL_GetCurrentVideoDriver(), true)) {
+    SDL_ClearError();
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) cannotOpen("cannot open a window", "SDL's video did not start");
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!drawsOnADisplay(driver, true)) {
         std::fprintf(stderr, "tenlanes: no display to open a window on (SDL found only its '%s' video driver)\n",
-                     SDL_GetCurrentVideoDriver());
+                     driver);
         closeWindow();
         throw RunEnded(EndReason::NoTerminal);
     }
+    // Where the driver has a framebuffer of its own (X11's shared memory),
+    // the window's surface is that, made without OpenGL (which would load
+    // Mesa and LLVM: seconds to start, a hundred megabytes, and more CPU
+    // under a software OpenGL). Elsewhere (KMSDRM, Wayland) a renderer's
+    // texture is the only surface there is, and SDL makes it. Set before
+    // the first surface, which is when SDL looks; SDL_FRAMEBUFFER_ACCELERATION
+    // in the environment still chooses otherwise.
+    if (ownFramebuffer(driver)) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    w.console = consoleDriver(driver);
+    const std::string driverName = driver;
     gamepad::start();
-    if (TTF_Init() != 0) cannotOpen("cannot start SDL_ttf");
+    SDL_ClearError();
+    if (TTF_Init() != 0) cannotOpen("cannot start SDL_ttf", "no reason given");
     w.fontFile = settings.fontFile.empty() ? defaultFontFile() : settings.fontFile;
     if (w.fontFile.empty()) {
         std::fputs("tenlanes: no monospace font found: install the Debian package fonts-dejavu-core, or "
@@ -354,21 +465,33 @@ void openWindow(const OpenSettings& settings) {
         closeWindow();
         throw RunEnded(EndReason::NoTerminal);
     }
+    SDL_ClearError();
     w.font = loadFont(settings, kOpeningFontSize);
     // The name the player gave is not repeated: it may hold anything.
     if (w.font == nullptr)
-        cannotOpen(settings.fontFile.empty() ? ("cannot read the font '" + w.fontFile + "'").c_str()
-                                             : "cannot read the font given with --font");
+        cannotOpen(settings.fontFile.empty() ? "cannot read the font '" + w.fontFile + "'"
+                                             : "cannot read the font given with --font",
+                   "not a font");
+    loadBitmapFonts();
     const CellSize opening = cellSizeAt(kOpeningFontSize), smallest = cellSizeAt(kSmallestFontSize);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     // Full screen by hand is made before the window shows, so that it never
-    // shows at its opening size first.
-    const bool fullByHand = settings.fullscreen && fullscreenByHand();
-    if (settings.fullscreen) flags |= fullByHand ? SDL_WINDOW_HIDDEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // shows at its opening size first. A console's window is full screen at
+    // the display's mode, asked for or not.
+    const bool fullByHand = settings.fullscreen && !w.console && fullscreenByHand();
+    if (settings.fullscreen || w.console) flags |= fullByHand ? SDL_WINDOW_HIDDEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_ClearError();
     w.window = SDL_CreateWindow("Ten Lanes", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 kScreenCols * opening.width, kOpeningRows * opening.height, flags);
-    if (w.window == nullptr) cannotOpen("cannot open a window");
-    SDL_SetWindowMinimumSize(w.window, kScreenCols * smallest.width, kScreenRows * smallest.height);
+    if (w.window == nullptr)
+        cannotOpen("cannot open a window", ("SDL's '" + driverName + "' video driver gave no window").c_str());
+    // No smaller than the smallest cells there are.
+    int smallestWidth = smallest.width, smallestHeight = smallest.height;
+    if (!w.bitmaps.empty()) {
+        smallestWidth = std::min(smallestWidth, w.bitmaps.front().cellWidth);
+        smallestHeight = std::min(smallestHeight, w.bitmaps.front().cellHeight);
+    }
+    SDL_SetWindowMinimumSize(w.window, kScreenCols * smallestWidth, kScreenRows * smallestHeight);
     w.windowed = {0, 0, kScreenCols * opening.width, kOpeningRows * opening.height};
     SDL_GetWindowPosition(w.window, &w.windowed.x, &w.windowed.y);
     if (fullByHand) {
@@ -377,7 +500,10 @@ void openWindow(const OpenSettings& settings) {
     }
     blankCells(w.shown);
     w.dirty = true;
-    if (!surfaceReady()) cannotOpen("cannot draw in the window");
+    // surfaceReady clears SDL's error before it asks for the surface.
+    if (!surfaceReady())
+        cannotOpen("cannot draw in the window",
+                   ("SDL's '" + driverName + "' video driver gave no surface to draw on").c_str());
     const char* screenshot = std::getenv("TENLANES_SCREENSHOT");
     w.screenshot = screenshot != nullptr ? screenshot : "";
 }
@@ -386,6 +512,7 @@ void closeWindow() {
     forgetCells();
     if (w.window != nullptr) SDL_DestroyWindow(w.window);
     if (w.font != nullptr) TTF_CloseFont(w.font);
+    for (const BitmapFont& b : w.bitmaps) TTF_CloseFont(b.font);
     w = Window{};
     if (TTF_WasInit() != 0) TTF_Quit();
     gamepad::stop();
@@ -404,9 +531,12 @@ void coloursChanged() {
 // A driver whose connection cannot be waited on is looked at this often.
 constexpr int kLookStepMs = 5;
 
+// The X server's connection; none on another driver, which never reaches
+// Xlib.
 const DisplayConnection& connection() {
     if (!w.connectionKnown && w.window != nullptr) {
-        w.connection = displayConnection(w.window);
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver != nullptr && std::strcmp(driver, "x11") == 0) w.connection = displayConnection(w.window);
         w.connectionKnown = true;
     }
     return w.connection;
@@ -496,7 +626,7 @@ Readback readBack() {
 
 std::uint32_t cellShown(int row, int col) { return w.shown.cells[row][col]; }
 
-std::string fontFileInUse() { return w.fontFile; }
+std::string fontFileInUse() { return w.drawingFile != nullptr ? *w.drawingFile : w.fontFile; }
 int fontSizeInUse() { return w.fontSize; }
 
 }  // namespace platform::window

@@ -36,7 +36,9 @@
   //
   // The server's stream of the game (GET api/live/ID, server-sent events):
   // each line of its recording as an event with the line's number as its id,
-  // the reads the player has made ("reads"), and the game's end ("end"). The
+  // the reads the player has made ("reads"), what the player is doing
+  // ("status", shown by the program over the picture's bottom row, as the link
+  // lost and found again is), and the game's end ("end"). The
   // stream is read from the moment the page opens; what comes before the
   // program follows it waits here, then each comes as it arrives. A line's
   // number that skips one stands for a blank line of the recording, whose
@@ -49,6 +51,8 @@
   const LIVE_LINE_MOST = TENLANES_LIMITS.RECORDING_LINE_MAX + 1;  // a character past the longest line a recording may hold
   const LIVE_FIRST_PAUSE_MS = 500;
   const LIVE_LONGEST_PAUSE_MS = 10000;
+  // What a player may be doing, as src/protocol/live_status.h names it, in its order.
+  const LIVE_STATUS_WORDS = ['playing', 'waiting', 'placing', 'paused', 'help', 'away'];
   if (liveMatch) {
     const id = liveMatch[2];
     const streamUrl = `${home}api/live/${id}`;
@@ -58,7 +62,8 @@
     let over = false;
     let lastLine = 0;
     let pause = LIVE_FIRST_PAUSE_MS;
-    const give = (what, argument) => (follower ? follower[what](argument) : waiting.push([what, argument]));
+    // A follower that takes no status or link (an older program's) is not told them.
+    const give = (what, argument) => (follower ? follower[what]?.(argument) : waiting.push([what, argument]));
     function stop(why) {
       if (over) return;
       over = true;
@@ -98,6 +103,10 @@
       source.addEventListener('reads', (event) => {
         if (!over && /^\d{1,9}$/.test(event.data)) give('reads', Number(event.data));
       });
+      source.addEventListener('status', (event) => {
+        if (!over && LIVE_STATUS_WORDS.includes(event.data)) give('status', event.data);
+      });
+      source.onopen = () => give('link', false);
       source.addEventListener('end', (event) => {
         source.close();
         if (over) return;
@@ -105,7 +114,9 @@
         tellEnd(event.data);
       });
       source.onerror = () => {
-        if (over || source.readyState !== EventSource.CLOSED) return;
+        if (over) return;
+        give('link', true);
+        if (source.readyState !== EventSource.CLOSED) return;
         // Refused: a game the server does not know is the same answer again.
         // Its status alone is asked for; a stream that answers is let go.
         const asking = new AbortController();
@@ -124,11 +135,12 @@
     }
     listen();
     // The program follows the game from here on: `to` takes line([number,
-    // text]), reads(count) and over(why), why empty at the game's end.
+    // text]), reads(count), status(word), link(lost) and over(why), why empty
+    // at the game's end.
     window.tenlanesLiveGame = {
       follow(to) {
         follower = to;
-        for (const [what, argument] of waiting.splice(0)) to[what](argument);
+        for (const [what, argument] of waiting.splice(0)) to[what]?.(argument);
       },
     };
   }
@@ -210,15 +222,45 @@
 
   // ---- Submitting a game ----------------------------------------------------
 
-  function playerToken() {
-    let token = localStorage.getItem('tenlanes.token');
-    if (token === null || !/^[0-9a-f]{32}$/.test(token)) {
-      const bits = new Uint8Array(16);
+  // The player keeps one secret in this browser, 256 random bits, never
+  // sent; the server gets a token of its own derived from it and the
+  // server's origin, the first 128 bits of HMAC-SHA-256(secret, origin), as
+  // tenlanes derives its own (player_files/player_token.h), so that a token
+  // one server has seen is worth nothing on another. Web Crypto, which
+  // derives it, is there only on https:// and on this machine: elsewhere
+  // no token is sent, for it would cross the network in the clear.
+  const hexOf = (bytes) => Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+  function playerSecret() {
+    let secret = localStorage.getItem('tenlanes.secret');
+    if (secret === null || !/^[0-9a-f]{64}$/.test(secret)) {
+      const bits = new Uint8Array(32);
       crypto.getRandomValues(bits);
-      token = Array.from(bits, (b) => b.toString(16).padStart(2, '0')).join('');
-      localStorage.setItem('tenlanes.token', token);
+      secret = hexOf(bits);
+      localStorage.setItem('tenlanes.secret', secret);
     }
-    return token;
+    return secret;
+  }
+  async function serverToken(secret, origin) {
+    if (!window.isSecureContext || !crypto.subtle)
+      throw new Error('this page is not on https:// or this machine: a player token would cross the network in the clear');
+    const text = new TextEncoder();
+    const key = await crypto.subtle.importKey('raw', text.encode(secret), {name: 'HMAC', hash: 'SHA-256'}, false, ['sign']);
+    return hexOf(new Uint8Array(await crypto.subtle.sign('HMAC', key, text.encode(origin))).slice(0, 16));
+  }
+  window.tenlanesServerToken = serverToken;
+  // The headers that say whose a game is. The token this browser sent
+  // before tokens were per server (kept as "tenlanes.token", only ever sent
+  // here, for the page's storage is its origin's) goes beside the new one
+  // until the server has answered, which moves its names to the new token.
+  async function tokenHeaders() {
+    const headers = {'Content-Type': 'text/plain; charset=utf-8',
+                     Authorization: `Bearer ${await serverToken(playerSecret(), location.origin)}`};
+    const former = localStorage.getItem('tenlanes.token');
+    if (former !== null && /^[0-9a-f]{32}$/.test(former)) headers['X-Former-Token'] = former;
+    return headers;
+  }
+  function answeredWith(headers) {
+    if (headers['X-Former-Token'] !== undefined) localStorage.removeItem('tenlanes.token');
   }
   // The newest recording in this browser that ended with a score: the game
   // in play once it has ended, else a kept one. A game has a score when the
@@ -277,12 +319,21 @@
       return;
     }
     say(`Sending ${game.name}...`);
-    fetch(`${home}api/games?name=${encodeURIComponent(name)}`, {
-      method: 'POST',
-      headers: {'Content-Type': 'text/plain; charset=utf-8', Authorization: `Bearer ${playerToken()}`},
-      body: game.text,
-    })
-      .then((response) => response.json().catch(() => ({})).then((answer) => ({response, answer})))
+    tokenHeaders()
+      .catch((error) => {
+        say(`Not sent: ${error.message}.`);
+        return null;
+      })
+      .then((headers) => headers && fetch(`${home}api/games?name=${encodeURIComponent(name)}`, {
+        method: 'POST',
+        headers,
+        body: game.text,
+      })
+        .then((response) => {
+          answeredWith(headers);
+          return response;
+        })
+        .then((response) => response.json().catch(() => ({})).then((answer) => ({response, answer})))
       .then(({response, answer}) => {
         if (response.status === 200 || response.status === 201) {
           const what = response.status === 200 ? 'The server had this game already:' : 'Accepted:';
@@ -293,7 +344,7 @@
         say(`Not accepted: ${reason}`);
         return null;
       })
-      .catch(() => say('The server cannot be reached.'));
+      .catch(() => say('The server cannot be reached.')));
   }
   document.getElementById('submit-game').addEventListener('click', submit);
 
@@ -304,22 +355,25 @@
   // (/live/ID), as tenlanes --share sends a terminal's game: POST
   // api/live?name=NAME with the lines up to the seed line starts it, then
   // POST api/live/ID?from=K&reads=R sends lines K, K+1, ... with the key
-  // reads made so far, a few times a second while they advance. A request
+  // reads made so far, every 200 ms while they advance (a key's line at
+  // once), and &status=WORD, what the player is doing, as soon as it changes,
+  // beside the lines, never among them. A request
   // that fails is tried again after a pause that doubles up to 10 seconds,
   // from the line after the last the server confirmed (a 409 says which that
   // is). The game never waits for any of it.
 
   const SHARE_BODY_MAX = TENLANES_LIMITS.SHARE_BODY_MAX;  // the lines one request carries at most
   const SHARE_KEPT_MAX = TENLANES_LIMITS.GAME_BYTES_MAX;  // what a server holds of a live game
-  const SHARE_CLOCK_MS = 250;
+  const SHARE_CLOCK_MS = 200;
   const SHARE_STILL_HERE_MS = 5 * 60 * 1000;
   const SHARE_FIRST_PAUSE_MS = 500;
   const SHARE_LONGEST_PAUSE_MS = 10000;
   const shareStatus = document.getElementById('share-status');
   const shareButton = document.getElementById('share-game');
   const live = {
-    name: '', lines: [], partial: '', bytes: 0, seedLine: 0, confirmed: 0, game: null, readsSent: 0,
+    name: '', lines: [], partial: '', bytes: 0, seedLine: 0, confirmed: 0, game: null, readsSent: 0, statusSent: 'playing',
     sending: false, timer: null, pause: SHARE_FIRST_PAUSE_MS, retryAt: 0, lastSent: 0, ended: false, stopped: false,
+    headers: null,
   };
   function tellSharing(text, path, linkText) {
     shareStatus.textContent = text;
@@ -344,6 +398,15 @@
       return 0;
     }
   }
+  // What the player is doing, as the program says it (a place in
+  // LIVE_STATUS_WORDS).
+  function statusSoFar() {
+    try {
+      return LIVE_STATUS_WORDS[Number(window.Module._tenlanes_player_status())] || 'playing';
+    } catch (e) {
+      return 'playing';
+    }
+  }
   function shareLines(text) {
     if (live.stopped) return;
     const parts = (live.partial + text).split('\n');
@@ -364,9 +427,7 @@
   function sendLater(ms) {
     if (live.timer === null) live.timer = setTimeout(() => { live.timer = null; sendShared(); }, Math.max(0, ms));
   }
-  function shareHeaders() {
-    return {'Content-Type': 'text/plain; charset=utf-8', Authorization: `Bearer ${playerToken()}`};
-  }
+
   function pauseSharing(why, retryAfter) {
     let wait = live.pause;
     if (Number.isInteger(retryAfter) && retryAfter > 0) wait = Math.max(wait, Math.min(retryAfter * 1000, 60000));
@@ -383,6 +444,7 @@
     let last;
     let url;
     let reads = 0;
+    let status = '';
     if (live.game === null) {
       if (live.seedLine === 0) return undefined;
       first = 1;
@@ -390,31 +452,46 @@
       url = `${home}api/live?name=${encodeURIComponent(live.name)}`;
     } else {
       reads = readsSoFar();
+      status = statusSoFar();
       if (first > live.lines.length) {
-        // Only the clock: when the reads have moved, or now and then.
-        const clockDue = reads > live.readsSent && now >= live.lastSent + SHARE_CLOCK_MS;
+        // Only the clock: when the reads have moved, what the player does
+        // when it changes, or now and then.
+        const clockDue = (reads > live.readsSent && now >= live.lastSent + SHARE_CLOCK_MS) || status !== live.statusSent;
         if (!clockDue && now < live.lastSent + SHARE_STILL_HERE_MS) return sendLater(SHARE_CLOCK_MS);
       }
       last = first - 1;
       let size = 0;
       while (last < live.lines.length && (last < first || size + live.lines[last].length <= SHARE_BODY_MAX))
         size += live.lines[last++].length;
-      url = `${home}api/live/${live.game}?from=${first}${reads > 0 ? `&reads=${reads}` : ''}`;
+      url = `${home}api/live/${live.game}?from=${first}${reads > 0 ? `&reads=${reads}` : ''}${status !== live.statusSent ? `&status=${status}` : ''}`;
     }
     const body = live.lines.slice(first - 1, last).join('');
     live.sending = true;
     live.lastSent = now;
     // A short request outlives the page (a new game reloads it).
-    fetch(url, {method: 'POST', headers: shareHeaders(), body, keepalive: body.length < 60000})
-      .then((response) => response.json().catch(() => null).then((answer) => takeAnswer(response, answer, last, reads)))
-      .catch(() => pauseSharing('The server cannot be reached'))
+    tokenHeaders()
+      .catch((error) => {
+        stopSharing(error.message);
+        return null;
+      })
+      .then((headers) => {
+        if (!headers) return undefined;
+        live.headers = headers;  // for the lines sent once more as the page goes away
+        return fetch(url, {method: 'POST', headers, body, keepalive: body.length < 60000})
+          .then((response) => {
+            answeredWith(headers);
+            return response.json().catch(() => null)
+              .then((answer) => takeAnswer(response, answer, last, reads, url.includes('&status=') ? status : ''));
+          })
+          .catch(() => pauseSharing('The server cannot be reached'));
+      })
       .finally(() => {
         live.sending = false;
         sendShared();
       });
     return undefined;
   }
-  function takeAnswer(response, answer, last, reads) {
+  function takeAnswer(response, answer, last, reads, playerStatus) {
     const status = response.status;
     const fields = answer !== null && typeof answer === 'object' && !Array.isArray(answer) ? answer : {};
     const confirmed = count(fields.confirmed);
@@ -430,6 +507,7 @@
       if (confirmed === null || confirmed > last) return pauseSharing('The server\'s answer is not its own');
       live.confirmed = confirmed;
       live.readsSent = Math.max(live.readsSent, reads);
+      if (playerStatus) live.statusSent = playerStatus;
       if (fields.ended === true) {
         live.ended = true;
         const game = fields.game !== null && typeof fields.game === 'object' ? fields.game : {};
@@ -453,11 +531,12 @@
   }
   // What the server has not confirmed goes once more as the page goes away.
   addEventListener('pagehide', () => {
-    if (live.game === null || live.stopped || live.ended || live.confirmed >= live.lines.length) return;
+    if (live.game === null || live.headers === null || live.stopped || live.ended || live.confirmed >= live.lines.length)
+      return;
     const body = live.lines.slice(live.confirmed).join('');
     if (body.length < 60000)
       fetch(`${home}api/live/${live.game}?from=${live.confirmed + 1}`,
-            {method: 'POST', headers: shareHeaders(), body, keepalive: true}).catch(() => null);
+            {method: 'POST', headers: live.headers, body, keepalive: true}).catch(() => null);
   });
   function share() {
     const name = chosenName(tellSharing);

@@ -580,6 +580,8 @@
           window.tenlanesLiveGame.follow({
             line: ([number, text]) => Module.ccall('tenlanes_live_line', null, ['number', 'string'], [number, text]),
             reads: (count) => Module._tenlanes_live_reads(count),
+            status: (word) => Module.ccall('tenlanes_live_status', null, ['string'], [word]),
+            link: (lost) => Module._tenlanes_live_link(lost ? 1 : 0),
             over: (why) => Module.ccall('tenlanes_live_over', null, ['string'], [why]),
           });
         }
