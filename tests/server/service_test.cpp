@@ -21,6 +21,7 @@
 #include "key_files/key_script.h"
 #include "server/kept_recording.h"
 #include "server/live_games.h"
+#include "server/player_name.h"
 #include "server/service.h"
 #include "server/site_files.h"
 #include "server/store.h"
@@ -215,6 +216,7 @@ TEST_F(ServiceTest, PagesGoOnByKeyAndAPlayersGamesArePagedTheSameWay) {
     for (int i = 0; i < 60; ++i) {
         server::NewGame g;
         g.name = i < 55 ? "ann" : "bob";
+        g.nameKey = server::nameKey(g.name);
         g.tokenHash = g.name;
         g.gameHash = "h" + std::to_string(i);
         g.recording = "x";
@@ -296,6 +298,7 @@ TEST_F(ServiceTest, TheTablesKeptInMemoryAreMadeAgainWhenAGameIsStored) {
     // A game of today's seed, stored today.
     server::NewGame g;
     g.name = "bob";
+    g.nameKey = server::nameKey(g.name);
     g.tokenHash = "b";
     g.gameHash = "today";
     g.recording = "x";
