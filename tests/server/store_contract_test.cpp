@@ -775,6 +775,65 @@ TEST_P(StoreContract, AGameStoredBetweenTwoPagesLeavesTheNextPageWhereTheLastEnd
     EXPECT_EQ(keys(store_->table(next)), keys(expected));
 }
 
+// The counts a place comes from follow a game that takes an entry (its row
+// given more waves) and keep nothing of one refused: every game's place, sent
+// again, is where the table itself shows it.
+TEST_P(StoreContract, APlaceFollowsAnEntryTakenAndNothingOfAGameRefused) {
+    constexpr int kGames = 2000;
+    fill(kGames);
+    std::vector<NewGame> sent;
+    const auto placesAreTheTables = [&] {
+        const std::vector<GameRow> table = everyPage(*store_, TableQuery{}, 500);
+        ASSERT_EQ(static_cast<std::int64_t>(table.size()), store_->gameCount());
+        std::vector<std::size_t> probes;
+        for (std::size_t i = 0; i < table.size(); i += 37) probes.push_back(i);
+        probes.push_back(table.size() - 1);
+        for (const std::size_t i : probes) {
+            const GameRow& g = table[i];
+            if (g.id > kGames) continue;  // one of the scenario's, below
+            const AddResult again = store_->addGame(newGame(g.name, "t", "f" + std::to_string(g.id), g.waves, g.seed,
+                                                            "2027-01-09T00:00:00Z"));
+            ASSERT_EQ(again.kind, AddResult::Kind::AlreadyStored);
+            EXPECT_EQ(again.place, static_cast<std::int64_t>(i + 1)) << "game " << g.id;
+        }
+        for (const NewGame& n : sent) {
+            const AddResult again = store_->addGame(n);
+            ASSERT_EQ(again.kind, AddResult::Kind::AlreadyStored) << n.gameHash;
+            const auto at = std::find_if(table.begin(), table.end(), [&](const GameRow& g) { return g.id == again.game.id; });
+            ASSERT_NE(at, table.end());
+            EXPECT_EQ(again.place, at - table.begin() + 1) << n.gameHash;
+        }
+    };
+    const auto add = [&](const NewGame& g, AddResult::Kind kind) {
+        const AddResult r = store_->addGame(g);
+        EXPECT_EQ(r.kind, kind) << g.gameHash;
+        if (r.kind == AddResult::Kind::Added || r.kind == AddResult::Kind::Replaced) sent.push_back(g);
+        return r;
+    };
+    // Ann's game of 5 waves, then her own going on from it to 11: its row's waves change.
+    add(playedGame("ann", "ta", 20, 20, 0, "2027-01-02T10:00:00Z"), AddResult::Kind::Added);
+    placesAreTheTables();
+    const AddResult resumed = add(playedGame("ann", "ta", 45, 20, 3, "2027-01-02T13:00:00Z"), AddResult::Kind::Replaced);
+    EXPECT_EQ(resumed.game.waves, 11);
+    sent.erase(sent.begin());  // the 5 waves' text is that entry now
+    placesAreTheTables();
+    // Bob's going on from it is refused, and a game over its budget: nothing counted.
+    add(playedGame("bob", "tb", 90, 20, 3, "2027-01-02T14:00:00Z"), AddResult::Kind::ContinuesAnother);
+    NewGame over = playedGame("cat", "tc", 60, 0, 7, "2027-01-02T15:00:00Z");
+    over.budgets = {{"token tc", 1}};
+    add(over, AddResult::Kind::OverBudget);
+    placesAreTheTables();
+    // A copy stored while a game was shared gives its entry to the player's game.
+    add(playedGame("eve", "te", 16, 16, 0, "2027-01-03T10:05:00Z", 6), AddResult::Kind::Added);
+    NewGame live = playedGame("pat", "tp", 40, 16, 1, "2027-01-03T10:30:00Z", 6);
+    live.claimedSince = "2027-01-03T10:00:00Z";
+    const AddResult mine = add(live, AddResult::Kind::Replaced);
+    EXPECT_EQ(mine.game.waves, 10);
+    sent.erase(sent.end() - 2);  // eve's text is pat's entry now
+    placesAreTheTables();
+    EXPECT_EQ(store_->gameCount(), kGames + 2);
+}
+
 // The file holds the token hashes: for the server's user alone, whatever
 // the umask, and a file an older server left readable to all is made so.
 TEST(SqliteFile, IsTheServersUsersAlone) {
