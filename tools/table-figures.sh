@@ -62,18 +62,20 @@ CONF
 
 # The store's own tables filled: COUNT games of 5,000 players, 0 to 60
 # waves, a tenth of them today's game (SEED) played today, the rest over the
-# 100 days before on 1,000 other seeds.
+# 100 days before on 1,000 other seeds; each marked as replayed without an
+# identity (acts -1), so that no replay of them in the background runs
+# beside the figures.
 tf_fill_sql() { # BACKEND COUNT SEED TODAY
     local backend=$1 count=$2 seed=$3 today=$4
     if [ "$backend" = sqlite ]; then
         cat <<SQL
 BEGIN;
 WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 5000)
-INSERT INTO players SELECT 'p' || i, 't' FROM s;
+INSERT INTO players (name, token_hash) SELECT 'p' || i, 't' FROM s;
 WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < $count)
-INSERT INTO games (name, waves, seed, day, submitted, game_hash, recording)
+INSERT INTO games (name, waves, seed, day, submitted, game_hash, recording, acts)
 SELECT 'p' || (1 + i % 5000), (i * 7919) % 61, CASE WHEN i % 10 = 0 THEN $seed ELSE i % 1000 END, d,
-       d || 'T' || printf('%02d:%02d:%02d', (i / 3600) % 24, (i / 60) % 60, i % 60) || 'Z', 'fill' || i, X'78'
+       d || 'T' || printf('%02d:%02d:%02d', (i / 3600) % 24, (i / 60) % 60, i % 60) || 'Z', 'fill' || i, X'78', -1
 FROM (SELECT i, CASE WHEN i % 10 = 0 THEN '$today' ELSE date('$today', '-' || (1 + i % 100) || ' days') END AS d
       FROM s);
 COMMIT;
@@ -81,14 +83,14 @@ SQL
     else
         cat <<SQL
 BEGIN;
-INSERT INTO players SELECT 'p' || i, 't' FROM generate_series(1, 5000) AS i;
+INSERT INTO players (name, token_hash) SELECT 'p' || i, 't' FROM generate_series(1, 5000) AS i;
 -- The counts the trigger keeps, made at once for all the rows, as the
 -- schema's own step makes them for the games it finds.
 ALTER TABLE games DISABLE TRIGGER games_counted;
-INSERT INTO games (name, waves, seed, day, submitted, game_hash, recording)
+INSERT INTO games (name, waves, seed, day, submitted, game_hash, recording, acts)
 SELECT 'p' || (1 + i % 5000), (i * 7919) % 61, CASE WHEN i % 10 = 0 THEN $seed ELSE i % 1000 END, d,
        d || 'T' || lpad(((i / 3600) % 24)::text, 2, '0') || ':' || lpad(((i / 60) % 60)::text, 2, '0') || ':'
-       || lpad((i % 60)::text, 2, '0') || 'Z', 'fill' || i, 'x'::bytea
+       || lpad((i % 60)::text, 2, '0') || 'Z', 'fill' || i, 'x'::bytea, -1
 FROM (SELECT i, CASE WHEN i % 10 = 0 THEN '$today' ELSE (DATE '$today' - (1 + i % 100)::int)::text END AS d
       FROM generate_series(1::bigint, $count) AS i) AS t;
 ALTER TABLE games ENABLE TRIGGER games_counted;
