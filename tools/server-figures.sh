@@ -12,26 +12,60 @@
 #     each as a ratio;
 #   - table reads a second and their latency percentiles from 200 keep-alive
 #     clients (wrk) while uploads are replayed without a pause;
-#   - the server's memory with 2,000 idle connections open.
-#   tools/server-figures.sh [BUILD]   BUILD: a built tree with TENLANES_SERVER
-#                                     and TENLANES_BENCH (default build/bench)
+#   - the server's memory with 2,000 idle connections open;
+#   - tables of 10,000 and of 1,000,000 games (filled in the store's own
+#     schema in one statement), side by side: each read a second (wrk, 50
+#     keep-alive clients, 5 s) against nginx serving the same bytes of JSON
+#     from a file, an upload's time, and the first page read while two
+#     clients upload or five read deep pages, each as a ratio.
+#   tools/server-figures.sh [BUILD] [--tables-only] [--postgresql]
+#     BUILD: a built tree with TENLANES_SERVER and TENLANES_BENCH (default
+#     build/bench); --tables-only: the tables' figures alone (they need only
+#     the server); --postgresql: the tables on PostgreSQL too.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$top/build/bench}
+build=$top/build/bench
+tables_only=0
+postgresql=0
+for arg; do
+    case $arg in
+        --tables-only) tables_only=1 ;;
+        --postgresql) postgresql=1 ;;
+        -*) echo "server-figures: no option $arg" >&2; exit 2 ;;
+        *) build=$arg ;;
+    esac
+done
 server=$build/src/server/tenlanes-server
 child=$build/src/libexec/tenlanes-server/tenlanes-verify
 sim=$build/src/sim/tenlanes-sim
-[ -x "$server" ] && [ -x "$child" ] && [ -x "$sim" ] && [ -x "$build/bench/verify_speed" ] ||
-    { echo "server-figures: build tenlanes-server, tenlanes-sim and verify_speed in $build first" >&2; exit 2; }
+if [ "$tables_only" = 1 ]; then
+    [ -x "$server" ] && [ -x "$child" ] ||
+        { echo "server-figures: build tenlanes-server in $build first" >&2; exit 2; }
+else
+    [ -x "$server" ] && [ -x "$child" ] && [ -x "$sim" ] && [ -x "$build/bench/verify_speed" ] ||
+        { echo "server-figures: build tenlanes-server, tenlanes-sim and verify_speed in $build first" >&2; exit 2; }
+fi
 work=$(mktemp -d)
 chmod 755 "$work"
 pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    [ -f "$work/pg.url" ] && "$top/tests/server/postgres_cluster.sh" stop "$work/pg.url" || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
 if [ "$(id -u)" -eq 0 ]; then
     as_user() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
     chown nobody "$work"
 else
     as_user() { "$@"; }
+fi
+
+# shellcheck source=tools/table-figures.sh
+. "$top/tools/table-figures.sh"
+if [ "$tables_only" = 1 ]; then
+    table_figures
+    exit 0
 fi
 
 { echo "seed 9"; grep -Ev '^(#|$)' "$top/tests/key_scripts/wave_60.keys"; echo "end 37132 quit"; } >"$work/wave-60.keys"
@@ -135,3 +169,7 @@ with open(f"/proc/{sys.argv[2]}/status") as f:
     rss = [l for l in f if l.startswith("VmRSS")][0].split()[1]
 print(f"with 2000 idle keep-alive connections: {rss} kB")
 PY
+kill "${pids[@]}" 2>/dev/null || true
+pids=()
+
+table_figures

@@ -39,8 +39,10 @@ packages+=(libboost-dev libsqlite3-dev libpqxx-dev libssl-dev nettle-dev pkg-con
 # valgrind (callgrind's instruction counts) for its benchmarks, sudo, which
 # the README's PostgreSQL recipe runs, and systemd-analyze, which checks the
 # installed unit, and Debian's nginx, the proxy the proxy test puts in front
-# of the server (with openssl, which makes its certificate).
-server_tests=(postgresql-15 curl wrk valgrind sudo systemd nginx openssl)
+# of the server (with openssl, which makes its certificate); sqlite3 and nginx
+# for the tables' figures too (the tables filled, the same bytes served by a
+# static file server).
+server_tests=(postgresql-15 curl wrk valgrind sudo systemd nginx openssl sqlite3)
 # dpkg-shlibdeps (dpkg-dev) works out the package's dependencies; CPack finds
 # the programs for it with file.
 package=(dpkg-dev file)

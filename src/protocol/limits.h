@@ -76,9 +76,11 @@ inline constexpr std::size_t kTokenDigits = 32;
 // The largest whole number JSON carries exactly (2^53 - 1): the bound on
 // every id, line number and count read from a client.
 inline constexpr std::uint64_t kMaxJsonInteger = 9007199254740991u;
-// The games a table's page shows, and the last page asked for.
+// The games a table's page shows, and the last page asked for by number
+// (its games passed over are read, so they stay few); the pages past it
+// are read from where the one before ended (after=).
 inline constexpr int kGamesPerPage = 50;
-inline constexpr std::uint64_t kMaxTablePage = 1000000;
+inline constexpr std::uint64_t kMaxTablePage = 20;
 // The games being played that /api/live lists at most.
 inline constexpr int kMaxLiveListed = 100;
 // The replays one address holds at once, running and waiting: the others'

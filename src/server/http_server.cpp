@@ -458,8 +458,11 @@ awaitable<Response> serve(Shared& shared, const Routed& routed, const Request& r
             }
             case Way::Answer:
             case Way::LiveStream:  // (streamed by the connection: never here)
-                response =
-                    co_await offload<Response>(shared.work, [&] { return shared.service.answer(request, routed); });
+                if (auto kept = shared.service.keptAnswer(request, routed))
+                    response = std::move(*kept);
+                else
+                    response = co_await offload<Response>(shared.work,
+                                                          [&] { return shared.service.answer(request, routed); });
                 break;
         }
     } catch (const std::exception& e) {
@@ -535,7 +538,9 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
                 co_await http::async_write(stream, go, asio::redirect_error(use_awaitable, ec));
                 if (ec) break;
             }
-        co_await http::async_read(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
+        // (A request without a body, most of them, is whole already.)
+        if (!parser.is_done())
+            co_await http::async_read(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
         if (ec == http::error::body_limit) {
             Response refusal = errorResponse(413, tooLargeWords(routed));
             answered(shared, routed, request, refusal);

@@ -42,6 +42,9 @@ public:
     std::int64_t gameCount() override {
         return timed(DatabaseCall::GameCount, [&] { return store_.gameCount(); });
     }
+    std::uint64_t gamesVersion() override {
+        return timed(DatabaseCall::GamesVersion, [&] { return store_.gamesVersion(); });
+    }
     std::vector<std::pair<std::int64_t, std::string>> gamesWithoutIdentity(int limit) override {
         return timed(DatabaseCall::GamesWithoutIdentity, [&] { return store_.gamesWithoutIdentity(limit); });
     }

@@ -17,9 +17,9 @@ using prometheus::MetricFamily;
 using prometheus::MetricType;
 
 constexpr std::string_view kCallNames[kDatabaseCalls] = {
-    "addGame",   "keyNames",   "moveToken", "table",    "game",      "recording",   "gameCount", "gamesWithoutIdentity",
-    "setPlayed", "startLive",  "updateLive", "liveGame", "liveLines", "playingLive", "quietLive", "forgetLive",
-    "keepStory", "story",
+    "addGame",      "keyNames",             "moveToken", "table",      "game",     "recording",
+    "gameCount",    "gamesVersion",         "gamesWithoutIdentity",    "setPlayed", "startLive",  "updateLive",
+    "liveGame",     "liveLines",            "playingLive", "quietLive", "forgetLive", "keepStory", "story",
 };
 
 // An upload's answer by its status: what the metrics call it.

@@ -40,6 +40,7 @@ enum class DatabaseCall {
     Game,
     Recording,
     GameCount,
+    GamesVersion,
     GamesWithoutIdentity,
     SetPlayed,
     StartLive,
@@ -52,7 +53,7 @@ enum class DatabaseCall {
     KeepStory,
     Story,
 };
-inline constexpr std::size_t kDatabaseCalls = 18;
+inline constexpr std::size_t kDatabaseCalls = 19;
 
 // The levels read at a scrape from what holds them.
 struct MetricsGauges {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "server/store.h"
+#include "server/table_reads.h"
 
 namespace server {
 namespace {
@@ -67,6 +68,32 @@ const char* const kMigrations[] = {
     // stored before have none.
     "CREATE TABLE game_stories (game BIGINT PRIMARY KEY REFERENCES games(id) ON DELETE CASCADE,"
     " story TEXT NOT NULL);",
+    // 7: the indexes that hold a day's table and a player's games in order,
+    // and the games counted by waves and by waves and day, kept by the
+    // database as games come and go, from which a game's place is found.
+    "CREATE INDEX games_by_seed_day ON games (seed, day, waves DESC, submitted, id);"
+    "CREATE INDEX games_by_player ON games (name, waves DESC, submitted, id);"
+    "CREATE TABLE wave_counts (waves INTEGER PRIMARY KEY, games BIGINT NOT NULL);"
+    "CREATE TABLE wave_day_counts (waves INTEGER NOT NULL, day TEXT NOT NULL, games BIGINT NOT NULL,"
+    " PRIMARY KEY (waves, day));"
+    "INSERT INTO wave_counts SELECT waves, count(*) FROM games GROUP BY waves;"
+    "INSERT INTO wave_day_counts SELECT waves, day, count(*) FROM games GROUP BY waves, day;"
+    // A game that continues its own takes its row, with more waves: an
+    // update is counted as the old row gone and the new one come.
+    "CREATE FUNCTION games_counted() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+    " IF TG_OP = 'UPDATE' AND OLD.waves = NEW.waves AND OLD.day = NEW.day THEN RETURN NULL; END IF;"
+    " IF TG_OP IN ('DELETE', 'UPDATE') THEN"
+    "  UPDATE wave_counts SET games = games - 1 WHERE waves = OLD.waves;"
+    "  UPDATE wave_day_counts SET games = games - 1 WHERE waves = OLD.waves AND day = OLD.day;"
+    " END IF;"
+    " IF TG_OP IN ('INSERT', 'UPDATE') THEN"
+    "  INSERT INTO wave_counts VALUES (NEW.waves, 1)"
+    "   ON CONFLICT (waves) DO UPDATE SET games = wave_counts.games + 1;"
+    "  INSERT INTO wave_day_counts VALUES (NEW.waves, NEW.day, 1)"
+    "   ON CONFLICT (waves, day) DO UPDATE SET games = wave_day_counts.games + 1;"
+    " END IF; RETURN NULL; END $$;"
+    "CREATE TRIGGER games_counted AFTER INSERT OR DELETE OR UPDATE OF waves, day ON games"
+    " FOR EACH ROW EXECUTE FUNCTION games_counted();",
 };
 
 // Any number: the lock every server takes while it looks at the schema.
@@ -78,9 +105,17 @@ constexpr long long kLiveStartLock = 0x4c69766547616d65LL;  // "LiveGame"
 constexpr std::int64_t kGameSeedLock = 0x47616d6500000000LL;  // "Game"
 // Where a process says that a live game has news.
 constexpr const char* kLiveChannel = "tenlanes_live";
+// And where it says that a game was stored.
+constexpr const char* kGamesChannel = "tenlanes_games";
 
 #define GAME_COLUMNS "id, name, waves, seed, day, submitted"
-#define RANK_ORDER " ORDER BY waves DESC, submitted, id LIMIT $2 OFFSET $3"
+// A table's part by key: the waves below $1, $2 of them, or the rest of
+// the waves $1 after ($2, $3), $4 of them; then the seed or name, the day.
+#define TABLE_BELOW(WHERE) \
+    "SELECT " GAME_COLUMNS " FROM games WHERE " WHERE "waves < $1 ORDER BY waves DESC, submitted, id LIMIT $2"
+#define TABLE_WAVE(WHERE)                                                                                 \
+    "SELECT " GAME_COLUMNS " FROM games WHERE " WHERE "waves = $1 AND (submitted, id) > ($2, $3)" \
+    " ORDER BY submitted, id LIMIT $4"
 #define LIVE_COLUMNS                                                                                          \
     "id, name, token_hash, seed, started, started_at, heard_at, lines, bytes, reads, last_check, last_key_read," \
     " state, ended_at, stored_game, refusal, answer"
@@ -135,13 +170,23 @@ void prepareStatements(pqxx::connection& c) {
     // Games of one seed are added one at a time, whichever process adds
     // them: a game and its continuation are never stored side by side.
     c.prepare("seed_lock", "SELECT pg_advisory_xact_lock($1)");
+    // The games of more waves or as many, less those of its waves after it:
+    // those of later days, counted by day, and those of its day after it,
+    // found from its key in the index. $1 waves, $2 day, $3 submitted, $4
+    // id, $5 the day's end.
     c.prepare("place",
-              "SELECT count(*) + 1 FROM games WHERE waves > $1 OR (waves = $1 AND"
-              " (submitted < $2 OR (submitted = $2 AND id < $3)))");
-    c.prepare("all", "SELECT " GAME_COLUMNS " FROM games WHERE $1::bigint IS NULL" RANK_ORDER);
-    c.prepare("by_seed", "SELECT " GAME_COLUMNS " FROM games WHERE seed = $1" RANK_ORDER);
-    c.prepare("by_seed_and_days",
-              "SELECT " GAME_COLUMNS " FROM games WHERE seed = $1 AND day >= $4 AND day <= $5" RANK_ORDER);
+              "SELECT (SELECT coalesce(sum(games), 0) FROM wave_counts WHERE waves >= $1)::bigint"
+              " - (SELECT coalesce(sum(games), 0) FROM wave_day_counts WHERE waves = $1 AND day > $2)::bigint"
+              " - (SELECT count(*) FROM games WHERE waves = $1 AND submitted >= $3 AND submitted < $5"
+              " AND day = $2 AND (submitted > $3 OR id > $4))");
+    c.prepare("below_all", TABLE_BELOW(""));
+    c.prepare("below_seed", TABLE_BELOW("seed = $3 AND "));
+    c.prepare("below_seed_day", TABLE_BELOW("seed = $3 AND day = $4 AND "));
+    c.prepare("below_player", TABLE_BELOW("name = $3 AND "));
+    c.prepare("wave_all", TABLE_WAVE(""));
+    c.prepare("wave_seed", TABLE_WAVE("seed = $5 AND "));
+    c.prepare("wave_seed_day", TABLE_WAVE("seed = $5 AND day = $6 AND "));
+    c.prepare("wave_player", TABLE_WAVE("name = $5 AND "));
     c.prepare("game", "SELECT " GAME_COLUMNS " FROM games WHERE id = $1");
     c.prepare("recording", "SELECT recording FROM games WHERE id = $1");
     c.prepare("story_keep", "INSERT INTO game_stories (game, story) VALUES ($1, $2) ON CONFLICT (game) DO NOTHING");
@@ -172,6 +217,7 @@ void prepareStatements(pqxx::connection& c) {
     c.prepare("live_quiet", "SELECT id FROM live_games WHERE state IN ('playing', 'ending') AND heard_at < $1");
     c.prepare("live_forget", "DELETE FROM live_games WHERE ended_at > 0 AND ended_at < $1");
     c.prepare("live_notify", "SELECT pg_notify($1, $2)");
+    c.prepare("games_notify", "SELECT pg_notify($1, '')");
 }
 
 LiveRow liveRow(const pqxx::row& r) {
@@ -226,8 +272,8 @@ std::string livePayload(const LiveRow& row) {
 
 class Receiver final : public pqxx::notification_receiver {
 public:
-    Receiver(pqxx::connection_base& c, const std::function<void(const std::string&)>& heard)
-        : pqxx::notification_receiver(c, kLiveChannel), heard_(heard) {}
+    Receiver(pqxx::connection_base& c, const char* channel, const std::function<void(const std::string&)>& heard)
+        : pqxx::notification_receiver(c, channel), heard_(heard) {}
     void operator()(const std::string& payload, int) override { heard_(payload); }
 
 private:
@@ -238,8 +284,9 @@ private:
 // whenever it is lost.
 class PostgresListener final : public LiveListener {
 public:
-    PostgresListener(std::string url, std::function<void(const std::string&)> heard, std::function<void()> resync)
-        : url_(std::move(url)), heard_(std::move(heard)), resync_(std::move(resync)) {
+    PostgresListener(std::string url, const char* channel, std::function<void(const std::string&)> heard,
+                     std::function<void()> resync)
+        : url_(std::move(url)), channel_(channel), heard_(std::move(heard)), resync_(std::move(resync)) {
         thread_ = std::thread([this] { run(); });
     }
     ~PostgresListener() override {
@@ -252,7 +299,7 @@ private:
         while (!stop_) {
             try {
                 pqxx::connection c(url_);
-                Receiver receiver(c, heard_);
+                Receiver receiver(c, channel_, heard_);
                 // Whatever was said while nobody here listened is fetched.
                 resync_();
                 while (!stop_) {
@@ -261,7 +308,7 @@ private:
                     if (!c.is_open()) throw pqxx::broken_connection("the connection was closed");
                 }
             } catch (const std::exception& e) {
-                std::fprintf(stderr, "tenlanes-server: the live games' news: %s; listening again in a second\n",
+                std::fprintf(stderr, "tenlanes-server: the news on %s: %s; listening again in a second\n", channel_,
                              std::string(e.what()).substr(0, std::string(e.what()).find('\n')).c_str());
                 for (int i = 0; i < 4 && !stop_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(250));
             }
@@ -269,6 +316,7 @@ private:
     }
 
     std::string url_;
+    const char* channel_;
     std::function<void(const std::string&)> heard_;
     std::function<void()> resync_;
     std::atomic<bool> stop_{false};
@@ -332,7 +380,12 @@ public:
         } catch (const pqxx::failure& e) {
             throw std::runtime_error(std::string("cannot open the database: ") + firstLine(e.what()));
         }
+        // Every process's stored games move the version on; news that may
+        // have been missed does too.
+        stored_ = std::make_unique<PostgresListener>(
+            url, kGamesChannel, [this](const std::string&) { ++version_; }, [this] { ++version_; });
     }
+    ~PostgresStore() override { stored_.reset(); }
 
     AddResult addGame(const NewGame& g) override {
         return withConnection([&](pqxx::connection& c) {
@@ -462,9 +515,14 @@ public:
             }
             // A game already stored claims no name.
             if (claimed && result.kind == AddResult::Kind::AlreadyStored) w.exec_prepared("unclaim", g.name);
-            pqxx::result place = w.exec_prepared("place", result.game.waves, result.game.submitted, result.game.id);
+            pqxx::result place = w.exec_prepared("place", result.game.waves, result.game.day, result.game.submitted,
+                                                 result.game.id, result.game.day + "U");
             result.place = place[0][0].as<std::int64_t>();
+            // A game added, or one that took another's place, changes the tables.
+            const bool changed = result.kind == AddResult::Kind::Added || result.kind == AddResult::Kind::Replaced;
+            if (changed) w.exec_prepared("games_notify", kGamesChannel);
             w.commit();
+            if (changed) ++version_;
             return result;
         });
     }
@@ -534,17 +592,26 @@ public:
     std::vector<GameRow> table(const TableQuery& q) override {
         return withConnection([&](pqxx::connection& c) {
             pqxx::read_transaction w(c);
-            pqxx::result r;
-            if (!q.seed)
-                r = w.exec_prepared("all", nullptr, q.limit, q.offset);
-            else if (!q.firstDay)
-                r = w.exec_prepared("by_seed", static_cast<std::int64_t>(*q.seed), q.limit, q.offset);
-            else
-                r = w.exec_prepared("by_seed_and_days", static_cast<std::int64_t>(*q.seed), q.limit, q.offset,
-                                    *q.firstDay, *q.lastDay);
-            std::vector<GameRow> rows;
-            for (const auto& row : r) rows.push_back(gameRow(row));
-            return rows;
+            const auto seed = q.seed ? static_cast<std::int64_t>(*q.seed) : 0;
+            auto rowsOf = [](const pqxx::result& r) {
+                std::vector<GameRow> rows;
+                for (const auto& row : r) rows.push_back(gameRow(row));
+                return rows;
+            };
+            TableReads reads;
+            reads.restOfWave = [&](const std::optional<std::string>& day, const TableKey& k, int limit) {
+                if (q.player) return rowsOf(w.exec_prepared("wave_player", k.waves, k.submitted, k.id, limit, *q.player));
+                if (!q.seed) return rowsOf(w.exec_prepared("wave_all", k.waves, k.submitted, k.id, limit));
+                if (!day) return rowsOf(w.exec_prepared("wave_seed", k.waves, k.submitted, k.id, limit, seed));
+                return rowsOf(w.exec_prepared("wave_seed_day", k.waves, k.submitted, k.id, limit, seed, *day));
+            };
+            reads.below = [&](const std::optional<std::string>& day, int waves, int limit) {
+                if (q.player) return rowsOf(w.exec_prepared("below_player", waves, limit, *q.player));
+                if (!q.seed) return rowsOf(w.exec_prepared("below_all", waves, limit));
+                if (!day) return rowsOf(w.exec_prepared("below_seed", waves, limit, seed));
+                return rowsOf(w.exec_prepared("below_seed_day", waves, limit, seed, *day));
+            };
+            return readTable(q, reads);
         });
     }
 
@@ -590,6 +657,8 @@ public:
             return w.exec_prepared("count")[0][0].as<std::int64_t>();
         });
     }
+
+    std::uint64_t gamesVersion() override { return version_; }
 
     LiveStart startLive(const LiveRow& row, const std::vector<std::string>& lines, LiveCaps caps) override {
         return withConnection([&](pqxx::connection& c) {
@@ -683,7 +752,7 @@ public:
 
     std::unique_ptr<LiveListener> listenLive(std::function<void(const std::string&)> heard,
                                              std::function<void()> resync) override {
-        return std::make_unique<PostgresListener>(url_, std::move(heard), std::move(resync));
+        return std::make_unique<PostgresListener>(url_, kLiveChannel, std::move(heard), std::move(resync));
     }
 
 private:
@@ -725,6 +794,8 @@ private:
     std::vector<std::unique_ptr<pqxx::connection>> idle_;
     std::mutex mutex_;
     std::condition_variable returned_;
+    std::atomic<std::uint64_t> version_{0};
+    std::unique_ptr<PostgresListener> stored_;
 };
 
 }  // namespace

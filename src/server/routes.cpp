@@ -31,6 +31,8 @@ const Route kRoutes[] = {
     {"GET HEAD", "/api/games/{game}/*",         kMaxOtherBody, kNoBody,                                         Admission::Any,       Way::Answer,      &Service::noSuchAddress,   kGetOnly},
     {"GET HEAD", "/games/{game}",               kMaxOtherBody, kNoBody,                                         Admission::Any,       Way::Answer,      &Service::gamePage,        kGetOnly},
     {"GET HEAD", "/live/{live}",                kMaxOtherBody, kNoBody,                                         Admission::Any,       Way::Answer,      &Service::livePage,        kGetOnly},
+    {"GET HEAD", "/api/players/*",              kMaxOtherBody, kNoBody,                                         Admission::Any,       Way::Answer,      &Service::playerJson,      kGetOnly},
+    {"GET HEAD", "/players/*",                  kMaxOtherBody, kNoBody,                                         Admission::Any,       Way::Answer,      &Service::playerPage,      kGetOnly},
     {"GET HEAD", "/healthz",                    kMaxOtherBody, kNoBody,                                         Admission::Any,       Way::Answer,      &Service::healthz,         kGetOnly},
     {"GET HEAD", "/metrics",                    kMaxOtherBody, kNoBody,                                         Admission::Any,       Way::Answer,      &Service::metrics,         kGetOnly},
     {"GET HEAD", "*",                           kMaxOtherBody, kNoBody,                                         Admission::Any,       Way::Answer,      &Service::siteFile,        kGetOnly},

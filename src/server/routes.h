@@ -5,10 +5,12 @@
 // here and a handler of the service's.
 //
 //   POST /api/games?name=NAME        a recording; Authorization: Bearer TOKEN
-//   GET  /api/scores[?seed=N|?day=YYYY-MM-DD][&page=K]
+//   GET  /api/scores[?seed=N|?day=YYYY-MM-DD][&page=K|&after=KEY]
+//   GET  /api/players/NAME[?page=K|?after=KEY]  a player's games
 //   GET  /api/games/ID, /api/games/ID/recording
 //   GET  /api/daily[?day=YYYY-MM-DD]
-//   GET  /scores[?seed=N|?day=...][&page=K]  the same tables as a page
+//   GET  /scores[?seed=N|?day=...][&page=K|&after=KEY]  the same tables as a page
+//   GET  /players/NAME[?...]         a player's games as a page
 //   GET  /games/ID                   the page's index.html, which plays it
 //   GET  /api/live                   the games being played (live_games.h)
 //   POST /api/live?name=NAME         a game's first lines, as it is played

@@ -11,6 +11,7 @@
 #include "server/named_player.h"
 #include "server/player_name.h"
 #include "server/sha256.h"
+#include "server/table_cursor.h"
 #include "server/text.h"
 #include "server/verifier.h"
 
@@ -25,24 +26,33 @@ Response html(std::string body) {
     return r;
 }
 
-// A table's query from ?seed=N|?day=YYYY-MM-DD and &page=K, or why it is bad.
+// A table's query from ?seed=N|?day=YYYY-MM-DD and &page=K or &after=KEY
+// (and &from=N, the place of its first game, which the page's own links
+// carry), or why it is bad.
 struct Table {
     TableQuery query;
     std::optional<std::string> day;
-    int page = 1;
+    int page = 1;  // 0: read from where a page ended
+    std::optional<std::int64_t> from;
+    // The query's part that says which table, for the next page's address:
+    // "seed=N&", "day=...&" or nothing.
+    std::string here;
 };
-std::variant<Table, std::string> readTableQuery(const std::string& queryText) {
+std::variant<Table, std::string> readTableQuery(std::string_view queryText) {
     const auto params = parseQuery(queryText);
     if (!params) return std::string("the query cannot be decoded");
     Table t;
     const auto seed = params->find("seed");
     const auto day = params->find("day");
     const auto page = params->find("page");
+    const auto after = params->find("after");
+    const auto from = params->find("from");
     if (seed != params->end() && day != params->end()) return std::string("give a seed or a day, not both");
     if (seed != params->end()) {
         const auto n = cli::parseWholeNumber(seed->second, 4294967295u);
         if (!n) return std::string("the seed is not a number from 0 to 4294967295");
         t.query.seed = static_cast<std::uint32_t>(*n);
+        t.here = "seed=" + std::to_string(*n) + "&";
     }
     if (day != params->end()) {
         const auto date = cli::parseDate(day->second);
@@ -52,21 +62,120 @@ std::variant<Table, std::string> readTableQuery(const std::string& queryText) {
         t.query.firstDay = cli::dateText(*date);
         t.query.lastDay = cli::dateText(cli::dateOfDay(std::min<std::int64_t>(days + 1, 2932896)));
         t.day = t.query.firstDay;
+        t.here = "day=" + *t.day + "&";
     }
+    if (page != params->end() && after != params->end()) return std::string("give a page or after=, not both");
     if (page != params->end()) {
-        const auto n = cli::parseWholeNumber(page->second, protocol::kMaxTablePage);
+        const auto n = cli::parseWholeNumber(page->second, protocol::kMaxJsonInteger);
         if (!n || *n == 0) return "the page is not a number from 1 to " + std::to_string(protocol::kMaxTablePage);
+        if (*n > protocol::kMaxTablePage)
+            return "pages past " + std::to_string(protocol::kMaxTablePage) +
+                   " are read from where the page before ended: follow its Link rel=\"next\""
+                   " (after=WAVES,SUBMITTED,GAME of its last game)";
         t.page = static_cast<int>(*n);
     }
+    if (after != params->end()) {
+        t.query.after = parseCursor(after->second);
+        if (!t.query.after)
+            return std::string("after= is not WAVES,SUBMITTED,GAME of a game, as a page's Link rel=\"next\" gives it");
+        t.page = 0;
+        if (from != params->end()) {
+            const auto n = cli::parseWholeNumber(from->second, protocol::kMaxJsonInteger);
+            if (!n || *n == 0) return std::string("from= is not a place in the table");
+            t.from = static_cast<std::int64_t>(*n);
+        }
+    } else {
+        t.from = static_cast<std::int64_t>(t.page - 1) * protocol::kGamesPerPage + 1;
+    }
     t.query.limit = protocol::kGamesPerPage;
-    t.query.offset = static_cast<std::int64_t>(t.page - 1) * protocol::kGamesPerPage;
+    t.query.offset = t.page > 1 ? static_cast<std::int64_t>(t.page - 1) * protocol::kGamesPerPage : 0;
     return t;
+}
+
+// The next page's address, when this one is full.
+std::optional<std::string> nextPage(std::string_view path, const Table& t, const std::vector<GameRow>& rows,
+                                    bool withPlace) {
+    if (rows.size() != static_cast<std::size_t>(protocol::kGamesPerPage)) return std::nullopt;
+    std::string next = std::string(path) + "?" + t.here + "after=" + cursorText(keyOf(rows.back()));
+    if (withPlace && t.from) next += "&from=" + std::to_string(*t.from + protocol::kGamesPerPage);
+    return next;
+}
+
+Response tableJson(std::string_view path, const Table& t, const std::vector<GameRow>& rows) {
+    std::string body = "[";
+    for (const GameRow& g : rows) {
+        if (body.size() > 1) body += ',';
+        body += gameJson(g);
+    }
+    body += ']';
+    Response r = jsonResponse(200, std::move(body));
+    if (const auto next = nextPage(path, t, rows, false)) r.headers.emplace_back("Link", "<" + *next + ">; rel=\"next\"");
+    return r;
+}
+
+// The tables asked for most, kept in memory: the first page of all games
+// (0), and of today's (1), and which of its tables the slot holds; -1 for
+// any other.
+int keptSlot(const Table& t, std::string& which, std::time_t now) {
+    if (t.page != 1) return -1;
+    if (!t.query.seed) {
+        which.clear();
+        return 0;
+    }
+    if (t.day && *t.day == cli::dateText(cli::utcDate(now))) {
+        which = *t.day;
+        return 1;
+    }
+    return -1;
+}
+
+// A player's name from its path's part: %XX decoded, a + kept as it is.
+std::optional<std::string> nameInPath(std::string_view part) {
+    std::string text;
+    for (const char c : part) text += c == '+' ? std::string("%2B") : std::string(1, c);
+    auto name = percentDecode(text);
+    if (!name || !nameProblem(*name).empty()) return std::nullopt;
+    return name;
 }
 
 constexpr const char* kPageHead =
     "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
     "<link rel=\"stylesheet\" href=\"/tenlanes-page.css\">\n";
+
+// A table as a page of HTML, each name a link to the player's games.
+Response tablePage(std::string_view path, const std::string& title, const Table& t, const std::vector<GameRow>& rows,
+                   std::time_t now) {
+    const std::string today = cli::dateText(cli::utcDate(now));
+    std::string page = kPageHead;
+    page += "<title>Ten Lanes: " + htmlEscape(title) + "</title>\n</head>\n<body>\n<main class=\"scores\">\n";
+    page += "<h1>" + htmlEscape(title) + "</h1>\n";
+    page += "<p><a href=\"/scores\">All games</a> · <a href=\"/scores?day=" + today + "\">Today's game</a> · "
+            "<a href=\"/\">Play</a></p>\n";
+    if (rows.empty()) {
+        page += "<p>No games scored yet</p>\n";
+    } else {
+        page += "<table>\n<thead><tr><th>#</th><th>Name</th><th>Waves</th><th>Seed</th><th>Submitted</th>"
+                "<th></th></tr></thead>\n<tbody>\n";
+        std::optional<std::int64_t> place = t.from;
+        for (const GameRow& g : rows) {
+            const std::string id = std::to_string(g.id);
+            page += "<tr><td>" + (place ? std::to_string((*place)++) : std::string()) + "</td><td><a href=\"/players/" +
+                    percentEncode(g.name) + "\">" + htmlEscape(g.name) + "</a></td><td>" + std::to_string(g.waves) +
+                    "</td><td>" + std::to_string(g.seed) + "</td><td>" + htmlEscape(g.submitted) +
+                    "</td><td><a href=\"/games/" + id + "\">Watch</a></td></tr>\n";
+        }
+        page += "</tbody>\n</table>\n";
+    }
+    page += "<p>";
+    const std::string base = std::string(path) + "?" + htmlEscape(t.here);
+    if (t.page > 1) page += "<a href=\"" + base + "page=" + std::to_string(t.page - 1) + "\">Earlier page</a> ";
+    if (t.page == 0) page += "<a href=\"" + std::string(path) + (t.here.empty() ? "" : "?" + htmlEscape(t.here.substr(0, t.here.size() - 1))) + "\">First page</a> ";
+    if (const auto next = nextPage(path, t, rows, true))
+        page += "<a href=\"" + htmlEscape(*next) + "\">Next page</a>";
+    page += "</p>\n</main>\n</body>\n</html>\n";
+    return html(std::move(page));
+}
 
 }  // namespace
 
@@ -203,61 +312,82 @@ Response Service::siteFile(const Request& request, const RouteMatch&) {
     return errorResponse(404, "no such address");
 }
 
+Response Service::kept(KeptTable& slot, const std::string& which, const std::function<Response()>& make) {
+    const std::uint64_t version = store_.gamesVersion();
+    {
+        std::lock_guard lock(keptMutex_);
+        if (slot.answer && slot.which == which && slot.version == version) return *slot.answer;
+    }
+    // Made from the store as it stands at `version` or later: a game stored
+    // meanwhile moves the version on, and the next request makes it again.
+    auto answer = std::make_shared<const Response>(make());
+    std::lock_guard lock(keptMutex_);
+    slot = KeptTable{which, version, answer};
+    return *answer;
+}
+
+std::optional<Response> Service::keptAnswer(const Request& request, const Routed& routed) {
+    if (!routed.route || routed.route->handler != &Service::scoresJson) return std::nullopt;
+    const auto read = readTableQuery(splitTarget(request.target).second);
+    const Table* t = std::get_if<Table>(&read);
+    std::string which;
+    const int slot = t ? keptSlot(*t, which, now()) : -1;
+    if (slot < 0) return std::nullopt;
+    const std::uint64_t version = store_.gamesVersion();
+    std::lock_guard lock(keptMutex_);
+    const KeptTable& k = kept_[slot];
+    if (k.answer && k.which == which && k.version == version) return *k.answer;
+    return std::nullopt;
+}
+
 Response Service::scoresJson(const Request& request, const RouteMatch&) {
-    const auto read = readTableQuery(std::string(splitTarget(request.target).second));
+    const auto [path, queryText] = splitTarget(request.target);
+    const auto read = readTableQuery(queryText);
     if (const auto* problem = std::get_if<std::string>(&read)) return errorResponse(400, *problem);
     const Table& t = std::get<Table>(read);
-    std::string body = "[";
-    for (const GameRow& g : store_.table(t.query)) {
-        if (body.size() > 1) body += ',';
-        body += gameJson(g);
-    }
-    body += ']';
-    return jsonResponse(200, std::move(body));
+    const auto make = [&, path = path] { return tableJson(path, t, store_.table(t.query)); };
+    std::string which;
+    if (const int slot = keptSlot(t, which, now()); slot >= 0) return kept(kept_[slot], which, make);
+    return make();
+}
+
+Response Service::playerJson(const Request& request, const RouteMatch& match) {
+    const auto name = nameInPath(match.rest);
+    if (!name) return errorResponse(400, "the address does not end in a player's name");
+    const auto [path, queryText] = splitTarget(request.target);
+    const auto read = readTableQuery(queryText);
+    if (const auto* problem = std::get_if<std::string>(&read)) return errorResponse(400, *problem);
+    Table t = std::get<Table>(read);
+    if (t.query.seed) return errorResponse(400, "a player's games are all of them: give no seed or day");
+    t.query.player = *name;
+    return tableJson(path, t, store_.table(t.query));
 }
 
 Response Service::scoresPage(const Request& request, const RouteMatch&) {
-    const auto read = readTableQuery(std::string(splitTarget(request.target).second));
+    const auto [path, queryText] = splitTarget(request.target);
+    const auto read = readTableQuery(queryText);
     if (const auto* problem = std::get_if<std::string>(&read)) return errorResponse(400, *problem);
     const Table& t = std::get<Table>(read);
-    const std::string today = cli::dateText(cli::utcDate(now()));
-    std::string title, here;
-    if (t.day) {
+    std::string title;
+    if (t.day)
         title = "The game of " + *t.day + " (seed " + std::to_string(*t.query.seed) + ")";
-        here = "day=" + *t.day;
-    } else if (t.query.seed) {
+    else if (t.query.seed)
         title = "Games of seed " + std::to_string(*t.query.seed);
-        here = "seed=" + std::to_string(*t.query.seed);
-    } else {
+    else
         title = "All games";
-    }
-    std::string page = kPageHead;
-    page += "<title>Ten Lanes: " + htmlEscape(title) + "</title>\n</head>\n<body>\n<main class=\"scores\">\n";
-    page += "<h1>" + htmlEscape(title) + "</h1>\n";
-    page += "<p><a href=\"/scores\">All games</a> · <a href=\"/scores?day=" + today + "\">Today's game</a> · "
-            "<a href=\"/\">Play</a></p>\n";
-    const std::vector<GameRow> rows = store_.table(t.query);
-    if (rows.empty()) {
-        page += "<p>No games scored yet</p>\n";
-    } else {
-        page += "<table>\n<thead><tr><th>#</th><th>Name</th><th>Waves</th><th>Seed</th><th>Submitted</th>"
-                "<th></th></tr></thead>\n<tbody>\n";
-        std::int64_t place = t.query.offset;
-        for (const GameRow& g : rows) {
-            const std::string id = std::to_string(g.id);
-            page += "<tr><td>" + std::to_string(++place) + "</td><td>" + htmlEscape(g.name) + "</td><td>" +
-                    std::to_string(g.waves) + "</td><td>" + std::to_string(g.seed) + "</td><td>" +
-                    htmlEscape(g.submitted) + "</td><td><a href=\"/games/" + id + "\">Watch</a></td></tr>\n";
-        }
-        page += "</tbody>\n</table>\n";
-    }
-    const std::string sep = here.empty() ? "" : here + "&amp;";
-    page += "<p>";
-    if (t.page > 1) page += "<a href=\"/scores?" + sep + "page=" + std::to_string(t.page - 1) + "\">Earlier page</a> ";
-    if (rows.size() == static_cast<std::size_t>(protocol::kGamesPerPage))
-        page += "<a href=\"/scores?" + sep + "page=" + std::to_string(t.page + 1) + "\">Next page</a>";
-    page += "</p>\n</main>\n</body>\n</html>\n";
-    return html(std::move(page));
+    return tablePage(path, title, t, store_.table(t.query), now());
+}
+
+Response Service::playerPage(const Request& request, const RouteMatch& match) {
+    const auto name = nameInPath(match.rest);
+    if (!name) return errorResponse(400, "the address does not end in a player's name");
+    const auto [path, queryText] = splitTarget(request.target);
+    const auto read = readTableQuery(queryText);
+    if (const auto* problem = std::get_if<std::string>(&read)) return errorResponse(400, *problem);
+    Table t = std::get<Table>(read);
+    if (t.query.seed) return errorResponse(400, "a player's games are all of them: give no seed or day");
+    t.query.player = *name;
+    return tablePage(path, "Games of " + *name, t, store_.table(t.query), now());
 }
 
 Response Service::daily(const Request& request, const RouteMatch&) {

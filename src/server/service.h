@@ -7,6 +7,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -51,9 +52,16 @@ public:
     // The same, routed here.
     Response answer(const Request& request);
 
+    // The answer kept in memory for a request, if it asks for a table kept
+    // so and the store has stored no game since it was made: no call of the
+    // store's, so the connection gives it without waiting for the work pool.
+    std::optional<Response> keptAnswer(const Request& request, const Routed& routed);
+
     // The handlers of the route table.
     Response scoresJson(const Request& request, const RouteMatch& match);
     Response scoresPage(const Request& request, const RouteMatch& match);
+    Response playerJson(const Request& request, const RouteMatch& match);
+    Response playerPage(const Request& request, const RouteMatch& match);
     Response daily(const Request& request, const RouteMatch& match);
     Response game(const Request& request, const RouteMatch& match);
     Response recording(const Request& request, const RouteMatch& match);
@@ -77,12 +85,22 @@ public:
     std::function<std::time_t()> now = [] { return std::time(nullptr); };
 
 private:
+    // A table's answer kept in memory: which (the day, for today's), and
+    // the store's games version it was made at.
+    struct KeptTable {
+        std::string which;
+        std::uint64_t version = 0;
+        std::shared_ptr<const Response> answer;
+    };
+    Response kept(KeptTable& slot, const std::string& which, const std::function<Response()>& make);
     Response watchingPage(const Request& request);
 
     Store& store_;
     std::unique_ptr<SiteFiles> site_;
     RateLimit uploads_;
     LiveGames& live_;
+    std::mutex keptMutex_;
+    KeptTable kept_[2];  // all games, today's
     ReplayBudget* budget_;
     Metrics* metrics_ = nullptr;
 };

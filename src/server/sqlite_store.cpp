@@ -1,18 +1,23 @@
-// The games in an SQLite file (WAL), one connection behind a lock: SQLite
-// writes one transaction at a time anyway, and a table read takes well under
-// a millisecond.
+// The games in an SQLite file (WAL): one connection that writes, behind a
+// lock (SQLite writes one transaction at a time anyway), and a few that only
+// read, each lent to one call at a time, which WAL lets read beside the
+// writer and each other, each seeing the last transaction committed.
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <type_traits>
 
 #include "server/store.h"
+#include "server/table_reads.h"
 
 namespace server {
 namespace {
@@ -68,7 +73,37 @@ const char* const kMigrations[] = {
     // stored before have none.
     "CREATE TABLE game_stories (game INTEGER PRIMARY KEY REFERENCES games(id) ON DELETE CASCADE,"
     " story TEXT NOT NULL);",
+    // 7: the indexes that hold a day's table and a player's games in order,
+    // and the games counted by waves and by waves and day, kept by the
+    // database as games come and go, from which a game's place is found.
+    "CREATE INDEX games_by_seed_day ON games (seed, day, waves DESC, submitted, id);"
+    "CREATE INDEX games_by_player ON games (name, waves DESC, submitted, id);"
+    "CREATE TABLE wave_counts (waves INTEGER PRIMARY KEY, games INTEGER NOT NULL);"
+    "CREATE TABLE wave_day_counts (waves INTEGER NOT NULL, day TEXT NOT NULL, games INTEGER NOT NULL,"
+    " PRIMARY KEY (waves, day)) WITHOUT ROWID;"
+    "INSERT INTO wave_counts SELECT waves, count(*) FROM games GROUP BY waves;"
+    "INSERT INTO wave_day_counts SELECT waves, day, count(*) FROM games GROUP BY waves, day;"
+    "CREATE TRIGGER games_counted AFTER INSERT ON games BEGIN"
+    " INSERT OR IGNORE INTO wave_counts VALUES (NEW.waves, 0);"
+    " UPDATE wave_counts SET games = games + 1 WHERE waves = NEW.waves;"
+    " INSERT OR IGNORE INTO wave_day_counts VALUES (NEW.waves, NEW.day, 0);"
+    " UPDATE wave_day_counts SET games = games + 1 WHERE waves = NEW.waves AND day = NEW.day; END;"
+    "CREATE TRIGGER games_uncounted AFTER DELETE ON games BEGIN"
+    " UPDATE wave_counts SET games = games - 1 WHERE waves = OLD.waves;"
+    " UPDATE wave_day_counts SET games = games - 1 WHERE waves = OLD.waves AND day = OLD.day; END;"
+    // A game that continues its own takes its row, with more waves.
+    "CREATE TRIGGER games_recounted AFTER UPDATE OF waves, day ON games"
+    " WHEN OLD.waves IS NOT NEW.waves OR OLD.day IS NOT NEW.day BEGIN"
+    " UPDATE wave_counts SET games = games - 1 WHERE waves = OLD.waves;"
+    " UPDATE wave_day_counts SET games = games - 1 WHERE waves = OLD.waves AND day = OLD.day;"
+    " INSERT OR IGNORE INTO wave_counts VALUES (NEW.waves, 0);"
+    " UPDATE wave_counts SET games = games + 1 WHERE waves = NEW.waves;"
+    " INSERT OR IGNORE INTO wave_day_counts VALUES (NEW.waves, NEW.day, 0);"
+    " UPDATE wave_day_counts SET games = games + 1 WHERE waves = NEW.waves AND day = NEW.day; END;",
 };
+
+// The readers lent to table reads, beside the one writer.
+constexpr int kReaders = 4;
 
 // Why a call failed, in words that name the cause: SQLite says "database or
 // disk is full" for a full disk, and a write the kernel refused names its
@@ -200,7 +235,14 @@ private:
 };
 
 #define GAME_COLUMNS "id, name, waves, seed, day, submitted"
-#define RANK_ORDER " ORDER BY waves DESC, submitted, id LIMIT ?2 OFFSET ?3"
+// A table's part by key, from the index that holds it in order: ?1 waves,
+// ?2 submitted, ?3 id (the key), ?4 the limit, ?5 the seed or name, ?6 the day.
+#define TABLE_BELOW(INDEX, WHERE) \
+    "SELECT " GAME_COLUMNS " FROM games INDEXED BY " INDEX " WHERE " WHERE "waves < ?1" \
+    " ORDER BY waves DESC, submitted, id LIMIT ?4"
+#define TABLE_WAVE(INDEX, WHERE)                                                                           \
+    "SELECT " GAME_COLUMNS " FROM games INDEXED BY " INDEX " WHERE " WHERE "waves = ?1 AND (submitted, id) >" \
+    " (?2, ?3) ORDER BY submitted, id LIMIT ?4"
 #define LIVE_COLUMNS                                                                                          \
     "id, name, token_hash, seed, started, started_at, heard_at, lines, bytes, reads, last_check, last_key_read," \
     " state, ended_at, stored_game, refusal, answer"
@@ -220,20 +262,24 @@ public:
             exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
             migrate();
             prepare();
+            for (int i = 0; i < kReaders; ++i) readers_.push_back(std::make_unique<Reader>(path));
         } catch (...) {
+            readers_.clear();
             statements_.reset();
             sqlite3_close(db_);
             throw;
         }
+        for (auto& r : readers_) idle_.push_back(r.get());
     }
     ~SqliteStore() override {
+        readers_.clear();
         statements_.reset();
         sqlite3_close(db_);
     }
 
     AddResult addGame(const NewGame& g) override {
         std::lock_guard lock(mutex_);
-        return inTransaction([&] {
+        const AddResult result = inTransaction([&] {
             AddResult result = addInTransaction(g);
             const bool keep = result.kind != AddResult::Kind::NameTaken &&
                               result.kind != AddResult::Kind::ContinuesAnother &&
@@ -241,36 +287,49 @@ public:
                               result.kind != AddResult::Kind::OverBudget;
             return std::pair(keep, result);
         });
+        // A game added, or one that took another's place, changes the tables.
+        if (result.kind == AddResult::Kind::Added || result.kind == AddResult::Kind::Replaced) ++version_;
+        return result;
     }
 
     std::vector<GameRow> table(const TableQuery& q) override {
-        std::lock_guard lock(mutex_);
-        std::vector<GameRow> rows;
-        auto read = [&](Use& use) {
-            use.bind(2, q.limit).bind(3, q.offset);
-            while (use.step()) rows.push_back(use.row());
-        };
-        if (!q.seed) {
-            Use use(db_, s().all);
-            read(use);
-        } else if (!q.firstDay) {
-            Use use(db_, s().bySeed);
-            use.bind(1, static_cast<std::int64_t>(*q.seed));
-            read(use);
-        } else {
-            Use use(db_, s().bySeedAndDays);
-            use.bind(1, static_cast<std::int64_t>(*q.seed)).bind(4, *q.firstDay).bind(5, *q.lastDay);
-            read(use);
-        }
-        return rows;
+        return withReader([&](sqlite3* db, Statements& s) {
+            // Which statements read this table's parts, and what they are given.
+            int part = 0;
+            if (q.player)
+                part = 3;
+            else if (q.seed)
+                part = q.firstDay ? 2 : 1;
+            auto rows = [&](Statement& st, const std::optional<std::string>& day, const TableKey& key, int limit) {
+                Use use(db, st);
+                use.bind(1, key.waves).bind(2, key.submitted).bind(3, key.id).bind(4, limit);
+                if (q.player)
+                    use.bind(5, *q.player);
+                else if (q.seed)
+                    use.bind(5, static_cast<std::int64_t>(*q.seed));
+                if (day) use.bind(6, *day);
+                std::vector<GameRow> out;
+                while (use.step()) out.push_back(use.row());
+                return out;
+            };
+            TableReads reads;
+            reads.restOfWave = [&](const std::optional<std::string>& day, const TableKey& after, int limit) {
+                return rows(s.wave[part], day, after, limit);
+            };
+            reads.below = [&](const std::optional<std::string>& day, int waves, int limit) {
+                return rows(s.below[part], day, TableKey{waves, {}, 0}, limit);
+            };
+            return readTable(q, reads);
+        });
     }
 
     std::optional<GameRow> game(std::int64_t id) override {
-        std::lock_guard lock(mutex_);
-        Use use(db_, s().game);
-        use.bind(1, id);
-        if (!use.step()) return std::nullopt;
-        return use.row();
+        return withReader([&](sqlite3* db, Statements& s) -> std::optional<GameRow> {
+            Use use(db, s.game);
+            use.bind(1, id);
+            if (!use.step()) return std::nullopt;
+            return use.row();
+        });
     }
 
     std::vector<std::pair<std::int64_t, std::string>> gamesWithoutIdentity(int limit) override {
@@ -304,11 +363,12 @@ public:
     }
 
     std::optional<std::string> recording(std::int64_t id) override {
-        std::lock_guard lock(mutex_);
-        Use use(db_, s().recording);
-        use.bind(1, id);
-        if (!use.step()) return std::nullopt;
-        return use.text(0);
+        return withReader([&](sqlite3* db, Statements& s) -> std::optional<std::string> {
+            Use use(db, s.recording);
+            use.bind(1, id);
+            if (!use.step()) return std::nullopt;
+            return use.text(0);
+        });
     }
 
     void keepStory(std::int64_t id, const std::string& story) override {
@@ -327,11 +387,14 @@ public:
     }
 
     std::int64_t gameCount() override {
-        std::lock_guard lock(mutex_);
-        Use use(db_, s().count);
-        use.step();
-        return use.integer(0);
+        return withReader([&](sqlite3* db, Statements& s) {
+            Use use(db, s.count);
+            use.step();
+            return use.integer(0);
+        });
     }
+
+    std::uint64_t gamesVersion() override { return version_; }
 
     LiveStart startLive(const LiveRow& row, const std::vector<std::string>& lines, LiveCaps caps) override {
         std::lock_guard lock(mutex_);
@@ -388,26 +451,32 @@ public:
     }
 
     std::optional<LiveRow> liveGame(const std::string& id) override {
-        std::lock_guard lock(mutex_);
-        return liveRow(id);
+        return withReader([&](sqlite3* db, Statements& s) -> std::optional<LiveRow> {
+            Use use(db, s.liveGet);
+            use.bind(1, id);
+            if (!use.step()) return std::nullopt;
+            return use.liveRow();
+        });
     }
 
     std::vector<std::string> liveLines(const std::string& id, std::int64_t after, std::int64_t through) override {
-        std::lock_guard lock(mutex_);
-        std::vector<std::string> lines;
-        Use use(db_, s().liveLines);
-        use.bind(1, id).bind(2, after).bind(3, through);
-        while (use.step()) lines.push_back(use.text(0));
-        return lines;
+        return withReader([&](sqlite3* db, Statements& s) {
+            std::vector<std::string> lines;
+            Use use(db, s.liveLines);
+            use.bind(1, id).bind(2, after).bind(3, through);
+            while (use.step()) lines.push_back(use.text(0));
+            return lines;
+        });
     }
 
     std::vector<LiveRow> playingLive(int limit) override {
-        std::lock_guard lock(mutex_);
-        std::vector<LiveRow> rows;
-        Use use(db_, s().livePlaying);
-        use.bind(1, limit);
-        while (use.step()) rows.push_back(use.liveRow());
-        return rows;
+        return withReader([&](sqlite3* db, Statements& s) {
+            std::vector<LiveRow> rows;
+            Use use(db, s.livePlaying);
+            use.bind(1, limit);
+            while (use.step()) rows.push_back(use.liveRow());
+            return rows;
+        });
     }
 
     std::vector<std::string> quietLive(std::int64_t heardBefore) override {
@@ -497,13 +566,23 @@ private:
                         "UPDATE games SET identity = ?2, acts = ?3, anchor_level = ?4, anchor_hash = ?5 WHERE id = ?1"
                         " AND identity IS NULL AND NOT EXISTS (SELECT 1 FROM games WHERE identity = ?2)"),
               setUnplayed(db, "UPDATE games SET acts = -1 WHERE id = ?1 AND identity IS NULL"),
+              // The games of more waves or as many, less those of its waves
+              // after it: those of later days, counted by day, and those of
+              // its day after it, found from its key in the index. ?1 waves,
+              // ?2 day, ?3 submitted, ?4 id, ?5 the day's end.
               place(db,
-                    "SELECT count(*) + 1 FROM games WHERE waves > ?1 OR (waves = ?1 AND"
-                    " (submitted < ?2 OR (submitted = ?2 AND id < ?3)))"),
-              all(db, "SELECT " GAME_COLUMNS " FROM games" RANK_ORDER),
-              bySeed(db, "SELECT " GAME_COLUMNS " FROM games WHERE seed = ?1" RANK_ORDER),
-              bySeedAndDays(db, "SELECT " GAME_COLUMNS " FROM games WHERE seed = ?1 AND day >= ?4 AND day <= ?5"
-                                RANK_ORDER),
+                    "SELECT (SELECT coalesce(sum(games), 0) FROM wave_counts WHERE waves >= ?1)"
+                    " - (SELECT coalesce(sum(games), 0) FROM wave_day_counts WHERE waves = ?1 AND day > ?2)"
+                    " - (SELECT count(*) FROM games INDEXED BY games_by_rank WHERE waves = ?1 AND submitted >= ?3"
+                    " AND submitted < ?5 AND day = ?2 AND (submitted > ?3 OR id > ?4))"),
+              below{{db, TABLE_BELOW("games_by_rank", "")},
+                    {db, TABLE_BELOW("games_by_seed", "seed = ?5 AND ")},
+                    {db, TABLE_BELOW("games_by_seed_day", "seed = ?5 AND day = ?6 AND ")},
+                    {db, TABLE_BELOW("games_by_player", "name = ?5 AND ")}},
+              wave{{db, TABLE_WAVE("games_by_rank", "")},
+                   {db, TABLE_WAVE("games_by_seed", "seed = ?5 AND ")},
+                   {db, TABLE_WAVE("games_by_seed_day", "seed = ?5 AND day = ?6 AND ")},
+                   {db, TABLE_WAVE("games_by_player", "name = ?5 AND ")}},
               game(db, "SELECT " GAME_COLUMNS " FROM games WHERE id = ?1"),
               recording(db, "SELECT recording FROM games WHERE id = ?1"),
               count(db, "SELECT count(*) FROM games"),
@@ -528,9 +607,12 @@ private:
               storyKeep(db, "INSERT INTO game_stories (game, story) VALUES (?1, ?2) ON CONFLICT (game) DO NOTHING"),
               storyGet(db, "SELECT story FROM game_stories WHERE game = ?1"),
               storyForget(db, "DELETE FROM game_stories WHERE game = ?1") {}
-        Statement claim, unclaim, owner, owners, unkeyed, setKey, moveNames, moveLive, insert, replace, byHash, byIdentity, byAnchor, byPrefix,
-            prefixInsert, prefixDelete, budgetPrune, budgetGet, budgetAdd, unplayed, setPlayed, setUnplayed, place, all,
-            bySeed, bySeedAndDays, game, recording, count;
+        Statement claim, unclaim, owner, owners, unkeyed, setKey, moveNames, moveLive, insert, replace, byHash,
+            byIdentity, byAnchor, byPrefix, prefixInsert, prefixDelete, budgetPrune, budgetGet, budgetAdd, unplayed,
+            setPlayed, setUnplayed, place;
+        // Each of a table's parts: all games, a seed's, a seed's of a day, a player's.
+        Statement below[4], wave[4];
+        Statement game, recording, count;
         Statement liveUnfinished, liveOfToken, liveOfAddress, liveAddress, liveInsert, liveUpdate, liveGet, lineInsert,
             liveLines, livePlaying, liveQuiet,
             liveForget;
@@ -654,7 +736,8 @@ private:
             use.bind(1, g.name).step();
         }
         Use use(db_, s().place);
-        use.bind(1, result.game.waves).bind(2, result.game.submitted).bind(3, result.game.id).step();
+        use.bind(1, result.game.waves).bind(2, result.game.day).bind(3, result.game.submitted);
+        use.bind(4, result.game.id).bind(5, result.game.day + "U").step();
         result.place = use.integer(0);
         return result;
     }
@@ -804,9 +887,68 @@ private:
 
     void prepare() { statements_ = std::make_unique<Statements>(db_); }
 
+    // A connection of its own that only reads, with its statements.
+    struct Reader {
+        explicit Reader(const std::string& path) {
+            const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+            if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+                const std::string why = db ? sqlite3_errmsg(db) : "out of memory";
+                sqlite3_close(db);
+                throw std::runtime_error("cannot open the database " + path + ": " + why);
+            }
+            sqlite3_busy_timeout(db, 10000);
+            char* error = nullptr;
+            if (sqlite3_exec(db, "PRAGMA query_only=ON", nullptr, nullptr, &error) != SQLITE_OK) {
+                const std::string why = error ? error : "unknown error";
+                sqlite3_free(error);
+                sqlite3_close(db);
+                throw std::runtime_error("database: " + why);
+            }
+            try {
+                statements = std::make_unique<Statements>(db);
+            } catch (...) {
+                sqlite3_close(db);
+                throw;
+            }
+        }
+        ~Reader() {
+            statements.reset();
+            sqlite3_close(db);
+        }
+        sqlite3* db = nullptr;
+        std::unique_ptr<Statements> statements;
+    };
+
+    // Lends a reader to `call`, waiting for one if all are lent.
+    template <class Call>
+    std::invoke_result_t<Call, sqlite3*, Statements&> withReader(Call call) {
+        Reader* r = nullptr;
+        {
+            std::unique_lock lock(readersMutex_);
+            returned_.wait(lock, [&] { return !idle_.empty(); });
+            r = idle_.back();
+            idle_.pop_back();
+        }
+        struct Return {
+            SqliteStore* store;
+            Reader* r;
+            ~Return() {
+                std::lock_guard lock(store->readersMutex_);
+                store->idle_.push_back(r);
+                store->returned_.notify_one();
+            }
+        } giveBack{this, r};
+        return call(r->db, *r->statements);
+    }
+
     sqlite3* db_ = nullptr;
     std::mutex mutex_;
     std::unique_ptr<Statements> statements_;
+    std::vector<std::unique_ptr<Reader>> readers_;
+    std::mutex readersMutex_;
+    std::condition_variable returned_;
+    std::vector<Reader*> idle_;
+    std::atomic<std::uint64_t> version_{0};
 };
 
 }  // namespace

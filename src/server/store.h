@@ -83,14 +83,34 @@ struct AddResult {
     std::string overBudget;  // OverBudget: the budget's `who`
 };
 
-// Which games a table shows, most waves first, then the earliest submitted.
+// Where a game stands in a table's order: most waves first, then the
+// earliest submitted, then the lowest id. Every game's key is its own.
+struct TableKey {
+    int waves = 0;
+    std::string submitted;
+    std::int64_t id = 0;
+    bool operator==(const TableKey&) const = default;
+};
+TableKey keyOf(const GameRow& game);
+// Whether `a` comes before `b` in every table.
+bool ranksBefore(const TableKey& a, const TableKey& b);
+
+// Which games a table shows, in the order of their keys. A page is read by
+// key from its index, whatever the table holds: the games after `after`
+// (the last key of the page before), `limit` of them. `offset` games are
+// read and passed over first: its cost is its rows, so callers keep it small.
 struct TableQuery {
     std::optional<std::uint32_t> seed;
-    // With a seed: only games submitted on these days (inclusive).
+    // With a seed: only games submitted on these days (inclusive, at most
+    // kMaxTableDays of them).
     std::optional<std::string> firstDay, lastDay;
+    // Only this player's games (a seed, if given, is not asked with it).
+    std::optional<std::string> player;
+    std::optional<TableKey> after;
     std::int64_t offset = 0;
     int limit = 50;
 };
+inline constexpr int kMaxTableDays = 31;
 
 // A game shared while it is played: its recording's lines as they come,
 // numbered from 1, and how it ended.
@@ -177,6 +197,10 @@ public:
     // (AddResult::Replaced) loses the story of the one it held.
     virtual void keepStory(std::int64_t game, const std::string& story) = 0;
     virtual std::optional<std::string> story(std::int64_t game) = 0;
+    // A number that moves on whenever a game is stored, by this process or,
+    // for a store several share, by any (heard soon after): what a table
+    // kept in memory was made at.
+    virtual std::uint64_t gamesVersion() = 0;
 
     // Games stored before games had identities, oldest first, a few at a
     // time: their ids and recordings, to be replayed in the background.

@@ -109,6 +109,23 @@ std::optional<std::string> percentDecode(std::string_view text) {
     return out;
 }
 
+std::string percentEncode(std::string_view text) {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+        }
+    }
+    return out;
+}
+
 std::pair<std::string_view, std::string_view> splitTarget(std::string_view target) {
     const auto q = target.find('?');
     if (q == std::string_view::npos) return {target, {}};

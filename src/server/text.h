@@ -33,6 +33,9 @@ std::string htmlEscape(std::string_view text);
 
 // %XX and + (a space) decoded; nothing for a bad escape.
 std::optional<std::string> percentDecode(std::string_view text);
+// `text` for a path's part or a query's value: every byte but letters,
+// digits and -._~ as %XX.
+std::string percentEncode(std::string_view text);
 // A request's target as its path and its query (after the '?', empty
 // without one), both within `target`.
 std::pair<std::string_view, std::string_view> splitTarget(std::string_view target);

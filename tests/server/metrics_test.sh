@@ -53,8 +53,10 @@ out of step|422|ann|$token_a|$work/out-of-step.keys
 the name is another's|403|ann|$token_b|$recordings/every-kind.keys
 too large|413|ann|$token_a|$work/too-large.keys
 EOF_CASES
-for _ in $(seq 20); do
-    get "$base" api/scores
+# A seed's tables: the first page of all games and of today's is kept in
+# memory, and only a table read from the store is timed.
+for seed in $(seq 20); do
+    get "$base" "api/scores?seed=$seed"
     [ "$status" = 200 ] || fail "tables" "$status"
 done
 get "$base" api/games/999

@@ -50,6 +50,9 @@ TEST(Routes, EachRequestTakesItsRow) {
         {"GET", "/api/games/7/", Way::Answer, &Service::noSuchAddress, 7, "", ""},
         {"GET", "/games/7", Way::Answer, &Service::gamePage, 7, "", ""},
         {"GET", "/live/0123456789abcdef", Way::Answer, &Service::livePage, 0, "0123456789abcdef", ""},
+        {"GET", "/api/players/ann", Way::Answer, &Service::playerJson, 0, "", "ann"},
+        {"HEAD", "/api/players/J%C3%BCrgen", Way::Answer, &Service::playerJson, 0, "", "J%C3%BCrgen"},
+        {"GET", "/players/ann", Way::Answer, &Service::playerPage, 0, "", "ann"},
         // Not a game's number, nor a live game's id: the page's files.
         {"GET", "/api/games/0", Way::Answer, &Service::siteFile, 0, "", ""},
         {"GET", "/api/games/9007199254740992", Way::Answer, &Service::siteFile, 0, "", ""},

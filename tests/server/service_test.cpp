@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "key_files/key_script.h"
 #include "server/kept_recording.h"
 #include "server/live_games.h"
+#include "server/player_name.h"
 #include "server/service.h"
 #include "server/sha256.h"
 #include "server/site_files.h"
@@ -242,6 +244,125 @@ TEST_F(ServiceTest, AGamesStoryIsItsFieldsAndWhatItsReplaySaw) {
     EXPECT_NE(get("/api/games/" + id + "/story").body.find(",\"story\":{\"rows\":[{\"first\":1,"), std::string::npos);
     expectError(get("/api/games/999999/story"), 404, "no such game's story");
     expectError(get("/api/games/1/story", "POST"), 405, "POST a story");
+}
+
+// The header's value, or empty.
+std::string header(const Response& r, const std::string& name) {
+    for (const auto& [n, v] : r.headers)
+        if (n == name) return v;
+    return {};
+}
+
+// The address in a Link: <ADDRESS>; rel="next".
+std::string nextOf(const Response& r) {
+    const std::string link = header(r, "Link");
+    std::smatch m;
+    if (!std::regex_match(link, m, std::regex("<([^>]+)>; rel=\"next\""))) return {};
+    return m[1];
+}
+
+TEST_F(ServiceTest, PagesGoOnByKeyAndAPlayersGamesArePagedTheSameWay) {
+    // 55 games of ann's (many of as many waves, some at one second), 5 of bob's.
+    for (int i = 0; i < 60; ++i) {
+        server::NewGame g;
+        g.name = i < 55 ? "ann" : "bob";
+        g.nameKey = server::nameKey(g.name);
+        g.tokenHash = g.name;
+        g.gameHash = "h" + std::to_string(i);
+        g.recording = "x";
+        g.waves = i % 4;
+        g.seed = 7;
+        g.submitted = "2027-01-0" + std::to_string(1 + i % 2) + "T10:00:0" + std::to_string(i % 3) + "Z";
+        g.day = g.submitted.substr(0, 10);
+        ASSERT_EQ(store_->addGame(g).kind, server::AddResult::Kind::Added);
+    }
+    struct Table {
+        const char* first;
+        const char* second;  // by number, as it answered before
+        std::size_t rest;
+    };
+    const Table tables[] = {
+        {"/api/scores", "/api/scores?page=2", 10},
+        {"/api/scores?seed=7", "/api/scores?seed=7&page=2", 10},
+        {"/api/players/ann", "/api/players/ann?page=2", 5},
+    };
+    for (const Table& t : tables) {
+        SCOPED_TRACE(t.first);
+        const Response first = get(t.first);
+        ASSERT_EQ(first.status, 200);
+        const std::string next = nextOf(first);
+        ASSERT_FALSE(next.empty()) << header(first, "Link");
+        EXPECT_NE(next.find("after="), std::string::npos);
+        const Response second = get(next);
+        EXPECT_EQ(second.body, get(t.second).body);
+        EXPECT_EQ(std::count(second.body.begin(), second.body.end(), '{'), static_cast<long>(t.rest));
+        EXPECT_EQ(header(second, "Link"), "");
+    }
+    const std::string bob = get("/api/players/bob").body;
+    EXPECT_EQ(bob.find("\"name\":\"ann\""), std::string::npos);
+    EXPECT_EQ(std::count(bob.begin(), bob.end(), '{'), 5);
+    EXPECT_EQ(get("/api/players/nobody").body, "[]\n");
+
+    // The page: each name a link to the player's, the next page by key with its places.
+    const Response page = get("/scores");
+    EXPECT_NE(page.body.find("<a href=\"/players/ann\">ann</a>"), std::string::npos);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(page.body, m, std::regex("<a href=\"([^\"]+)\">Next page</a>")));
+    std::string nextPage = std::regex_replace(std::string(m[1]), std::regex("&amp;"), "&");
+    EXPECT_NE(nextPage.find("from=51"), std::string::npos) << nextPage;
+    EXPECT_NE(get(nextPage).body.find("<tr><td>51</td>"), std::string::npos);
+    EXPECT_NE(get("/players/ann").body.find("<h1>Games of ann</h1>"), std::string::npos);
+
+    struct Refused {
+        const char* target;
+        const char* words;
+    };
+    const Refused refused[] = {
+        {"/api/scores?page=21", "after="},
+        {"/api/scores?page=99999999999999999999", "from 1 to 20"},
+        {"/api/scores?page=2&after=1,2027-01-01T10:00:00Z,3", "not both"},
+        {"/api/scores?after=garbage", "WAVES,SUBMITTED,GAME"},
+        {"/api/scores?after=1,2027-01-01,3", "WAVES,SUBMITTED,GAME"},
+        {"/api/scores?after=1,2027-01-01T10:00:00Z,0", "WAVES,SUBMITTED,GAME"},
+        {"/api/scores?after=-1,2027-01-01T10:00:00Z,3", "WAVES,SUBMITTED,GAME"},
+        {"/scores?after=1,2027-01-01T10:00:00Z,3&from=0", "a place"},
+        {"/api/players/", "a player's name"},
+        {"/api/players/%zz", "a player's name"},
+        {"/api/players/%20ann", "a player's name"},
+        {"/players/ann?day=2027-01-01", "no seed or day"},
+    };
+    for (const Refused& c : refused) {
+        const Response r = get(c.target);
+        expectError(r, 400, c.target);
+        EXPECT_NE(r.body.find(c.words), std::string::npos) << c.target << ": " << r.body;
+    }
+}
+
+TEST_F(ServiceTest, TheTablesKeptInMemoryAreMadeAgainWhenAGameIsStored) {
+    service_->now = [] { return std::time_t{1798934400}; };  // 2027-01-03
+    const std::string today = "2027-01-03";
+    EXPECT_EQ(get("/api/scores").body, "[]\n");
+    EXPECT_EQ(get("/api/scores?day=" + today).body, "[]\n");
+    ASSERT_EQ(upload("ann", kTokenA, recordingNamed("walls.keys")).status, 201);
+    EXPECT_NE(get("/api/scores").body.find("\"name\":\"ann\""), std::string::npos);
+    // A game of today's seed, stored today.
+    server::NewGame g;
+    g.name = "bob";
+    g.nameKey = server::nameKey(g.name);
+    g.tokenHash = "b";
+    g.gameHash = "today";
+    g.recording = "x";
+    g.waves = 3;
+    g.seed = 1;
+    const Response daily = get("/api/daily?day=" + today);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(daily.body, m, std::regex("\"seed\":([0-9]+)")));
+    g.seed = static_cast<std::uint32_t>(std::stoul(m[1]));
+    g.submitted = today + "T12:00:00Z";
+    g.day = today;
+    store_->addGame(g);
+    EXPECT_NE(get("/api/scores?day=" + today).body.find("\"name\":\"bob\""), std::string::npos);
+    EXPECT_NE(get("/api/scores").body.find("\"name\":\"bob\""), std::string::npos);
 }
 
 TEST_F(ServiceTest, HostileUploadsAreRefusedWithTheirStatusAndNothingIsStored) {

@@ -12,6 +12,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -38,6 +40,7 @@ using server::LiveStart;
 using server::LiveState;
 using server::NewGame;
 using server::Store;
+using server::TableKey;
 using server::TableQuery;
 
 NewGame newGame(const std::string& name, const std::string& token, const std::string& hash, int waves,
@@ -125,6 +128,61 @@ protected:
                                       : server::openPostgresStore(postgresUrl(), 2);
     }
 
+    // The games numbered 1 to `count`, put straight into the store's own
+    // tables in one statement (as fast as the database writes rows), made
+    // by a rule `filled` says again in C++: many ties of waves, of waves
+    // and time, five seeds over three days, forty players.
+    void fill(int count) {
+        const std::string rows =
+            "SELECT 'p' || (i % 40), (i * 7) % 31, i % 5, '2027-01-0' || (1 + i % 3),"
+            " '2027-01-0' || (1 + i % 3) || 'T' || " +
+            std::string(GetParam() == "sqlite" ? "printf('%02d', (i * 11) % 24)" : "lpad(((i * 11) % 24)::text, 2, '0')") +
+            " || ':00:00Z', 'f' || i, " + (GetParam() == "sqlite" ? "X'78'" : "'x'::bytea");
+        const std::string games =
+            "INSERT INTO games (name, waves, seed, day, submitted, game_hash, recording) ";
+        const std::string players = "INSERT INTO players (name, token_hash) SELECT DISTINCT 'p' || (i % 40), 't' ";
+        const std::string n = std::to_string(count);
+        if (GetParam() == "sqlite") {
+            const std::string series =
+                "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < " + n + ") ";
+            const std::string sql = "BEGIN; " + series + players + "FROM s; " + series + games + rows +
+                                    " FROM s ORDER BY i; COMMIT;";
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open((folder_ / "games.sqlite").c_str(), &db), SQLITE_OK);
+            sqlite3_busy_timeout(db, 10000);
+            char* error = nullptr;
+            const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+            const std::string why = error ? error : "";
+            sqlite3_free(error);
+            sqlite3_close(db);
+            ASSERT_EQ(rc, SQLITE_OK) << why;
+        } else {
+            const std::string series = "FROM generate_series(1, " + n + ") AS i";
+            pqxx::connection c(postgresUrl());
+            pqxx::work w(c);
+            w.exec(players + series);
+            w.exec(games + rows + " " + series + " ORDER BY i");
+            w.commit();
+        }
+        ASSERT_EQ(store_->gameCount(), count);
+    }
+    static std::vector<GameRow> filled(int count) {
+        std::vector<GameRow> rows;
+        for (int i = 1; i <= count; ++i) {
+            GameRow g;
+            g.id = i;
+            g.name = "p" + std::to_string(i % 40);
+            g.waves = (i * 7) % 31;
+            g.seed = static_cast<std::uint32_t>(i % 5);
+            g.day = "2027-01-0" + std::to_string(1 + i % 3);
+            char hour[3];
+            std::snprintf(hour, sizeof hour, "%02d", (i * 11) % 24);
+            g.submitted = g.day + "T" + hour + ":00:00Z";
+            rows.push_back(g);
+        }
+        return rows;
+    }
+
     // SQL run on the store's data behind its back, as an older server left it.
     void rawSql(const std::string& sql) {
         if (GetParam() == "sqlite") {
@@ -145,6 +203,34 @@ protected:
     fs::path folder_;
     std::unique_ptr<Store> store_;
 };
+
+// The rows a table shows, in order, as a plain sort of every row gives them.
+std::vector<GameRow> sorted(std::vector<GameRow> rows, const std::function<bool(const GameRow&)>& shown) {
+    std::erase_if(rows, [&](const GameRow& g) { return !shown(g); });
+    std::sort(rows.begin(), rows.end(),
+              [](const GameRow& a, const GameRow& b) { return server::ranksBefore(server::keyOf(a), server::keyOf(b)); });
+    return rows;
+}
+
+std::vector<std::string> keys(const std::vector<GameRow>& rows) {
+    std::vector<std::string> out;
+    for (const GameRow& g : rows)
+        out.push_back(std::to_string(g.id) + " " + g.name + " " + std::to_string(g.waves) + " " +
+                      std::to_string(g.seed) + " " + g.submitted + " " + g.day);
+    return out;
+}
+
+// Every page of a table read by key, each from the last key of the one before.
+std::vector<GameRow> everyPage(Store& store, TableQuery query, int limit) {
+    std::vector<GameRow> all;
+    query.limit = limit;
+    for (;;) {
+        const auto page = store.table(query);
+        all.insert(all.end(), page.begin(), page.end());
+        if (static_cast<int>(page.size()) < limit) return all;
+        query.after = server::keyOf(page.back());
+    }
+}
 
 TEST_P(StoreContract, AGameIsAddedOnceAndItsNameBelongsToItsFirstToken) {
     const AddResult first = store_->addGame(newGame("ann", "ta", "g1", 5, 77, "2027-01-01T10:00:00Z"));
@@ -614,6 +700,170 @@ TEST_P(StoreContract, AStoreOtherProcessesShareTellsTheirNews) {
     ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] {
         return std::find(heard.begin(), heard.end(), "0123456789abcdef 2 3") != heard.end();
     })) << "heard " << heard.size() << " news";
+}
+
+TEST_P(StoreContract, PagesReadByKeyAreThePlainSortsOfTheirTables) {
+    constexpr int kGames = 30000;
+    fill(kGames);
+    const std::vector<GameRow> rows = filled(kGames);
+    ASSERT_EQ(keys({*store_->game(kGames)}), keys({rows.back()})) << "the fill numbered its games in order";
+
+    struct Case {
+        const char* what;
+        TableQuery query;
+        std::function<bool(const GameRow&)> shown;
+        int limit;
+    };
+    TableQuery all, seed, day, player;
+    seed.seed = 2;
+    day.seed = 3;
+    day.firstDay = "2027-01-02";
+    day.lastDay = "2027-01-03";
+    player.player = "p7";
+    const std::vector<Case> cases = {
+        {"all games", all, [](const GameRow&) { return true; }, 500},
+        {"a seed's", seed, [](const GameRow& g) { return g.seed == 2; }, 50},
+        {"a day's", day, [](const GameRow& g) { return g.seed == 3 && g.day >= "2027-01-02"; }, 50},
+        {"a player's", player, [](const GameRow& g) { return g.name == "p7"; }, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto expected = sorted(rows, c.shown);
+        ASSERT_GT(expected.size(), 500u);
+        EXPECT_EQ(keys(everyPage(*store_, c.query, c.limit)), keys(expected));
+        // The first pages by number, as before.
+        for (const int offset : {0, 50, 100}) {
+            TableQuery q = c.query;
+            q.offset = offset;
+            q.limit = 50;
+            EXPECT_EQ(keys(store_->table(q)),
+                      keys(std::vector<GameRow>(expected.begin() + offset, expected.begin() + offset + 50)));
+        }
+        // After the last game: nothing.
+        TableQuery past = c.query;
+        past.after = server::keyOf(expected.back());
+        EXPECT_TRUE(store_->table(past).empty());
+    }
+}
+
+TEST_P(StoreContract, APlaceIsWhereAPlainSortPutsTheGame) {
+    constexpr int kGames = 20000;
+    fill(kGames);
+    std::vector<GameRow> rows = filled(kGames);
+    const auto placeOf = [&](std::int64_t id) {
+        const auto order = sorted(rows, [](const GameRow&) { return true; });
+        for (std::size_t i = 0; i < order.size(); ++i)
+            if (order[i].id == id) return static_cast<std::int64_t>(i + 1);
+        return std::int64_t{0};
+    };
+    // name, hash, waves, submitted: the best, the last, among many ties in
+    // time and waves, one stored with a clock behind the others', and games
+    // already stored (their hash sent again), far down the table.
+    struct Case {
+        std::string hash;
+        int waves;
+        std::string submitted;
+    };
+    const std::vector<Case> cases = {
+        {"n1", 40, "2027-01-04T10:00:00Z"}, {"n2", 0, "2027-01-04T10:00:00Z"}, {"n3", 15, "2027-01-04T10:00:00Z"},
+        {"n4", 15, "2027-01-04T10:00:00Z"}, {"n5", 15, "2027-01-02T05:00:00Z"}, {"n6", 15, "2027-01-01T00:00:00Z"},
+        {"f100", 0, ""},                     {"f12345", 0, ""},                     {"f19999", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hash);
+        if (c.submitted.empty()) {
+            const int i = std::stoi(c.hash.substr(1));
+            const GameRow& g = rows[static_cast<std::size_t>(i - 1)];
+            const AddResult again = store_->addGame(newGame(g.name, "t", c.hash, g.waves, g.seed, "2027-01-09T00:00:00Z"));
+            ASSERT_EQ(again.kind, AddResult::Kind::AlreadyStored);
+            EXPECT_EQ(again.place, placeOf(i));
+            continue;
+        }
+        const AddResult added = store_->addGame(newGame("p1", "t", c.hash, c.waves, 1, c.submitted));
+        ASSERT_EQ(added.kind, AddResult::Kind::Added);
+        rows.push_back(added.game);
+        EXPECT_EQ(added.place, placeOf(added.game.id));
+    }
+}
+
+TEST_P(StoreContract, AGameStoredBetweenTwoPagesLeavesTheNextPageWhereTheLastEnded) {
+    constexpr int kGames = 5000;
+    fill(kGames);
+    std::vector<GameRow> rows = filled(kGames);
+    TableQuery q;
+    q.limit = 50;
+    q.offset = 100;
+    const auto third = store_->table(q);
+    ASSERT_EQ(third.size(), 50u);
+    // One that ranks above the page and one that ranks within the next.
+    const TableKey last = server::keyOf(third.back());
+    rows.push_back(store_->addGame(newGame("p1", "t", "n1", 30, 1, "2027-01-05T00:00:00Z")).game);
+    rows.push_back(store_->addGame(newGame("p1", "t", "n2", last.waves, 1, "2027-01-05T00:00:00Z")).game);
+    TableQuery next;
+    next.after = last;
+    next.limit = 50;
+    auto expected = sorted(rows, [&](const GameRow& g) { return server::ranksBefore(last, server::keyOf(g)); });
+    expected.resize(50);
+    EXPECT_EQ(keys(store_->table(next)), keys(expected));
+}
+
+// The counts a place comes from follow a game that takes an entry (its row
+// given more waves) and keep nothing of one refused: every game's place, sent
+// again, is where the table itself shows it.
+TEST_P(StoreContract, APlaceFollowsAnEntryTakenAndNothingOfAGameRefused) {
+    constexpr int kGames = 2000;
+    fill(kGames);
+    std::vector<NewGame> sent;
+    const auto placesAreTheTables = [&] {
+        const std::vector<GameRow> table = everyPage(*store_, TableQuery{}, 500);
+        ASSERT_EQ(static_cast<std::int64_t>(table.size()), store_->gameCount());
+        std::vector<std::size_t> probes;
+        for (std::size_t i = 0; i < table.size(); i += 37) probes.push_back(i);
+        probes.push_back(table.size() - 1);
+        for (const std::size_t i : probes) {
+            const GameRow& g = table[i];
+            if (g.id > kGames) continue;  // one of the scenario's, below
+            const AddResult again = store_->addGame(newGame(g.name, "t", "f" + std::to_string(g.id), g.waves, g.seed,
+                                                            "2027-01-09T00:00:00Z"));
+            ASSERT_EQ(again.kind, AddResult::Kind::AlreadyStored);
+            EXPECT_EQ(again.place, static_cast<std::int64_t>(i + 1)) << "game " << g.id;
+        }
+        for (const NewGame& n : sent) {
+            const AddResult again = store_->addGame(n);
+            ASSERT_EQ(again.kind, AddResult::Kind::AlreadyStored) << n.gameHash;
+            const auto at = std::find_if(table.begin(), table.end(), [&](const GameRow& g) { return g.id == again.game.id; });
+            ASSERT_NE(at, table.end());
+            EXPECT_EQ(again.place, at - table.begin() + 1) << n.gameHash;
+        }
+    };
+    const auto add = [&](const NewGame& g, AddResult::Kind kind) {
+        const AddResult r = store_->addGame(g);
+        EXPECT_EQ(r.kind, kind) << g.gameHash;
+        if (r.kind == AddResult::Kind::Added || r.kind == AddResult::Kind::Replaced) sent.push_back(g);
+        return r;
+    };
+    // Ann's game of 5 waves, then her own going on from it to 11: its row's waves change.
+    add(playedGame("ann", "ta", 20, 20, 0, "2027-01-02T10:00:00Z"), AddResult::Kind::Added);
+    placesAreTheTables();
+    const AddResult resumed = add(playedGame("ann", "ta", 45, 20, 3, "2027-01-02T13:00:00Z"), AddResult::Kind::Replaced);
+    EXPECT_EQ(resumed.game.waves, 11);
+    sent.erase(sent.begin());  // the 5 waves' text is that entry now
+    placesAreTheTables();
+    // Bob's going on from it is refused, and a game over its budget: nothing counted.
+    add(playedGame("bob", "tb", 90, 20, 3, "2027-01-02T14:00:00Z"), AddResult::Kind::ContinuesAnother);
+    NewGame over = playedGame("cat", "tc", 60, 0, 7, "2027-01-02T15:00:00Z");
+    over.budgets = {{"token tc", 1}};
+    add(over, AddResult::Kind::OverBudget);
+    placesAreTheTables();
+    // A copy stored while a game was shared gives its entry to the player's game.
+    add(playedGame("eve", "te", 16, 16, 0, "2027-01-03T10:05:00Z", 6), AddResult::Kind::Added);
+    NewGame live = playedGame("pat", "tp", 40, 16, 1, "2027-01-03T10:30:00Z", 6);
+    live.claimedSince = "2027-01-03T10:00:00Z";
+    const AddResult mine = add(live, AddResult::Kind::Replaced);
+    EXPECT_EQ(mine.game.waves, 10);
+    sent.erase(sent.end() - 2);  // eve's text is pat's entry now
+    placesAreTheTables();
+    EXPECT_EQ(store_->gameCount(), kGames + 2);
 }
 
 // The file holds the token hashes: for the server's user alone, whatever

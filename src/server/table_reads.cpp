@@ -1,0 +1,62 @@
+#include "server/table_reads.h"
+
+#include <algorithm>
+#include <climits>
+#include <stdexcept>
+
+#include "cli/daily_seed.h"
+
+namespace server {
+namespace {
+
+// The days from the first to the last, or one part (no day) for a table
+// of every day.
+std::vector<std::optional<std::string>> partsOf(const TableQuery& q) {
+    if (!q.firstDay) return {std::nullopt};
+    const auto first = cli::parseDate(*q.firstDay);
+    const auto last = cli::parseDate(q.lastDay ? *q.lastDay : *q.firstDay);
+    if (!first || !last) throw std::invalid_argument("a table's days are not dates");
+    const std::int64_t from = cli::daysSinceEpoch(*first), to = cli::daysSinceEpoch(*last);
+    if (to < from || to - from >= kMaxTableDays) throw std::invalid_argument("a table's days are too many");
+    std::vector<std::optional<std::string>> days;
+    for (std::int64_t d = from; d <= to; ++d) days.emplace_back(cli::dateText(cli::dateOfDay(d)));
+    return days;
+}
+
+}  // namespace
+
+TableKey keyOf(const GameRow& game) { return TableKey{game.waves, game.submitted, game.id}; }
+
+bool ranksBefore(const TableKey& a, const TableKey& b) {
+    if (a.waves != b.waves) return a.waves > b.waves;
+    if (a.submitted != b.submitted) return a.submitted < b.submitted;
+    return a.id < b.id;
+}
+
+std::vector<GameRow> readTable(const TableQuery& q, const TableReads& reads) {
+    if (q.limit <= 0 || q.offset < 0) return {};
+    const std::int64_t wanted64 = q.offset + q.limit;
+    const int wanted = static_cast<int>(std::min<std::int64_t>(wanted64, INT_MAX));
+    std::vector<GameRow> rows;
+    for (const auto& day : partsOf(q)) {
+        std::vector<GameRow> part;
+        if (q.after) {
+            part = reads.restOfWave(day, *q.after, wanted);
+            if (static_cast<int>(part.size()) < wanted) {
+                auto rest = reads.below(day, q.after->waves, wanted - static_cast<int>(part.size()));
+                part.insert(part.end(), rest.begin(), rest.end());
+            }
+        } else {
+            part = reads.below(day, INT_MAX, wanted);
+        }
+        rows.insert(rows.end(), part.begin(), part.end());
+    }
+    std::sort(rows.begin(), rows.end(),
+              [](const GameRow& a, const GameRow& b) { return ranksBefore(keyOf(a), keyOf(b)); });
+    if (static_cast<std::int64_t>(rows.size()) <= q.offset) return {};
+    rows.erase(rows.begin(), rows.begin() + q.offset);
+    if (static_cast<int>(rows.size()) > q.limit) rows.resize(static_cast<std::size_t>(q.limit));
+    return rows;
+}
+
+}  // namespace server

@@ -1,0 +1,29 @@
+// How both stores read a table by key, so that a page costs its own rows
+// whatever the table holds: each part of the table (each day of a day's
+// table) from an index that holds it in order, first the rest of the wave
+// the page starts in (after its key), then the waves below; the parts'
+// pages merged into one.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/store.h"
+
+namespace server {
+
+struct TableReads {
+    // A part's games of the key's waves that come after the key, in order.
+    std::function<std::vector<GameRow>(const std::optional<std::string>& day, const TableKey& after, int limit)>
+        restOfWave;
+    // A part's games of fewer waves than `waves`, in order.
+    std::function<std::vector<GameRow>(const std::optional<std::string>& day, int waves, int limit)> below;
+};
+
+// The page `query` asks for. Throws std::invalid_argument for days that
+// are not dates or span more than kMaxTableDays.
+std::vector<GameRow> readTable(const TableQuery& query, const TableReads& reads);
+
+}  // namespace server
