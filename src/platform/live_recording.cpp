@@ -21,6 +21,9 @@ void LiveRecording::ended(long lastRead) {
     lastRead_ = lastRead;
     reads_ = std::max(reads_, lastRead);
     over_ = true;
+    // The game is over: what its player was doing last (a pause the end
+    // came in, a status sent after the end line) no longer stands.
+    situation_ = {};
 }
 
 void LiveRecording::broken() {
@@ -30,7 +33,7 @@ void LiveRecording::broken() {
 
 void LiveRecording::playerStatus(protocol::LiveStatus status) {
     const std::lock_guard lock(mutex_);
-    situation_.status = status;
+    if (!over_) situation_.status = status;
 }
 
 void LiveRecording::linkLost(bool lost) {

@@ -609,4 +609,17 @@ TEST_F(KeyFeedTest, ASpectatorIsToldWhatThePlayerDoes) {
     EXPECT_EQ(told, (std::vector<std::string>{"picture", "player paused", "link lost", "player paused", "picture"}));
 }
 
+// The game's end ends what its player was doing: a pause the end came in is
+// not told over the last picture, nor a status that comes after the end.
+TEST(LiveRecordingTest, TheEndClearsWhatThePlayerWasDoing) {
+    platform::LiveRecording live;
+    live.playerStatus(protocol::LiveStatus::Paused);
+    live.linkLost(true);
+    live.ended(5);
+    live.playerStatus(protocol::LiveStatus::Help);
+    const platform::LiveRecording::News news = live.take();
+    EXPECT_TRUE(news.over);
+    EXPECT_EQ(news.situation, platform::LiveSituation{});
+}
+
 }  // namespace
