@@ -138,6 +138,19 @@ std::optional<std::string> nameInPath(std::string_view part) {
     return name;
 }
 
+// A player's table, from the name ending its address and the query (which
+// names no seed or day), or the words of its refusal.
+std::variant<Table, std::string> readPlayerTable(std::string_view namePart, std::string_view queryText) {
+    const auto name = nameInPath(namePart);
+    if (!name) return std::string("the address does not end in a player's name");
+    auto read = readTableQuery(queryText);
+    if (std::holds_alternative<std::string>(read)) return read;
+    Table& t = std::get<Table>(read);
+    if (t.query.seed) return std::string("a player's games are all of them: give no seed or day");
+    t.query.player = *name;
+    return read;
+}
+
 constexpr const char* kPageHead =
     "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -352,14 +365,10 @@ Response Service::scoresJson(const Request& request, const RouteMatch&) {
 }
 
 Response Service::playerJson(const Request& request, const RouteMatch& match) {
-    const auto name = nameInPath(match.rest);
-    if (!name) return errorResponse(400, "the address does not end in a player's name");
     const auto [path, queryText] = splitTarget(request.target);
-    const auto read = readTableQuery(queryText);
+    const auto read = readPlayerTable(match.rest, queryText);
     if (const auto* problem = std::get_if<std::string>(&read)) return errorResponse(400, *problem);
-    Table t = std::get<Table>(read);
-    if (t.query.seed) return errorResponse(400, "a player's games are all of them: give no seed or day");
-    t.query.player = *name;
+    const Table& t = std::get<Table>(read);
     return tableJson(path, t, store_.table(t.query));
 }
 
@@ -379,15 +388,11 @@ Response Service::scoresPage(const Request& request, const RouteMatch&) {
 }
 
 Response Service::playerPage(const Request& request, const RouteMatch& match) {
-    const auto name = nameInPath(match.rest);
-    if (!name) return errorResponse(400, "the address does not end in a player's name");
     const auto [path, queryText] = splitTarget(request.target);
-    const auto read = readTableQuery(queryText);
+    const auto read = readPlayerTable(match.rest, queryText);
     if (const auto* problem = std::get_if<std::string>(&read)) return errorResponse(400, *problem);
-    Table t = std::get<Table>(read);
-    if (t.query.seed) return errorResponse(400, "a player's games are all of them: give no seed or day");
-    t.query.player = *name;
-    return tablePage(path, "Games of " + *name, t, store_.table(t.query), now());
+    const Table& t = std::get<Table>(read);
+    return tablePage(path, "Games of " + *t.query.player, t, store_.table(t.query), now());
 }
 
 Response Service::daily(const Request& request, const RouteMatch&) {
