@@ -343,12 +343,19 @@ void KeyFeed::waitForPlayer() {
 // simply playing, and the link's trouble: a game whose reads stand still
 // while its player plays is late.
 void KeyFeed::showLiveNotice() {
-    if (live_ == nullptr || liveOver_) return;
+    if (live_ == nullptr) return;
+    if (liveOver_) {
+        canvas::setLiveSituation(std::nullopt);  // nothing more is told of the player
+        return;
+    }
     LiveSituation now = situation_;
     const bool playing = now.status == protocol::LiveStatus::Playing || now.status == protocol::LiveStatus::Placing;
     if (now.link == LiveSituation::Link::Fine && playing && knownReads_ <= recording_.clock() &&
         std::chrono::steady_clock::now() - lastNewsAt_ > std::chrono::milliseconds(tickSleepMs_ + kLiveLateMs))
         now.link = LiveSituation::Link::Late;
+    // The hint line under the picture tells it too, where there is room,
+    // and goes on telling it while the viewer's own notice stands.
+    canvas::setLiveSituation(now);
     if (now == shownSituation_) return;
     shownSituation_ = now;
     const auto& draw = canvas::programScreens().livePlayer;
@@ -449,6 +456,7 @@ void KeyFeed::showPicture() {
 void KeyFeed::watchRecording(std::vector<KeyEvent> events, long lastRead) {
     recording_.setScript(std::move(events));
     live_ = nullptr;
+    canvas::setLiveSituation(std::nullopt);
     lastRead_ = lastRead;
     paceShift_ = 0;
     input_ = Input::Watching;
@@ -513,6 +521,7 @@ void KeyFeed::reset() {
     readsInTick_ = 0;
     situation_ = {};
     shownSituation_ = {};
+    canvas::setLiveSituation(std::nullopt);
 }
 
 KeyFeed theKeyFeed;

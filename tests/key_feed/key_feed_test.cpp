@@ -55,6 +55,7 @@ struct Fake {
     platform::ScreenSize size;             // the screen's, for a row that says it
     const KeyFeed* told = nullptr;         // whose playerStatus() each frame notes
     std::vector<std::string> statuses;     // what it said at each frame shown
+    std::vector<std::string> hints;        // the hint line, each time a frame changed it
 };
 Fake* fake = nullptr;
 
@@ -84,6 +85,7 @@ void showFrame(const platform::Frame& frame) {
     if (frame.everyCell && !fake->shown.empty()) ++fake->repaints;
     fake->shown.push_back(alone ? "alone: " + over : over.empty() ? "picture" : over);
     if (fake->told) fake->statuses.emplace_back(protocol::liveStatusWord(fake->told->playerStatus()));
+    if (frame.hintChanged) fake->hints.emplace_back(frame.hint);
 }
 
 PlayerKey nextKey(platform::Deadline until) {
@@ -148,6 +150,11 @@ protected:
             platform::putText(1, 0, s.link == Link::Lost   ? "link lost"
                                     : s.link == Link::Late ? "link late"
                                                            : "player " + std::string(protocol::liveStatusWord(s.status)));
+        };
+        screens.hint = "keys";
+        screens.liveHint = [](const platform::LiveSituation& s) {
+            using Link = platform::LiveSituation::Link;
+            return s.link == Link::Lost ? "keys, lost" : "keys, " + std::string(protocol::liveStatusWord(s.status));
         };
         platform::setProgramScreens(std::move(screens));
     }
@@ -607,6 +614,13 @@ TEST_F(KeyFeedTest, ASpectatorIsToldWhatThePlayerDoes) {
     for (const std::string& s : f.shown)
         if (told.empty() || told.back() != s) told.push_back(s);
     EXPECT_EQ(told, (std::vector<std::string>{"picture", "player paused", "link lost", "player paused", "picture"}));
+    // The hint line under the picture says it too, from the first frame.
+    EXPECT_EQ(f.hints, (std::vector<std::string>{"keys, playing", "keys, paused", "keys, lost", "keys, paused",
+                                                 "keys, playing"}));
+    // A recording watched after it has the plain hint back.
+    feed.watchRecording({}, -1);
+    canvas::show();
+    EXPECT_EQ(f.hints.back(), "keys");
 }
 
 // The game's end ends what its player was doing: a pause the end came in is
