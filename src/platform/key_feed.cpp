@@ -144,7 +144,11 @@ void KeyFeed::pauseGame(bool help, bool away) {
         canvas::setOverlay(canvas::programScreens().paused);
         canvas::show();
         const PlayerKey key = waitForKey();
-        if (key.byItself) continue;
+        if (key.byItself) {
+            // Back from away: the panel stands, as the player now sees it.
+            if (key.hold == ProgramKey::Back) away = false;
+            continue;
+        }
         away = false;
         if (key.hold == ProgramKey::Pause) {
             break;
@@ -167,6 +171,10 @@ int KeyFeed::playerRead(bool wait) {
     if (wait) canvas::show();
     for (;;) {
         const PlayerKey key = next(wait ? kNever : kNow);
+        if (key.hold == ProgramKey::Back) {  // back, but never held away: nothing to answer
+            if (!wait) return kNoKey;
+            continue;
+        }
         if (key.hold != ProgramKey::None) {
             pauseGame(key.hold == ProgramKey::Help, key.byItself);
             if (!wait) return kNoKey;

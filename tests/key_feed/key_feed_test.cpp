@@ -591,6 +591,25 @@ TEST_F(KeyFeedTest, ThePlayersStatusIsWhatTheFeedIsDoing) {
     EXPECT_EQ(feed.playerStatus(), LiveStatus::Playing);
 }
 
+// Away ends when the player is back (the focus again, the tab shown): the
+// pause panel stands on, and the player goes on with the pause key. Back
+// while playing, or in the help, changes nothing.
+TEST_F(KeyFeedTest, AwayEndsWhenThePlayerIsBack) {
+    KeyFeed feed;
+    f.told = &feed;
+    const PlayerKey back = hold(ProgramKey::Back, true);
+    feed.beginTick();
+    f.typed = {back};
+    EXPECT_EQ(feed.readKey(false), kNoKey);
+    EXPECT_TRUE(f.statuses.empty()) << "back while playing holds nothing";
+    f.typed = {hold(ProgramKey::Pause, true), back, hold(ProgramKey::Help), back, keyOf(key::Up),
+               hold(ProgramKey::Pause)};
+    feed.beginTick();
+    EXPECT_EQ(feed.readKey(false), kNoKey);
+    EXPECT_EQ(f.statuses, (std::vector<std::string>{"away", "paused", "help", "help", "paused", "playing"}));
+    EXPECT_EQ(f.shown, (std::vector<std::string>{"paused", "paused", "help", "help", "paused", "picture"}));
+}
+
 // A spectator is told what the player does (but playing) and when the link
 // is lost, over the picture, and sees the picture alone again after.
 TEST_F(KeyFeedTest, ASpectatorIsToldWhatThePlayerDoes) {

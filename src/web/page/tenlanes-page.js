@@ -546,6 +546,8 @@
     if (document.hidden) {
       storeCurrent();
       if (ready) Module._tenlanes_tab_hidden();
+    } else if (ready) {
+      Module._tenlanes_tab_shown();
     }
   });
 
