@@ -23,9 +23,15 @@
 #                     another: the same last picture
 #   player-status     what the player does (placing a unit, paused, the help)
 #                     is said on the bottom row of every spectator (tenlanes
-#                     --watch and the page) as the player does it, and gone
-#                     when the player plays on; the recording holds nothing of
-#                     it, and is the server's byte for byte
+#                     --watch and the page) as the player does it, and on the
+#                     hint line where there is one (a terminal of 26 rows, the
+#                     page's status line), and gone when the player plays on;
+#                     the recording holds nothing of it, and is the server's
+#                     byte for byte
+#   player-away       the player away (the window's focus taken by another,
+#                     under Xvfb; the page's tab behind another, in headless
+#                     Chromium) is said to a spectator in tmux, and the pause
+#                     panel once the player is back, until the player goes on
 #   live.sh CASE TENLANES RUN_AND_REPORT TENLANES_SERVER TENLANES_SIM [PAGE]
 # PAGE, the page's folder (build/web), brings the page in as a spectator
 # (watched, late-spectator, player-status); NODE names node, for the proxy and the page
@@ -315,22 +321,37 @@ two_servers() {
     same_last_picture watcher
 }
 
-# told WATCHER TEXT: the spectator's bottom row says TEXT (the page: its
-# bottom row has said it since the last look, in $work/WATCHER/bottoms).
+# told TEXT: the spectator's bottom row says TEXT, and the tall one's hint
+# line says it after the viewer's keys (the page: its bottom row and its
+# status line have said so since the last look, in $work/page/bottoms and
+# $work/page/statuses).
+viewer_keys="Space pause  + faster  - slower  q stop"
 told_in_terminal() { wait_row "$1" 24 "$2"; }
-page_said() { [ "$(sed -n "$((page_seen + 1)),\$p" "$work/page/bottoms" 2>/dev/null | grep -cxF "$1")" -gt 0 ]; }
+hint_is() { [ "$(screen "$1" | sed -n 26p)" = "$2" ]; }
+told_on_hint() { poll 60 hint_is "$1" "$2" || fail "$1" "its hint line never said: $2 ($(screen "$1" | sed -n 26p))"; }
+page_said() { [ "$(sed -n "$(($3 + 1)),\$p" "$work/page/$1" 2>/dev/null | grep -cxF "$2")" -gt 0 ]; }
+page_saw() {
+    poll 60 page_said bottoms "$1" "$page_seen" ||
+        { fail page "its bottom row never said: $1 ($(cat "$work/page/bottoms"))"; return 1; }
+    poll 60 page_said statuses "$2" "$page_statuses_seen" ||
+        { fail page "its status line never said: $2 ($(cat "$work/page/statuses"))"; return 1; }
+    page_seen=$(wc -l <"$work/page/bottoms")
+    page_statuses_seen=$(wc -l <"$work/page/statuses")
+}
 told() {
     told_in_terminal watcher "$1" || return 1
+    told_on_hint tall "$viewer_keys  $1" || return 1
     [ -z "$page" ] && return 0
-    poll 60 page_said "$1" || { fail page "its bottom row never said: $1 ($(cat "$work/page/bottoms"))"; return 1; }
-    page_seen=$(wc -l <"$work/page/bottoms")
+    page_saw "$1" "$viewer_keys  $1"
 }
 untold() {
     wait_gone watcher "$1" || return 1
+    told_on_hint tall "$viewer_keys" || return 1
     [ -z "$page" ] && return 0
-    page_gone() { [ "$(tail -n 1 "$work/page/bottoms")" != "$1" ]; }
-    poll 60 page_gone "$1" || { fail page "its bottom row still says: $1"; return 1; }
+    page_gone() { [ "$(tail -n 1 "$work/page/bottoms")" != "$1" ] && [ "$(tail -n 1 "$work/page/statuses")" = "$viewer_keys" ]; }
+    poll 60 page_gone "$1" || { fail page "its bottom row or status line still says: $1"; return 1; }
     page_seen=$(wc -l <"$work/page/bottoms")
+    page_statuses_seen=$(wc -l <"$work/page/statuses")
 }
 
 player_status() {
@@ -339,9 +360,12 @@ player_status() {
     poll 60 live_game "${url[main]}" || { fail player "the server never started the game"; return; }
     local address="${url[main]}live/$live"
     start_watcher watcher "$address"
+    # A terminal a row taller: the hint line under the picture.
+    start_case tall 80 26 -- env TERM=xterm-256color "$game" --terminal --watch "$address"
     [ -n "$page" ] && start_page page "$address"
     page_seen=0
-    wait_for watcher "Lives : 30" || return
+    page_statuses_seen=0
+    wait_for watcher "Lives : 30" && wait_for tall "Lives : 30" && told_on_hint tall "$viewer_keys" || return
     [ -z "$page" ] || poll 120 test -e "$work/page/watching" ||
         { fail page "the page never showed the game: $(cat "$work/page/log")"; return; }
     local placing="The player is placing a unit." paused="The player has paused the game."
