@@ -34,7 +34,7 @@
 #                     panel once the player is back, until the player goes on
 #   live.sh CASE TENLANES RUN_AND_REPORT TENLANES_SERVER TENLANES_SIM [PAGE]
 # PAGE, the page's folder (build/web), brings the page in as a spectator
-# (watched, late-spectator, player-status); NODE names node, for the proxy and the page
+# (watched, late-spectator, player-status, player-away); NODE names node, for the proxy and the page
 # (default: node).
 case_name=$1
 game=$2
@@ -388,6 +388,74 @@ player_status() {
     [ -z "$page" ] || page_saw_the_end page
 }
 
+# away_seen_by WATCHER: the spectator in tmux (80 x 26) says the player is
+# away, on its bottom row and its hint line.
+away="The player is away: the game is held."
+paused="The player has paused the game."
+told_in_tall() { told_in_terminal "$1" "$2" && told_on_hint "$1" "$viewer_keys  $2"; }
+
+# The window, under an Xvfb of its own: its focus given to the root window
+# (no window manager: nothing else takes it) and back, then p.
+window_away() {
+    local keep_work=$work
+    eval "$(declare -f cleanup | sed '1s/^cleanup/server_cleanup/')"
+    source "$tests/window/xvfb_lib.sh"
+    rmdir "$work"
+    work=$keep_work
+    cleanup() { stop_xvfb; server_cleanup; }
+    trap 'tmux_ kill-server 2>/dev/null; rm -f "$socket_file"; cleanup' EXIT
+    start_xvfb || { fail window "no Xvfb"; return 1; }
+    mkdir -p "$work/window/config"
+    XDG_CONFIG_HOME="$work/window/config" "$game" --window --seed 7 --record "$work/window.keys" --share \
+        --server "${url[main]%/}" --name Ann >"$work/window/out" 2>&1 &
+    pids+=($!)
+    window_id() { xdotool search --name '^Ten Lanes' 2>/dev/null | head -n1; }
+    poll 60 live_game "${url[main]}" && poll 60 test -n "$(window_id)" ||
+        { fail window "the window never shared its game: $(cat "$work/window/out")"; return 1; }
+    local id root
+    id=$(window_id)
+    root=$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
+    xdotool windowfocus --sync "$id"
+    start_case watch-window 80 26 -- env TERM=xterm-256color "$game" --terminal --watch "${url[main]}live/$live"
+    wait_for watch-window "Lives : 30" && told_on_hint watch-window "$viewer_keys" || return 1
+    xdotool windowfocus --sync "$root"
+    told_in_tall watch-window "$away" || return 1
+    xdotool windowfocus --sync "$id"
+    told_in_tall watch-window "$paused" || return 1
+    xdotool key p
+    wait_gone watch-window "$paused" && told_on_hint watch-window "$viewer_keys"
+}
+
+# The page in headless Chromium: its tab behind another tab, and in front
+# again, then p.
+page_away() {
+    "$node" "$tests/web/share_and_hide.mjs" "${url[main]}" "$work/page-player" >"$work/page-player.log" 2>&1 &
+    local pid=$!
+    pids+=($pid)
+    poll 120 test -s "$work/page-player/address" ||
+        { fail page "the page never shared its game: $(cat "$work/page-player.log" "$work/page-player/problems" 2>/dev/null)"; return 1; }
+    start_case watch-page 80 26 -- env TERM=xterm-256color "$game" --terminal --watch "$(cat "$work/page-player/address")"
+    wait_for watch-page "Lives : 30" && told_on_hint watch-page "$viewer_keys" || return 1
+    local step
+    for step in hide:hidden:"$away" show:shown:"$paused"; do
+        touch "$work/page-player/${step%%:*}"
+        step=${step#*:}
+        poll 60 test -e "$work/page-player/${step%%:*}" || { fail page "it never did: $step"; return 1; }
+        told_in_tall watch-page "${step#*:}" || return 1
+    done
+    touch "$work/page-player/go-on"
+    wait_gone watch-page "$paused" && told_on_hint watch-page "$viewer_keys" || return 1
+    touch "$work/page-player/done"
+    wait "$pid" || fail page "the page failed: $(cat "$work/page-player.log" "$work/page-player/problems")"
+    [ ! -s "$work/page-player/problems" ] || fail page "the page's scripts failed: $(cat "$work/page-player/problems")"
+}
+
+player_away() {
+    sqlite_server
+    window_away
+    [ -z "$page" ] || page_away
+}
+
 case "$case_name" in
     watched) watched ;;
     network-cut) network_cut ;;
@@ -395,6 +463,7 @@ case "$case_name" in
     server-restarted) server_restarted ;;
     two-servers) two_servers ;;
     player-status) player_status ;;
+    player-away) player_away ;;
     *) echo "live.sh: no case \"$case_name\"" >&2; exit 2 ;;
 esac
 finish
