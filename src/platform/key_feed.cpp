@@ -114,7 +114,8 @@ void KeyFeed::showHelp() {
     for (;;) {
         canvas::setOverlay(page < pages.size() ? pages[page] : std::function<void()>{});
         canvas::show();
-        const PlayerKey key = waitForKey();
+        PlayerKey key = waitForKey();
+        while (key.hold == ProgramKey::Back) key = waitForKey();  // the help stands as it is
         if (key.byItself) continue;
         const ProgramKey answer = key.hold == ProgramKey::None ? answerTo(kHelpAnswers, key.code) : ProgramKey::None;
         if (answer == ProgramKey::NextPage && page + 1 < pages.size()) {
@@ -143,12 +144,12 @@ void KeyFeed::pauseGame(bool help, bool away) {
         setStatus(away ? protocol::LiveStatus::Away : protocol::LiveStatus::Paused);
         canvas::setOverlay(canvas::programScreens().paused);
         canvas::show();
-        const PlayerKey key = waitForKey();
-        if (key.byItself) {
-            // Back from away: the panel stands, as the player now sees it.
-            if (key.hold == ProgramKey::Back) away = false;
-            continue;
-        }
+        PlayerKey key = waitForKey();
+        // Back from away: the panel stands as it is, and the player is no
+        // longer away but looking at it.
+        for (; key.hold == ProgramKey::Back; key = waitForKey())
+            if (std::exchange(away, false)) setStatus(protocol::LiveStatus::Paused);
+        if (key.byItself) continue;
         away = false;
         if (key.hold == ProgramKey::Pause) {
             break;

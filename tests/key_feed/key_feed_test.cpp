@@ -56,6 +56,7 @@ struct Fake {
     const KeyFeed* told = nullptr;         // whose playerStatus() each frame notes
     std::vector<std::string> statuses;     // what it said at each frame shown
     std::vector<std::string> hints;        // the hint line, each time a frame changed it
+    std::vector<std::string> statusesAtKeys;  // what playerStatus() said as each key was taken
 };
 Fake* fake = nullptr;
 
@@ -99,6 +100,7 @@ PlayerKey nextKey(platform::Deadline until) {
         if (until == platform::Deadline::max()) throw NothingTyped{};
         return {};
     }
+    if (fake->told) fake->statusesAtKeys.emplace_back(protocol::liveStatusWord(fake->told->playerStatus()));
     const PlayerKey k = fake->typed.front();
     fake->typed.pop_front();
     return k;
@@ -602,12 +604,17 @@ TEST_F(KeyFeedTest, AwayEndsWhenThePlayerIsBack) {
     f.typed = {back};
     EXPECT_EQ(feed.readKey(false), kNoKey);
     EXPECT_TRUE(f.statuses.empty()) << "back while playing holds nothing";
+    f.statusesAtKeys.clear();
     f.typed = {hold(ProgramKey::Pause, true), back, hold(ProgramKey::Help), back, keyOf(key::Up),
                hold(ProgramKey::Pause)};
     feed.beginTick();
     EXPECT_EQ(feed.readKey(false), kNoKey);
-    EXPECT_EQ(f.statuses, (std::vector<std::string>{"away", "paused", "help", "help", "paused", "playing"}));
-    EXPECT_EQ(f.shown, (std::vector<std::string>{"paused", "paused", "help", "help", "paused", "picture"}));
+    // Back draws nothing again: the panel and the help stand as they are.
+    EXPECT_EQ(f.shown, (std::vector<std::string>{"paused", "help", "paused", "picture"}));
+    EXPECT_EQ(f.statuses, (std::vector<std::string>{"away", "help", "paused", "playing"}));
+    // As each key was taken: the lost focus while playing, back while away,
+    // the help key once back, back in the help, the key that leaves it, p.
+    EXPECT_EQ(f.statusesAtKeys, (std::vector<std::string>{"playing", "away", "paused", "help", "help", "paused"}));
 }
 
 // A spectator is told what the player does (but playing) and when the link
