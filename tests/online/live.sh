@@ -414,7 +414,7 @@ window_away() {
         { fail window "the window never shared its game: $(cat "$work/window/out")"; return 1; }
     local id root
     id=$(window_id)
-    root=$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
+    root=$(xdotool search --maxdepth 0 --name '')  # the root window alone
     xdotool windowfocus --sync "$id"
     start_case watch-window 80 26 -- env TERM=xterm-256color "$game" --terminal --watch "${url[main]}live/$live"
     wait_for watch-window "Lives : 30" && told_on_hint watch-window "$viewer_keys" || return 1
