@@ -13,6 +13,10 @@ ScreenCells picture;
 namespace {
 
 ProgramScreens screens;
+// A watched live game's situation, when the hint line tells it, and the
+// line that tells it, made when either changes rather than every frame.
+std::optional<LiveSituation> liveSituation;
+std::string liveHint;
 bool hintChanged = true;
 std::function<void()> overlay;
 // What a program's screen draws; a cell left 0 shows the picture under it.
@@ -38,6 +42,16 @@ constinit const Frame kWholePicture = [] {
     frame.hintChanged = false;
     return frame;
 }();
+
+// The hint line as the front end shows it now.
+const std::string& hintNow() { return liveSituation && screens.liveHint ? liveHint : screens.hint; }
+
+void hintMayHaveChanged(const std::string& before) {
+    if (liveSituation && screens.liveHint) liveHint = screens.liveHint(*liveSituation);
+    if (hintNow() == before) return;
+    hintChanged = true;
+    wholePictureAgain = nullptr;
+}
 
 // Draws a program's screen into the layer. The seam's drawing calls write
 // into the picture, which stands aside meanwhile: the game's own drawing,
@@ -79,7 +93,7 @@ void present(const ScreenCells& cells, bool everyCell, bool withHint = true) {
     const Backend& backend = frontEnd();
     if (backend.show == nullptr) return;
     Frame frame{cells};
-    if (withHint) frame.hint = screens.hint;
+    if (withHint) frame.hint = hintNow();
     frame.hintChanged = hintChanged || everyCell || nothingShown || withHint != hintShown;
     hintShown = withHint;
     lastCells = &cells;
@@ -103,9 +117,16 @@ const ProgramScreens& programScreens() { return screens; }
 
 void setHint(std::string hint) {
     if (hint == screens.hint) return;
+    const std::string before = hintNow();
     screens.hint = std::move(hint);
-    hintChanged = true;
-    wholePictureAgain = nullptr;
+    hintMayHaveChanged(before);
+}
+
+void setLiveSituation(std::optional<LiveSituation> situation) {
+    if (situation == liveSituation) return;
+    const std::string before = hintNow();
+    liveSituation = situation;
+    hintMayHaveChanged(before);
 }
 
 void setOverlay(std::function<void()> draw) {
@@ -131,7 +152,7 @@ void showAlone(const std::function<void()>& draw, bool everyCell) {
     present(layer, everyCell, false);
 }
 
-LastShown lastShown() { return {*lastCells, hintShown ? std::string_view(screens.hint) : std::string_view()}; }
+LastShown lastShown() { return {*lastCells, hintShown ? std::string_view(hintNow()) : std::string_view()}; }
 
 void opened() {
     nothingShown = true;
@@ -145,6 +166,7 @@ namespace platform {
 
 void setProgramScreens(ProgramScreens s) {
     canvas::screens = std::move(s);
+    if (canvas::liveSituation && canvas::screens.liveHint) canvas::liveHint = canvas::screens.liveHint(*canvas::liveSituation);
     canvas::hintChanged = true;
     canvas::wholePictureAgain = nullptr;
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,10 @@ const ProgramScreens& programScreens();
 // The hint line alone, for a program whose hint changes as it runs (a game
 // shared to a server says where it is watched once it knows).
 void setHint(std::string hint);
+// A game watched as it is played: the hint line says what the news says of
+// the player (the program's liveHint), from now until it is told again;
+// none (nullopt) gives the plain hint back.
+void setLiveSituation(std::optional<LiveSituation> situation);
 
 // One of the program's screens over the picture from now on, drawn again
 // whenever the picture is shown; none when empty.

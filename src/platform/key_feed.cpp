@@ -114,7 +114,8 @@ void KeyFeed::showHelp() {
     for (;;) {
         canvas::setOverlay(page < pages.size() ? pages[page] : std::function<void()>{});
         canvas::show();
-        const PlayerKey key = waitForKey();
+        PlayerKey key = waitForKey();
+        while (key.hold == ProgramKey::Back) key = waitForKey();  // the help stands as it is
         if (key.byItself) continue;
         const ProgramKey answer = key.hold == ProgramKey::None ? answerTo(kHelpAnswers, key.code) : ProgramKey::None;
         if (answer == ProgramKey::NextPage && page + 1 < pages.size()) {
@@ -143,7 +144,11 @@ void KeyFeed::pauseGame(bool help, bool away) {
         setStatus(away ? protocol::LiveStatus::Away : protocol::LiveStatus::Paused);
         canvas::setOverlay(canvas::programScreens().paused);
         canvas::show();
-        const PlayerKey key = waitForKey();
+        PlayerKey key = waitForKey();
+        // Back from away: the panel stands as it is, and the player is no
+        // longer away but looking at it.
+        for (; key.hold == ProgramKey::Back; key = waitForKey())
+            if (std::exchange(away, false)) setStatus(protocol::LiveStatus::Paused);
         if (key.byItself) continue;
         away = false;
         if (key.hold == ProgramKey::Pause) {
@@ -167,6 +172,10 @@ int KeyFeed::playerRead(bool wait) {
     if (wait) canvas::show();
     for (;;) {
         const PlayerKey key = next(wait ? kNever : kNow);
+        if (key.hold == ProgramKey::Back) {  // back, but never held away: nothing to answer
+            if (!wait) return kNoKey;
+            continue;
+        }
         if (key.hold != ProgramKey::None) {
             pauseGame(key.hold == ProgramKey::Help, key.byItself);
             if (!wait) return kNoKey;
@@ -343,12 +352,19 @@ void KeyFeed::waitForPlayer() {
 // simply playing, and the link's trouble: a game whose reads stand still
 // while its player plays is late.
 void KeyFeed::showLiveNotice() {
-    if (live_ == nullptr || liveOver_) return;
+    if (live_ == nullptr) return;
+    if (liveOver_) {
+        canvas::setLiveSituation(std::nullopt);  // nothing more is told of the player
+        return;
+    }
     LiveSituation now = situation_;
     const bool playing = now.status == protocol::LiveStatus::Playing || now.status == protocol::LiveStatus::Placing;
     if (now.link == LiveSituation::Link::Fine && playing && knownReads_ <= recording_.clock() &&
         std::chrono::steady_clock::now() - lastNewsAt_ > std::chrono::milliseconds(tickSleepMs_ + kLiveLateMs))
         now.link = LiveSituation::Link::Late;
+    // The hint line under the picture tells it too, where there is room,
+    // and goes on telling it while the viewer's own notice stands.
+    canvas::setLiveSituation(now);
     if (now == shownSituation_) return;
     shownSituation_ = now;
     const auto& draw = canvas::programScreens().livePlayer;
@@ -449,6 +465,7 @@ void KeyFeed::showPicture() {
 void KeyFeed::watchRecording(std::vector<KeyEvent> events, long lastRead) {
     recording_.setScript(std::move(events));
     live_ = nullptr;
+    canvas::setLiveSituation(std::nullopt);
     lastRead_ = lastRead;
     paceShift_ = 0;
     input_ = Input::Watching;
@@ -513,6 +530,7 @@ void KeyFeed::reset() {
     readsInTick_ = 0;
     situation_ = {};
     shownSituation_ = {};
+    canvas::setLiveSituation(std::nullopt);
 }
 
 KeyFeed theKeyFeed;

@@ -22,6 +22,9 @@ enum class ProgramKey {
     Faster,       // watching: the pace doubled
     Slower,       // watching: the pace halved
     Stop,         // watching: the run ends (as the quit key ends it on the pause panel)
+    // The window has its focus again, the tab is shown again (it comes by
+    // itself): a player held away is back at the pause panel. Nothing else.
+    Back,
 };
 
 // What a key of the game means to the program while the game is held or a

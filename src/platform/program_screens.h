@@ -40,6 +40,10 @@ struct ProgramScreens {
     // A quiet line under the picture where the terminal is taller than it:
     // the keys the picture does not name. None when empty.
     std::string hint;
+    // The same line while a game is watched as it is played, with what the
+    // player is doing or the link's trouble where there is room; `hint`
+    // when there is none.
+    std::function<std::string(const LiveSituation& situation)> liveHint;
 };
 
 // The screens the backend shows; a screen left empty shows nothing.

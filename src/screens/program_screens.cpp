@@ -1,13 +1,12 @@
 #include "screens/program_screens.h"
 
 #include "screens/help_screen.h"
-#include "screens/hint_line.h"
 #include "screens/notices.h"
 #include "screens/pause_panel.h"
 
 namespace screens {
 
-platform::ProgramScreens programScreens(bool watching, std::string_view sharedAt) {
+platform::ProgramScreens programScreens(bool watching, std::string_view sharedAt, HintControls controls) {
     const std::string at(sharedAt);
     return {
         .paused = [at] { drawPausePanel(at); },
@@ -17,7 +16,8 @@ platform::ProgramScreens programScreens(bool watching, std::string_view sharedAt
         .catchingUp = drawCatchingUp,
         .tooSmall = drawTooSmall,
         .livePlayer = drawLivePlayer,
-        .hint = hintLine(watching, sharedAt),
+        .hint = hintLine(watching, sharedAt, controls),
+        .liveHint = [controls](const platform::LiveSituation& situation) { return liveHintLine(situation, controls); },
     };
 }
 

@@ -170,10 +170,30 @@ extern "C" EMSCRIPTEN_KEEPALIVE double tenlanes_reads_so_far() {
 // beside the lines (protocol/live_status.h's words, in their order).
 extern "C" EMSCRIPTEN_KEEPALIVE int tenlanes_player_status() { return static_cast<int>(keyFeed().playerStatus()); }
 
+namespace {
+
+bool watchingAny = false;
+// No keyboard: the page shows the pad's buttons, and the status line names them.
+bool touchScreen = false;
+
+void setProgramScreens() {
+    platform::setProgramScreens(screens::programScreens(
+        watchingAny, {}, touchScreen ? screens::HintControls::TouchButtons : screens::HintControls::Keyboard));
+}
+
+}  // namespace
+
+// The page shows its touch buttons, before the program starts or as it runs.
+extern "C" EMSCRIPTEN_KEEPALIVE void tenlanes_touch_screen() {
+    if (std::exchange(touchScreen, true)) return;
+    setProgramScreens();
+}
+
 int main(int argc, char** argv) {
     platform::useFrontEnd(page::kBackend);
     const std::string_view mode = argc > 1 ? argv[1] : "";
-    platform::setProgramScreens(screens::programScreens(mode == "--watch" || mode == "--live"));
+    watchingAny = mode == "--watch" || mode == "--live";
+    setProgramScreens();
     if (mode == "--live") watchLive();
     if (mode == "--watch") {
         if (std::optional<web::WatchedFile> file = web::recordingToWatch()) watch(std::move(*file));

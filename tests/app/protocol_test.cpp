@@ -74,6 +74,11 @@ public:
                            std::to_string(r.body.size()) + " bytes");
         return fake_http::reply(400, "{\"status\":400,\"error\":\"not a request the server was recorded answering\"}");
     }
+    // Whether every exchange named has been asked for.
+    bool allAsked() {
+        std::lock_guard lock(mutex_);
+        return left_.empty();
+    }
     // The requests no recorded exchange fits.
     std::vector<std::string> unasked() {
         std::lock_guard lock(mutex_);
@@ -183,7 +188,7 @@ struct SharedThroughTheMiddle {
         settings.clockEvery = std::chrono::hours(1);  // the lines alone make the requests here
         sender = std::make_unique<online_client::LiveSender>(
             online_client::LiveTarget{server.url(), "Bea", f["token"].get<std::string>()}, [this] { return reads.load(); },
-            settings);
+            [this] { return status.load(); }, settings);
         sender->add(joined(lines, 0, seedLine));
         started = waitUntil([&] { return sender->started(); });
         reads = f["readsAtMiddle"].get<long>();
@@ -196,6 +201,7 @@ struct SharedThroughTheMiddle {
     Replayer replayer;
     fake_http::Server server{[this](const fake_http::Request& r) { return replayer.answer(r); }};
     std::atomic<long> reads{0};
+    std::atomic<protocol::LiveStatus> status{protocol::LiveStatus::Playing};
     online_client::LiveSenderSettings settings;
     std::unique_ptr<online_client::LiveSender> sender;
     bool started = false;
@@ -230,6 +236,47 @@ TEST(RecordedExchanges, TheServersRefusalStopsTheSharing) {
     EXPECT_EQ(shared.replayer.unasked(), std::vector<std::string>{});
     EXPECT_EQ(shared.sender->report().stopped, "the server refused it (403): this live game is another player's");
     EXPECT_FALSE(shared.sender->report().ended);
+}
+
+// What the player does goes beside the lines, with none here (the player
+// paused between keys), as the server took it; a spectator who comes after
+// is told it.
+TEST(RecordedExchanges, WhatThePlayerDoesIsSentAndTold) {
+    SharedThroughTheMiddle shared("live status");
+    ASSERT_TRUE(shared.started);
+    shared.status = protocol::LiveStatus::Paused;
+    shared.sender->add("");  // the sender looks again, as it does between its requests
+    ASSERT_TRUE(waitUntil([&] { return shared.replayer.allAsked(); }));
+    EXPECT_EQ(shared.replayer.unasked(), std::vector<std::string>{});
+    EXPECT_EQ(shared.sender->report().stopped, "");
+
+    const nlohmann::json& f = fixtures();
+    const std::string id = nlohmann::json::parse(exchange("live start")["answer"]["body"].get<std::string>())["game"];
+    Replayer replayer({"live stream with the status"});
+    fake_http::Server server([&](const fake_http::Request& r) { return replayer.answer(r); });
+    std::mutex mutex;
+    long lines = 0;
+    std::vector<protocol::LiveStatus> told;
+    online_client::LiveStreamHandler handler;
+    handler.line = [&](long, const std::string&) {
+        std::lock_guard lock(mutex);
+        ++lines;
+    };
+    handler.reads = [](long) {};
+    handler.status = [&](protocol::LiveStatus status) {
+        std::lock_guard lock(mutex);
+        told.push_back(status);
+    };
+    handler.end = [](const online_client::LiveEnd&) {};
+    handler.trouble = [](const std::string&, bool) {};
+    online_client::LiveStream stream({server.url(), id}, handler, {});
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard lock(mutex);
+        return !told.empty();
+    }));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(told, std::vector<protocol::LiveStatus>{protocol::LiveStatus::Paused});
+    EXPECT_EQ(lines, f["middle"].get<long>()) << "the lines come before what the player does";
 }
 
 // tenlanes --watch: the stream of a game in play, lost after the reads and

@@ -55,6 +55,8 @@ struct Fake {
     platform::ScreenSize size;             // the screen's, for a row that says it
     const KeyFeed* told = nullptr;         // whose playerStatus() each frame notes
     std::vector<std::string> statuses;     // what it said at each frame shown
+    std::vector<std::string> hints;        // the hint line, each time a frame changed it
+    std::vector<std::string> statusesAtKeys;  // what playerStatus() said as each key was taken
 };
 Fake* fake = nullptr;
 
@@ -84,6 +86,7 @@ void showFrame(const platform::Frame& frame) {
     if (frame.everyCell && !fake->shown.empty()) ++fake->repaints;
     fake->shown.push_back(alone ? "alone: " + over : over.empty() ? "picture" : over);
     if (fake->told) fake->statuses.emplace_back(protocol::liveStatusWord(fake->told->playerStatus()));
+    if (frame.hintChanged) fake->hints.emplace_back(frame.hint);
 }
 
 PlayerKey nextKey(platform::Deadline until) {
@@ -97,6 +100,7 @@ PlayerKey nextKey(platform::Deadline until) {
         if (until == platform::Deadline::max()) throw NothingTyped{};
         return {};
     }
+    if (fake->told) fake->statusesAtKeys.emplace_back(protocol::liveStatusWord(fake->told->playerStatus()));
     const PlayerKey k = fake->typed.front();
     fake->typed.pop_front();
     return k;
@@ -148,6 +152,11 @@ protected:
             platform::putText(1, 0, s.link == Link::Lost   ? "link lost"
                                     : s.link == Link::Late ? "link late"
                                                            : "player " + std::string(protocol::liveStatusWord(s.status)));
+        };
+        screens.hint = "keys";
+        screens.liveHint = [](const platform::LiveSituation& s) {
+            using Link = platform::LiveSituation::Link;
+            return s.link == Link::Lost ? "keys, lost" : "keys, " + std::string(protocol::liveStatusWord(s.status));
         };
         platform::setProgramScreens(std::move(screens));
     }
@@ -584,6 +593,30 @@ TEST_F(KeyFeedTest, ThePlayersStatusIsWhatTheFeedIsDoing) {
     EXPECT_EQ(feed.playerStatus(), LiveStatus::Playing);
 }
 
+// Away ends when the player is back (the focus again, the tab shown): the
+// pause panel stands on, and the player goes on with the pause key. Back
+// while playing, or in the help, changes nothing.
+TEST_F(KeyFeedTest, AwayEndsWhenThePlayerIsBack) {
+    KeyFeed feed;
+    f.told = &feed;
+    const PlayerKey back = hold(ProgramKey::Back, true);
+    feed.beginTick();
+    f.typed = {back};
+    EXPECT_EQ(feed.readKey(false), kNoKey);
+    EXPECT_TRUE(f.statuses.empty()) << "back while playing holds nothing";
+    f.statusesAtKeys.clear();
+    f.typed = {hold(ProgramKey::Pause, true), back, hold(ProgramKey::Help), back, keyOf(key::Up),
+               hold(ProgramKey::Pause)};
+    feed.beginTick();
+    EXPECT_EQ(feed.readKey(false), kNoKey);
+    // Back draws nothing again: the panel and the help stand as they are.
+    EXPECT_EQ(f.shown, (std::vector<std::string>{"paused", "help", "paused", "picture"}));
+    EXPECT_EQ(f.statuses, (std::vector<std::string>{"away", "help", "paused", "playing"}));
+    // As each key was taken: the lost focus while playing, back while away,
+    // the help key once back, back in the help, the key that leaves it, p.
+    EXPECT_EQ(f.statusesAtKeys, (std::vector<std::string>{"playing", "away", "paused", "help", "help", "paused"}));
+}
+
 // A spectator is told what the player does (but playing) and when the link
 // is lost, over the picture, and sees the picture alone again after.
 TEST_F(KeyFeedTest, ASpectatorIsToldWhatThePlayerDoes) {
@@ -607,6 +640,13 @@ TEST_F(KeyFeedTest, ASpectatorIsToldWhatThePlayerDoes) {
     for (const std::string& s : f.shown)
         if (told.empty() || told.back() != s) told.push_back(s);
     EXPECT_EQ(told, (std::vector<std::string>{"picture", "player paused", "link lost", "player paused", "picture"}));
+    // The hint line under the picture says it too, from the first frame.
+    EXPECT_EQ(f.hints, (std::vector<std::string>{"keys, playing", "keys, paused", "keys, lost", "keys, paused",
+                                                 "keys, playing"}));
+    // A recording watched after it has the plain hint back.
+    feed.watchRecording({}, -1);
+    canvas::show();
+    EXPECT_EQ(f.hints.back(), "keys");
 }
 
 // The game's end ends what its player was doing: a pause the end came in is

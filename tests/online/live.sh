@@ -23,12 +23,18 @@
 #                     another: the same last picture
 #   player-status     what the player does (placing a unit, paused, the help)
 #                     is said on the bottom row of every spectator (tenlanes
-#                     --watch and the page) as the player does it, and gone
-#                     when the player plays on; the recording holds nothing of
-#                     it, and is the server's byte for byte
+#                     --watch and the page) as the player does it, and on the
+#                     hint line where there is one (a terminal of 26 rows, the
+#                     page's status line), and gone when the player plays on;
+#                     the recording holds nothing of it, and is the server's
+#                     byte for byte
+#   player-away       the player away (the window's focus taken by another,
+#                     under Xvfb; the page's tab behind another, in headless
+#                     Chromium) is said to a spectator in tmux, and the pause
+#                     panel once the player is back, until the player goes on
 #   live.sh CASE TENLANES RUN_AND_REPORT TENLANES_SERVER TENLANES_SIM [PAGE]
 # PAGE, the page's folder (build/web), brings the page in as a spectator
-# (watched, late-spectator, player-status); NODE names node, for the proxy and the page
+# (watched, late-spectator, player-status, player-away); NODE names node, for the proxy and the page
 # (default: node).
 case_name=$1
 game=$2
@@ -315,22 +321,37 @@ two_servers() {
     same_last_picture watcher
 }
 
-# told WATCHER TEXT: the spectator's bottom row says TEXT (the page: its
-# bottom row has said it since the last look, in $work/WATCHER/bottoms).
+# told TEXT: the spectator's bottom row says TEXT, and the tall one's hint
+# line says it after the viewer's keys (the page: its bottom row and its
+# status line have said so since the last look, in $work/page/bottoms and
+# $work/page/statuses).
+viewer_keys="Space pause  + faster  - slower  q stop"
 told_in_terminal() { wait_row "$1" 24 "$2"; }
-page_said() { [ "$(sed -n "$((page_seen + 1)),\$p" "$work/page/bottoms" 2>/dev/null | grep -cxF "$1")" -gt 0 ]; }
+hint_is() { [ "$(screen "$1" | sed -n 26p)" = "$2" ]; }
+told_on_hint() { poll 60 hint_is "$1" "$2" || fail "$1" "its hint line never said: $2 ($(screen "$1" | sed -n 26p))"; }
+page_said() { [ "$(sed -n "$(($3 + 1)),\$p" "$work/page/$1" 2>/dev/null | grep -cxF "$2")" -gt 0 ]; }
+page_saw() {
+    poll 60 page_said bottoms "$1" "$page_seen" ||
+        { fail page "its bottom row never said: $1 ($(cat "$work/page/bottoms"))"; return 1; }
+    poll 60 page_said statuses "$2" "$page_statuses_seen" ||
+        { fail page "its status line never said: $2 ($(cat "$work/page/statuses"))"; return 1; }
+    page_seen=$(wc -l <"$work/page/bottoms")
+    page_statuses_seen=$(wc -l <"$work/page/statuses")
+}
 told() {
     told_in_terminal watcher "$1" || return 1
+    told_on_hint tall "$viewer_keys  $1" || return 1
     [ -z "$page" ] && return 0
-    poll 60 page_said "$1" || { fail page "its bottom row never said: $1 ($(cat "$work/page/bottoms"))"; return 1; }
-    page_seen=$(wc -l <"$work/page/bottoms")
+    page_saw "$1" "$viewer_keys  $1"
 }
 untold() {
     wait_gone watcher "$1" || return 1
+    told_on_hint tall "$viewer_keys" || return 1
     [ -z "$page" ] && return 0
-    page_gone() { [ "$(tail -n 1 "$work/page/bottoms")" != "$1" ]; }
-    poll 60 page_gone "$1" || { fail page "its bottom row still says: $1"; return 1; }
+    page_gone() { [ "$(tail -n 1 "$work/page/bottoms")" != "$1" ] && [ "$(tail -n 1 "$work/page/statuses")" = "$viewer_keys" ]; }
+    poll 60 page_gone "$1" || { fail page "its bottom row or status line still says: $1"; return 1; }
     page_seen=$(wc -l <"$work/page/bottoms")
+    page_statuses_seen=$(wc -l <"$work/page/statuses")
 }
 
 player_status() {
@@ -339,9 +360,12 @@ player_status() {
     poll 60 live_game "${url[main]}" || { fail player "the server never started the game"; return; }
     local address="${url[main]}live/$live"
     start_watcher watcher "$address"
+    # A terminal a row taller: the hint line under the picture.
+    start_case tall 80 26 -- env TERM=xterm-256color "$game" --terminal --watch "$address"
     [ -n "$page" ] && start_page page "$address"
     page_seen=0
-    wait_for watcher "Lives : 30" || return
+    page_statuses_seen=0
+    wait_for watcher "Lives : 30" && wait_for tall "Lives : 30" && told_on_hint tall "$viewer_keys" || return
     [ -z "$page" ] || poll 120 test -e "$work/page/watching" ||
         { fail page "the page never showed the game: $(cat "$work/page/log")"; return; }
     local placing="The player is placing a unit." paused="The player has paused the game."
@@ -364,6 +388,74 @@ player_status() {
     [ -z "$page" ] || page_saw_the_end page
 }
 
+# away_seen_by WATCHER: the spectator in tmux (80 x 26) says the player is
+# away, on its bottom row and its hint line.
+away="The player is away: the game is held."
+paused="The player has paused the game."
+told_in_tall() { told_in_terminal "$1" "$2" && told_on_hint "$1" "$viewer_keys  $2"; }
+
+# The window, under an Xvfb of its own: its focus given to the root window
+# (no window manager: nothing else takes it) and back, then p.
+window_away() {
+    local keep_work=$work
+    eval "$(declare -f cleanup | sed '1s/^cleanup/server_cleanup/')"
+    source "$tests/window/xvfb_lib.sh"
+    rmdir "$work"
+    work=$keep_work
+    cleanup() { stop_xvfb; server_cleanup; }
+    trap 'tmux_ kill-server 2>/dev/null; rm -f "$socket_file"; cleanup' EXIT
+    start_xvfb || { fail window "no Xvfb"; return 1; }
+    mkdir -p "$work/window/config"
+    XDG_CONFIG_HOME="$work/window/config" "$game" --window --seed 7 --record "$work/window.keys" --share \
+        --server "${url[main]%/}" --name Ann >"$work/window/out" 2>&1 &
+    pids+=($!)
+    window_id() { xdotool search --name '^Ten Lanes' 2>/dev/null | head -n1; }
+    poll 60 live_game "${url[main]}" && poll 60 test -n "$(window_id)" ||
+        { fail window "the window never shared its game: $(cat "$work/window/out")"; return 1; }
+    local id root
+    id=$(window_id)
+    root=$(xdotool search --maxdepth 0 --name '')  # the root window alone
+    xdotool windowfocus --sync "$id"
+    start_case watch-window 80 26 -- env TERM=xterm-256color "$game" --terminal --watch "${url[main]}live/$live"
+    wait_for watch-window "Lives : 30" && told_on_hint watch-window "$viewer_keys" || return 1
+    xdotool windowfocus --sync "$root"
+    told_in_tall watch-window "$away" || return 1
+    xdotool windowfocus --sync "$id"
+    told_in_tall watch-window "$paused" || return 1
+    xdotool key p
+    wait_gone watch-window "$paused" && told_on_hint watch-window "$viewer_keys"
+}
+
+# The page in headless Chromium: its tab behind another tab, and in front
+# again, then p.
+page_away() {
+    "$node" "$tests/web/share_and_hide.mjs" "${url[main]}" "$work/page-player" >"$work/page-player.log" 2>&1 &
+    local pid=$!
+    pids+=($pid)
+    poll 120 test -s "$work/page-player/address" ||
+        { fail page "the page never shared its game: $(cat "$work/page-player.log" "$work/page-player/problems" 2>/dev/null)"; return 1; }
+    start_case watch-page 80 26 -- env TERM=xterm-256color "$game" --terminal --watch "$(cat "$work/page-player/address")"
+    wait_for watch-page "Lives : 30" && told_on_hint watch-page "$viewer_keys" || return 1
+    local step
+    for step in hide:hidden:"$away" show:shown:"$paused"; do
+        touch "$work/page-player/${step%%:*}"
+        step=${step#*:}
+        poll 60 test -e "$work/page-player/${step%%:*}" || { fail page "it never did: $step"; return 1; }
+        told_in_tall watch-page "${step#*:}" || return 1
+    done
+    touch "$work/page-player/go-on"
+    wait_gone watch-page "$paused" && told_on_hint watch-page "$viewer_keys" || return 1
+    touch "$work/page-player/done"
+    wait "$pid" || fail page "the page failed: $(cat "$work/page-player.log" "$work/page-player/problems")"
+    [ ! -s "$work/page-player/problems" ] || fail page "the page's scripts failed: $(cat "$work/page-player/problems")"
+}
+
+player_away() {
+    sqlite_server
+    window_away
+    [ -z "$page" ] || page_away
+}
+
 case "$case_name" in
     watched) watched ;;
     network-cut) network_cut ;;
@@ -371,6 +463,7 @@ case "$case_name" in
     server-restarted) server_restarted ;;
     two-servers) two_servers ;;
     player-status) player_status ;;
+    player-away) player_away ;;
     *) echo "live.sh: no case \"$case_name\"" >&2; exit 2 ;;
 esac
 finish

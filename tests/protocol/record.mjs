@@ -105,6 +105,8 @@ try {
   await exchange('scores of the day', 'GET', `/api/scores?day=${day}`);
   await exchange('game', 'GET', '/api/games/1');
   await exchange('game recording', 'GET', '/api/games/1/recording');
+  // A game's page: what the replay saw of it, wave by wave.
+  await exchange('game story', 'GET', '/api/games/1/story');
   await exchange('no such game', 'GET', '/api/games/2');
 
   // --share and the page's Share: the start with the lines through the
@@ -124,6 +126,14 @@ try {
   // once it has said the reads; taken up again after the end, from the
   // last line it gave.
   await exchange('live stream', 'GET', `/api/live/${id}`, {until: (t) => t.includes('event: reads\n')});
+  // What the player does, beside the lines (here none: the player paused),
+  // told to a spectator who comes after; then the player plays on.
+  await exchange('live status', 'POST', `/api/live/${id}?from=${middle + 1}&reads=${readsAtMiddle}&status=paused`,
+                 {headers: authorized(), body: ''});
+  await exchange('live stream with the status', 'GET', `/api/live/${id}`,
+                 {until: (t) => t.includes('event: status\n')});
+  await exchange('live status playing', 'POST', `/api/live/${id}?from=${middle + 1}&reads=${readsAtMiddle}&status=playing`,
+                 {headers: authorized(), body: ''});
   await exchange('live end', 'POST', `/api/live/${id}?from=${middle + 1}&reads=${readsAtEnd}`,
                  {headers: authorized(), body: lines.slice(middle).join('')});
   await exchange('live stream again', 'GET', `/api/live/${id}`, {headers: {'Last-Event-ID': String(middle)}});

@@ -148,4 +148,41 @@ TEST(HintLine, SaysWhereASharedGameIsWatched) {
     EXPECT_EQ(screens::hintLine(false, std::string(69, 'h')), keys);
 }
 
+// A touch screen has no keys: its hint names the buttons drawn for it, by
+// their labels (the page's index.html), and the help by its "?" button.
+TEST(HintLine, NamesTheTouchScreensButtons) {
+    using screens::HintControls;
+    EXPECT_EQ(screens::hintLine(false, {}, HintControls::TouchButtons), "? help  Start pause  Back quit");
+    EXPECT_EQ(screens::hintLine(true, {}, HintControls::TouchButtons), "A pause  R faster  L slower  Back stop");
+}
+
+// A game watched as it is played: what the player is doing joins the
+// viewer's keys where the picture's width has room, else it stands alone;
+// a player simply playing adds nothing.
+TEST(HintLine, SaysWhatAWatchedPlayerIsDoing) {
+    using Link = platform::LiveSituation::Link;
+    using protocol::LiveStatus;
+    const std::string keys = screens::hintLine(true);
+    struct Case {
+        platform::LiveSituation situation;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{LiveStatus::Playing, Link::Fine}, keys},
+        {{LiveStatus::Paused, Link::Fine}, keys + "  The player has paused the game."},
+        {{LiveStatus::Help, Link::Fine}, keys + "  The player is reading the help."},
+        {{LiveStatus::Placing, Link::Fine}, keys + "  The player is placing a unit."},
+        {{LiveStatus::Away, Link::Fine}, keys + "  The player is away: the game is held."},
+        {{LiveStatus::Waiting, Link::Fine}, keys + "  The player's game waits for a key."},
+        {{LiveStatus::Paused, Link::Lost}, "The link to the server is lost: trying again..."},
+        {{LiveStatus::Playing, Link::Late}, "The game is late: no news of the player's keys for a moment."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(screens::liveHintLine(c.situation), c.line);
+        EXPECT_LE(c.line.size(), 80u);
+    }
+    EXPECT_EQ(screens::liveHintLine({LiveStatus::Away, Link::Fine}, screens::HintControls::TouchButtons),
+              "A pause  R faster  L slower  Back stop  The player is away: the game is held.");
+}
+
 }  // namespace

@@ -416,6 +416,15 @@ describe('the page', () => {
     assert.ok(upright.widestRow >= 340 && upright.widestRow <= upright.screen.right - upright.screen.left + 0.5, facts);
     assert.equal(upright.shown, 12, facts);
     assert.ok(upright.buttonsTop >= upright.screen.bottom && upright.buttonsBottom <= 640, facts);
+    // No keyboard: the status line names the buttons drawn, by their labels.
+    await page.waitForFunction(() => document.getElementById('status').textContent.includes('Start'), {timeout: WAIT_MS})
+      .catch(() => {});
+    const told = await page.evaluate(() => ({
+      status: document.getElementById('status').textContent,
+      labels: [...document.querySelectorAll('#touch button b')].map((b) => b.textContent),
+    }));
+    assert.equal(told.status, '? help  Start pause  Back quit');
+    for (const [, label] of told.status.matchAll(/(?:^|  )(\S+) /g)) assert.ok(told.labels.includes(label), label);
 
     const keyCodes = () => page.evaluate(() =>
       (window.tenlanes.recording().text.match(/^\d+ \d+$/gm) || []).map((line) => Number(line.split(' ')[1])));

@@ -49,11 +49,13 @@ const indexHtml = readFileSync(join(pageSource, 'index.html'), 'utf8')
 const standIn = `
 window.inPlay = {name: 'game', text: ''};
 window.readsNow = 0;
+window.statusNow = 0;  // a place in the program's words: 0 playing, 3 paused
 window.notices = [];
 window.tenlanes = {recording: () => window.inPlay};
 window.Module = {
   tenlanesPage: {recordLine() {}, showNotice(text) { window.notices.push(text); }},
   _tenlanes_reads_so_far: () => window.readsNow,
+  _tenlanes_player_status: () => window.statusNow,
 };
 `;
 
@@ -74,6 +76,16 @@ const server = createServer((request, response) => {
   const path = request.url.split('?')[0];
   if (request.method === 'GET' && (path === '/' || /^\/live\/[0-9a-f]{16}$/.test(path))) {
     response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'}).end(indexHtml);
+    return;
+  }
+  // A game's page, with the script that tells its story.
+  if (request.method === 'GET' && /^\/games\/\d+$/.test(path)) {
+    response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'})
+      .end(indexHtml.replace('</body>', '<script src="/tenlanes-story.js"></script>\n</body>'));
+    return;
+  }
+  if (path === '/tenlanes-story.js') {
+    response.writeHead(200, {'Content-Type': 'text/javascript'}).end(readFileSync(join(pageSource, 'tenlanes-story.js')));
     return;
   }
   if (path === '/stand-in.js' || path === '/tenlanes-online.js') {
@@ -155,6 +167,20 @@ const waitForText = (page, selector, text) =>
 const lookedForItsServer = ['daily', 'scores', 'scores of the day'];
 
 describe('the page against the exchanges recorded from a real server', () => {
+  test('tells a game\'s story from what the server\'s replay saw', async () => {
+    const page = await openPage('/games/1', ['game story', 'game recording', ...lookedForItsServer]);
+    await page.waitForFunction(() => !document.getElementById('story').hidden, {timeout: WAIT_MS});
+    const shown = await page.evaluate(() => ({
+      head: document.getElementById('story-head').textContent,
+      plots: [...document.querySelectorAll('#story svg')].map((s) => s.getAttribute('aria-label')),
+    }));
+    const game = JSON.parse(exchange('game story').answer.body);
+    assert.ok(shown.head.startsWith(`${game.name}'s game${game.waves} waves · seed ${game.seed}`), shown.head);
+    assert.equal(shown.plots.length, 3, shown.plots.join(', '));
+    assert.deepEqual(unasked, []);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
   test('finds its server and shows its tables', async () => {
     const page = await openPage('/', lookedForItsServer);
     await page.waitForFunction(() => window.tenlanesOnline.checked(), {timeout: WAIT_MS});
@@ -243,6 +269,18 @@ describe('the page against the exchanges recorded from a real server', () => {
     await page.close();
   });
 
+  test('tells what the player does beside the lines, as the server takes it', async () => {
+    const {page} = await sharedThroughTheMiddle('live status');
+    await page.evaluate(() => { window.statusNow = 3; });  // paused, between keys
+    const deadline = Date.now() + WAIT_MS;
+    while (!answered.includes('live status') && unasked.length === 0 && Date.now() < deadline)
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    assert.deepEqual(unasked, []);
+    assert.ok(answered.includes('live status'), answered.join(', '));
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
   test('stops sharing at a refusal, in the server\'s words', async () => {
     const {page, record} = await sharedThroughTheMiddle('live lines of another player');
     // The request the other player made said no reads.
@@ -273,6 +311,21 @@ describe('the page against the exchanges recorded from a real server', () => {
                      [`The game has ended: the server keeps it at ${base}/games/2`]);
     assert.deepEqual(unasked, []);
     await page.close();
+
+    // A spectator who comes after the player paused is told it, after the lines.
+    const told = await openPage(`/live/${liveId}`, ['live stream with the status', ...lookedForItsServer]);
+    const heard = await told.evaluate(() => new Promise((resolve) => {
+      let lines = 0;
+      window.tenlanesLiveGame.follow({
+        line: () => ++lines,
+        reads() {},
+        status: (word) => resolve({word, lines}),
+        link() {},
+        over() {},
+      });
+    }));
+    assert.deepEqual(heard, {word: 'paused', lines: fixtures.middle});
+    await told.close();
 
     const none = await openPage('/live/0000000000000000',
                                 ['live stream of no game', 'live stream of no game', ...lookedForItsServer]);

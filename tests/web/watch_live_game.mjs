@@ -9,7 +9,8 @@
 // terminal; FOLDER/notices (the page's notices, a line each), FOLDER/status
 // (its status line) and FOLDER/problems (errors of its scripts); while it
 // watches, FOLDER/bottoms, each new text of the picture's bottom row (where
-// the program says what the player is doing) as it comes. Exit status
+// the program says what the player is doing) as it comes, and
+// FOLDER/statuses, each new text of its status line (which says it too). Exit status
 // 0 once the end notice stands, 1 when it does not within the time-out.
 //   CHROMIUM           the browser (default /usr/bin/chromium)
 //   LIVE_SPECTATOR_MS  the time-out (default 240000)
@@ -43,12 +44,16 @@ try {
   await page.waitForFunction(() => window.tenlanes.frames() > 0, {timeout: waitMs});
   writeFileSync(join(folder, 'watching'), '');
   let bottom = null;
+  let statusLine = null;
   const lookAtBottom = setInterval(() => {
-    page.evaluate(() => window.tenlanes.rows()[24]).then((row) => {
-      const text = (row || '').replace(/ +$/, '');
-      if (text !== bottom) appendFileSync(join(folder, 'bottoms'), `${text}\n`);
-      bottom = text;
-    }, () => {});
+    page.evaluate(() => [window.tenlanes.rows()[24], document.getElementById('status').textContent]).then(
+      ([row, line]) => {
+        const text = (row || '').replace(/ +$/, '');
+        if (text !== bottom) appendFileSync(join(folder, 'bottoms'), `${text}\n`);
+        bottom = text;
+        if (line !== statusLine) appendFileSync(join(folder, 'statuses'), `${line}\n`);
+        statusLine = line;
+      }, () => {});
   }, 50);
   try {
     await page.waitForFunction((notice) => window.tenlanes.rows()[24].startsWith(notice),

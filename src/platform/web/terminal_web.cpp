@@ -47,6 +47,15 @@ void queueKey(const BrowserKey& key) {
     waiting.push_back(k);
 }
 
+// A hold nobody asked for, or the end of one's cause: it ends no hold.
+void queueByItself(ProgramKey hold) {
+    if (waiting.size() >= kMaxWaitingKeys) return;
+    PlayerKey key;
+    key.hold = hold;
+    key.byItself = true;
+    waiting.push_back(key);
+}
+
 void setUp(const ScreenSetUp& now, std::string_view) {
     for (int pair = 0; pair < kColourPairs; ++pair) {
         const PairColours& p = now.pairs[pair];
@@ -133,11 +142,9 @@ EMSCRIPTEN_KEEPALIVE int tenlanes_pad_button(int standardMapping, int button) {
 
 // A hidden tab holds the game as a lost focus holds it in the window: it
 // never ends a hold, and a watched recording plays on.
-EMSCRIPTEN_KEEPALIVE void tenlanes_tab_hidden() {
-    platform::PlayerKey pause;
-    pause.hold = platform::ProgramKey::Pause;
-    pause.byItself = true;
-    if (platform::page::waiting.size() < platform::page::kMaxWaitingKeys) platform::page::waiting.push_back(pause);
-}
+EMSCRIPTEN_KEEPALIVE void tenlanes_tab_hidden() { platform::page::queueByItself(platform::ProgramKey::Pause); }
+
+// The tab shown again: a player held away is back at the pause panel.
+EMSCRIPTEN_KEEPALIVE void tenlanes_tab_shown() { platform::page::queueByItself(platform::ProgramKey::Back); }
 
 }  // extern "C"

@@ -52,12 +52,13 @@ void addPadKey(int code) {
     keys.push_back(key);
 }
 
-// A lost focus holds the game, but never ends a hold.
-void addFocusLost() {
-    PlayerKey pause;
-    pause.hold = ProgramKey::Pause;
-    pause.byItself = true;
-    keys.push_back(pause);
+// A lost focus holds the game, but never ends a hold; the focus come back
+// says the player is back, and ends no hold either.
+void addByItself(ProgramKey hold) {
+    PlayerKey key;
+    key.hold = hold;
+    key.byItself = true;
+    keys.push_back(key);
 }
 
 void handle(const SDL_Event& e) {
@@ -66,7 +67,8 @@ void handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_CLOSE: closeRequested = true; return;
-                case SDL_WINDOWEVENT_FOCUS_LOST: addFocusLost(); return;
+                case SDL_WINDOWEVENT_FOCUS_LOST: addByItself(ProgramKey::Pause); return;
+                case SDL_WINDOWEVENT_FOCUS_GAINED: addByItself(ProgramKey::Back); return;
                 case SDL_WINDOWEVENT_EXPOSED: markExposed(); return;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_RESIZED:

@@ -510,6 +510,8 @@
   function showTouch() {
     document.documentElement.classList.add('touch');
     touchElement.hidden = false;
+    // The status line names these buttons rather than keys.
+    if (ready) Module._tenlanes_touch_screen();
   }
   if (matchMedia('(pointer: coarse)').matches) showTouch();
   addEventListener('touchstart', showTouch, {once: true, passive: true});
@@ -544,6 +546,8 @@
     if (document.hidden) {
       storeCurrent();
       if (ready) Module._tenlanes_tab_hidden();
+    } else if (ready) {
+      Module._tenlanes_tab_shown();
     }
   });
 
@@ -573,6 +577,7 @@
     onRuntimeInitialized() {
       watchLoaded.then(() => {
         ready = true;
+        if (!touchElement.hidden) Module._tenlanes_touch_screen();
         Module.callMain(programArguments());
         // A game watched as it is played: its lines so far, then each as
         // tenlanes-online.js reads it, while the program waits for them.
