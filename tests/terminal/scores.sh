@@ -188,6 +188,27 @@ if wait_for "$name" "Lives : 30" && fast "$name" && wait_for "$name" "Wave Start
     [ "$(XDG_STATE_HOME="$state" "$game" --scores | wc -l)" = 2 ] || fail "$name" "the game was not scored"
 fi
 
+# A game lost and quit at its message, resumed from its recording: the
+# resumed run stands at the message, and the new game played after it is a
+# game of its own in the table, beside the lost one's waves.
+name=resumed-at-message
+state="$work/$name/state"
+start_case "$name" 80 25 -- env TERM=xterm-256color XDG_STATE_HOME="$state" "$game" --seed 12
+if wait_for "$name" "Lives : 30" && play_lose_and_quit_at_message "$name" && wait_ended "$name" &&
+    check_status "$name" "exit 0"; then
+    first=$(ls "$state"/tenlanes/recordings/*.keys)
+    start_case "$name-again" 80 25 -- env TERM=xterm-256color XDG_STATE_HOME="$state" "$game" --resume "$first"
+    # After a defeat the speed is 50: nine steps make it 5.
+    if wait_for "$name-again" "You Lost! You Lasted $lasted " && press "$name-again" x &&
+        wait_gone "$name-again" "You Lost!" && press "$name-again" + + + + + + + + + &&
+        wait_for "$name-again" "Speed: 5 " && wait_for "$name-again" "Wave Started!" && press "$name-again" q &&
+        wait_ended "$name-again" && check_status "$name-again" "exit 0"; then
+        mapfile -t rows < <(XDG_STATE_HOME="$state" "$game" --scores | tail -n +2)
+        got=$(for row in "${rows[@]}"; do read -r rank waves ended seedShown recording <<<"$row"; echo "$waves $seedShown"; done)
+        [ "$got" = "$lasted 12"$'\n'"1 12" ] || fail "$name" "the message said $lasted waves; the table holds:$(printf '\n  %s' "${rows[@]}")"
+    fi
+fi
+
 # The terminal closed while a lost game's message waits for its key: the
 # game lost is scored with the waves the message says, not as the new
 # game's first.
