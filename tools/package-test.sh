@@ -3,10 +3,13 @@
 #   - the manual pages render without a warning and name every option that
 #     the programs' --help names;
 #   - `cmake --install` of a built tree into a DESTDIR puts exactly the
-#     programs, their pages, the README and the licence there, and the
-#     installed programs run from another folder with another home;
-#   - the .deb (tools/package.sh) holds exactly what it should, its version
-#     is the programs' own, and lintian reports no error;
+#     programs, their pages, the README, the documents it links to and the
+#     licence there, every relative link of the README leads to an
+#     installed file (tests/package/readme_links.sh), and the installed
+#     programs run from another folder with another home;
+#   - the .deb (tools/package.sh) holds exactly what it should, the README's
+#     links among it, its version is the programs' own, and lintian reports
+#     no error;
 #   - the server's .deb (tools/package.sh --server) holds its program, its
 #     replay program, unit, manual page, documents and the page it serves
 #     (BUILD's, built by tools/web.sh: TENLANES_WEB_PAGE), depends on its
@@ -78,6 +81,15 @@ desktop_files() {
     echo "$1/share/metainfo/org.example.tenlanes.metainfo.xml"
 }
 
+# The documents the README links to, beside it under the same paths (and
+# uncompressed, as the links name them), under a prefix.
+linked_docs() {
+    for document in docs/architecture.md docs/install.md docs/online.md docs/playing.md docs/protocol.md docs/recordings.md docs/server.md docs/terminal.txt docs/testing.md docs/web.md docs/window.png \
+        man/tenlanes-server.8.in man/tenlanes-sim.6.in man/tenlanes.6.in; do
+        echo "$1/share/doc/tenlanes/$document"
+    done
+}
+
 if [ -z "$arch" ]; then
     echo "== manual pages =="
     for built in app/tenlanes sim/tenlanes-sim; do
@@ -109,11 +121,14 @@ if [ -z "$arch" ]; then
 $(desktop_files ./usr/local)
 ./usr/local/share/doc/tenlanes/LICENSE
 ./usr/local/share/doc/tenlanes/README.md
+$(linked_docs ./usr/local)
 ./usr/local/share/man/man6/tenlanes-sim.6
 ./usr/local/share/man/man6/tenlanes.6")
     got=$(files_under "$root")
     [ "$got" = "$expected" ] || fail "the installed tree differs:
 $(diff <(echo "$expected") <(echo "$got"))"
+    "$top/tests/package/readme_links.sh" "$root/usr/local/share/doc/tenlanes" ||
+        fail "the installed README's links lead nowhere"
 
     # The installed programs owe nothing to the build tree or its folder.
     [ "$(run_elsewhere "$root/usr/local/bin/tenlanes" --version)" = "tenlanes $version" ] ||
@@ -152,11 +167,15 @@ $(desktop_files ./usr)
 ./usr/share/doc/tenlanes/README.md.gz
 ./usr/share/doc/tenlanes/changelog.Debian.gz
 ./usr/share/doc/tenlanes/copyright
+$(linked_docs ./usr)
 ./usr/share/man/man6/tenlanes-sim.6.gz
 ./usr/share/man/man6/tenlanes.6.gz")
 got=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 [ "$got" = "$expected" ] || fail "$deb holds other files:
 $(diff <(echo "$expected") <(echo "$got"))"
+dpkg-deb -x "$deb" "$work/deb-tree"
+"$top/tests/package/readme_links.sh" "$work/deb-tree/usr/share/doc/tenlanes" ||
+    fail "$deb: the README's links lead nowhere"
 # Its warnings are shown; an error fails the test.
 lintian_status=0
 lintian --fail-on error "$deb" >"$work/lintian" 2>&1 || lintian_status=$?

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <csignal>
 #include <exception>
+#include <optional>
 
 #include "app/crash_note.h"
 #include "game/main_loop.h"
 #include "platform/key_feed.h"
 #include "platform/run_ended.h"
+#include "run/games_scored.h"
 #include "run/run_loop.h"
 #include "state/state.h"
 
@@ -50,6 +52,7 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, player_files::Recorder& recor
     const std::int64_t lastCheckTick = checks.empty() ? 0 : checks.back().tick;
     int wavesAtTickStart = 0;  // kept into the next tick
     bool players = false;      // the tick in play reads the player's keys
+    run::GamesScored scored;
 
     run::Settings settings;
     settings.seed = plan.seed;
@@ -69,7 +72,7 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, player_files::Recorder& recor
             // The game in play is the one the recording's run scored when it
             // ended, if it had begun: during the last tick read from the
             // recording, or at its end.
-            if (mode == Mode::Resume && out.gameBegan)
+            if (mode == Mode::Resume && scored.gameInPlayBegan())
                 scores.continues({plan.recordingPath, plan.seed, std::min(wavesAtTickStart, game.wave),
                                   std::max(wavesAtTickStart, game.wave)});
         }
@@ -77,12 +80,7 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, player_files::Recorder& recor
         if (betweenTicks) betweenTicks();
     };
     hooks.afterTick = [&](std::int64_t ticks, const TickResult& tick) {
-        if (tick.lostGameWaves) {
-            out.lostAGame = true;
-            out.gameBegan = false;
-            if (players) scores.score(*tick.lostGameWaves);
-        }
-        if (game.waveStarted) out.gameBegan = true;
+        if (const std::optional<int> lost = scored.afterTick(tick); lost && players) scores.score(*lost);
         // Once the player's first tick has been played (and shown), the
         // recording holds a game of the player's own: it takes the place of
         // the file --record named, if one was there.
@@ -103,7 +101,11 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, player_files::Recorder& recor
         noteEnd(end, out);
     }
     out.ticks = played.ticks;
-    out.wavesAtEnd = game.wave;
+    // A run that ended while a game was being lost (at its message, say)
+    // ends with that game, whatever new game the record holds.
+    out.gameBegan = scored.gameInPlayBegan();
+    out.lostAGame = scored.lostAGame();
+    out.lastGameScores = scored.lastGameScores();
     // A check line beyond where the watched recording ended can never be met:
     // the recording is refused as tenlanes-sim refuses it.
     if (mode == Mode::Replay && keyFeed().recordingRanOut()) run::failOnChecksLeft(played, checks);

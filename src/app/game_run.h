@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/options.h"
@@ -24,12 +25,16 @@ struct RunOutcome {
     std::string outOfStep;           // what differed
     // The game in play at the end had started its first wave; if not, and a
     // game was lost before it in this run, the run ended by defeat and quit.
+    // A game being lost as the run ended (at its message) is lost: the new
+    // game in play has not begun.
     bool gameBegan = false;
     bool lostAGame = false;
     // The player's keys reached the game: at once in a new game, after the
     // recording's keys in a resumed one, never while watching.
     bool playerTookOver = false;
-    int wavesAtEnd = 0;
+    // The waves the game the run ended with scores (run/games_scored.h):
+    // the one in play if it had begun, or the one being lost as it ended.
+    std::optional<int> lastGameScores;
 };
 
 // Plays the run to its end. The screen is open on return or not (the caller

@@ -360,7 +360,7 @@ int playProgram(int argc, char** argv) {
     }
     // A resumed run that ends before the player takes over holds nothing
     // the recording's run did not score.
-    if (outcome.playerTookOver && outcome.gameBegan) scores.score(outcome.wavesAtEnd);
+    if (outcome.playerTookOver && outcome.lastGameScores) scores.score(*outcome.lastGameScores);
 
     const std::optional<std::string> submitWith =
         recorded ? std::optional(app::submitCommand(program, !options.recordPath, recorder.path())) : std::nullopt;

@@ -10,6 +10,7 @@
 #include "key_files/key_script.h"
 #include "platform/headless/headless.h"
 #include "platform/key_codes.h"
+#include "run/games_scored.h"
 #include "run/run_loop.h"
 #include "server/sha256.h"
 #include "state/state.h"
@@ -124,21 +125,17 @@ Verdict verifyRecording(std::string_view recording, ReadCheck check) {
     std::vector<Act> acts;
     headless::watchReads(ActWatch(acts, std::move(check)));
 
-    // The local table's rule: a lost game scores when it is lost; the game in
-    // play when the run ends scores if its first wave had begun.
-    std::optional<int> lastLost;
-    bool gameBegan = false;
+    // The rule every table scores by (run/games_scored.h): a lost game scores
+    // when it is lost, the one the run ends with if it had begun or was being
+    // lost.
+    run::GamesScored scored;
     StoryRecorder story;
     run::Settings settings;
     settings.seed = seed;
     settings.checks = script.checks;
     settings.tickLimit = kMaxVerifiedTicks;
     settings.hooks.afterTick = [&](std::int64_t, const TickResult& tick) {
-        if (tick.lostGameWaves) {
-            lastLost = *tick.lostGameWaves;
-            gameBegan = false;
-        }
-        if (game.waveStarted) gameBegan = true;
+        scored.afterTick(tick);
         story.afterTick(tick);
     };
     run::Outcome outcome = run::play(settings);
@@ -160,17 +157,22 @@ Verdict verifyRecording(std::string_view recording, ReadCheck check) {
         return refused("out of step at tick " + std::to_string(outcome.outOfStepTick) + ": " + outcome.outOfStep);
 
     Verdict v;
-    if (gameBegan)
-        v.waves = game.wave;
-    else if (lastLost)
-        v.waves = *lastLost;
+    // The game the run ended with scores if it had begun or was being lost
+    // as the run ended, else the last game lost. A game being lost as the
+    // run ended is still the story's game in play: no tick after the loss
+    // told the story of it.
+    const std::optional<int> endedWith = scored.lastGameScores();
+    if (endedWith)
+        v.waves = *endedWith;
+    else if (const std::optional<int> lost = scored.lastLost())
+        v.waves = *lost;
     else
         return refused("the game was quit before its first wave: it has no score");
     v.accepted = true;
     v.seed = seed;
     v.ticks = outcome.ticks;
     v.gameHash = hash;
-    v.story = story.story(gameBegan);
+    v.story = story.story(endedWith.has_value());
     v.acts = std::move(acts);
     return v;
 }

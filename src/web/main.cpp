@@ -25,11 +25,11 @@
 #include "platform/web/page.h"
 #include "key_files/key_script.h"
 #include "key_files/recording_writer.h"
+#include "run/games_scored.h"
 #include "run/run_loop.h"
 #include "screens/drawing.h"
 #include "screens/notices.h"
 #include "screens/program_screens.h"
-#include "state/state.h"
 #include "tenlanes_version.h"
 #include "web/live_game.h"
 #include "web/page_store.h"
@@ -43,8 +43,7 @@ constexpr std::uint32_t kScriptSeed = 1;  // a key script without a seed line, a
 
 struct Played {
     std::uint32_t seed = 0;
-    bool gameBegan = false;  // the game in play has started its first wave
-    bool lostAGame = false;
+    run::GamesScored scored;
 };
 Played played;
 // The recording of the game in play, in the same bytes as the terminal's.
@@ -62,11 +61,14 @@ void standWith(std::function<void()> draw) {
     web::startAgain();
 }
 
-// The run ends by quitting: from the game's own quit key or the pause panel.
+// The run ends by quitting: from the game's own quit key or the pause panel
+// (which may stand over a lost game's message: that game then scores).
 [[noreturn]] void endByQuitting() {
-    if (played.gameBegan) web::storeScore(game.wave, played.seed);
-    recording.end(keyFeed().readsMadeSoFar(), key_files::endingByQuitting(played.gameBegan, played.lostAGame),
-                  played.gameBegan);
+    const run::GamesScored& scored = played.scored;
+    if (const std::optional<int> waves = scored.lastGameScores()) web::storeScore(*waves, played.seed);
+    recording.end(keyFeed().readsMadeSoFar(),
+                  key_files::endingByQuitting(scored.gameInPlayBegan(), scored.lostAGame()),
+                  scored.gameInPlayBegan());
     standWithNotice("The game has ended: any key starts a new one.");
 }
 
@@ -80,12 +82,7 @@ void play(std::uint32_t seed) {
     run::Settings settings;
     settings.seed = seed;
     settings.hooks.afterTick = [](std::int64_t ticks, const TickResult& tick) {
-        if (tick.lostGameWaves) {
-            played.lostAGame = true;
-            played.gameBegan = false;
-            web::storeScore(*tick.lostGameWaves, played.seed);
-        }
-        if (game.waveStarted) played.gameBegan = true;
+        if (const std::optional<int> lost = played.scored.afterTick(tick)) web::storeScore(*lost, played.seed);
         recording.tickDone(ticks);
     };
     run::play(settings);  // ends only by the game's quit key: the page has no other end

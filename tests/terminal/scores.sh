@@ -42,6 +42,13 @@ play_lose_then_quit() {
     lasted=$(screen "$1" | sed -n 's/.*You Lost! You Lasted \([0-9]*\) .*/\1/p')
     press "$1" x && wait_gone "$1" "You Lost!" && press "$1" q
 }
+# Lost, and quit on the pause panel over the message: the lost game scores
+# the waves the message says, and the new game in play had not begun.
+play_lose_and_quit_at_message() {
+    fastest "$1" && wait_for "$1" "You Lost! You Lasted" || return 1
+    lasted=$(screen "$1" | sed -n 's/.*You Lost! You Lasted \([0-9]*\) .*/\1/p')
+    press "$1" p && wait_for "$1" Paused && press "$1" q
+}
 play_quit_at_once() {
     lasted=""
     press "$1" q
@@ -55,6 +62,7 @@ play_quit_at_once() {
 cases=(
     "wave-two    $shared      5  play_into_wave_two   resume"
     "lost        $shared      6  play_lose_then_quit  submit"
+    "at-message  $shared      4  play_lose_and_quit_at_message  submit"
     "not-begun   $shared      7  play_quit_at_once    submit"
     "unmakeable  $unmakeable  8  play_into_wave_one   -  tenlanes: this game is not recorded: cannot make the folder \"$work/plain-file|tenlanes: cannot keep the score in \"$unmakeable/tenlanes/scores\": cannot make the folder \"$work/plain-file"
 )
@@ -133,7 +141,7 @@ done
 ends=$(for f in "$shared/tenlanes/recordings/"*.keys; do
     echo "$(sed -n 's/^seed //p' "$f") $(sed -n 's/^end [0-9]* //p' "$f")"
 done | sort)
-[ "$ends" = $'5 quit\n6 defeat-and-quit\n7 quit' ] || fail "$name" "the recordings ended: $ends"
+[ "$ends" = $'4 defeat-and-quit\n5 quit\n6 defeat-and-quit\n7 quit' ] || fail "$name" "the recordings ended: $ends"
 
 # A game quit, then resumed and quit again, is one game: the table holds it
 # once, with the waves it lasted in the end and the resumed run's recording.
@@ -178,6 +186,45 @@ if wait_for "$name" "Lives : 30" && fast "$name" && wait_for "$name" "Wave Start
     poll 60 test -s "$work/$name/status" || fail "$name" "the game never ended"
     check_status "$name" "exit 129"
     [ "$(XDG_STATE_HOME="$state" "$game" --scores | wc -l)" = 2 ] || fail "$name" "the game was not scored"
+fi
+
+# A game lost and quit at its message, resumed from its recording: the
+# resumed run stands at the message, and the new game played after it is a
+# game of its own in the table, beside the lost one's waves.
+name=resumed-at-message
+state="$work/$name/state"
+start_case "$name" 80 25 -- env TERM=xterm-256color XDG_STATE_HOME="$state" "$game" --seed 12
+if wait_for "$name" "Lives : 30" && play_lose_and_quit_at_message "$name" && wait_ended "$name" &&
+    check_status "$name" "exit 0"; then
+    first=$(ls "$state"/tenlanes/recordings/*.keys)
+    start_case "$name-again" 80 25 -- env TERM=xterm-256color XDG_STATE_HOME="$state" "$game" --resume "$first"
+    # After a defeat the speed is 50: nine steps make it 5.
+    if wait_for "$name-again" "You Lost! You Lasted $lasted " && press "$name-again" x &&
+        wait_gone "$name-again" "You Lost!" && press "$name-again" + + + + + + + + + &&
+        wait_for "$name-again" "Speed: 5 " && wait_for "$name-again" "Wave Started!" && press "$name-again" q &&
+        wait_ended "$name-again" && check_status "$name-again" "exit 0"; then
+        mapfile -t rows < <(XDG_STATE_HOME="$state" "$game" --scores | tail -n +2)
+        got=$(for row in "${rows[@]}"; do read -r rank waves ended seedShown recording <<<"$row"; echo "$waves $seedShown"; done)
+        [ "$got" = "$lasted 12"$'\n'"1 12" ] || fail "$name" "the message said $lasted waves; the table holds:$(printf '\n  %s' "${rows[@]}")"
+    fi
+fi
+
+# The terminal closed while a lost game's message waits for its key: the
+# game lost is scored with the waves the message says, not as the new
+# game's first.
+name=hangup-at-the-message
+state="$work/$name/state"
+start_case "$name" 80 25 -- env TERM=xterm-256color XDG_STATE_HOME="$state" "$game" --seed 3
+if wait_for "$name" "Lives : 30" && fastest "$name" && wait_for "$name" "You Lost! You Lasted"; then
+    lasted=$(screen "$name" | sed -n 's/.*You Lost! You Lasted \([0-9]*\) .*/\1/p')
+    tmux_ kill-session -t "$name"
+    poll 60 test -s "$work/$name/status" || fail "$name" "the game never ended"
+    check_status "$name" "exit 129"
+    mapfile -t rows < <(XDG_STATE_HOME="$state" "$game" --scores | tail -n +2)
+    read -r rank waves ended seedShown recording <<<"${rows[0]:-}"
+    [ "${#rows[@]}" = 1 ] && [ "$waves $seedShown" = "$lasted 3" ] ||
+        fail "$name" "the message said $lasted waves; the table holds:$(printf '\n  %s' "${rows[@]}")"
+    grep -qx 'end [0-9]* hangup' "$state"/tenlanes/recordings/*.keys || fail "$name" "no hang-up end line"
 fi
 
 finish

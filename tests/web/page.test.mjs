@@ -674,4 +674,25 @@ describe('the page', () => {
       await page.close();
     }
   });
+
+  test('quit on the pause panel over a lost game\'s message, keeps that game with the waves the message says', async () => {
+    const page = await openGame('?seed=1');
+    for (let i = 0; i < 14; ++i) await press(page, '+');  // no pause at all: seed 1 loses in its third wave
+    await page.waitForFunction(() => window.tenlanes.rows().join('\n').includes('You Lost! You Lasted'),
+                               {timeout: WAIT_MS * 4, polling: 50});
+    const lasted = Number((await screenText(page)).match(/You Lost! You Lasted (\d+) /)[1]);
+    assert.ok(lasted > 1, `${lasted}`);
+    await page.keyboard.press('p');
+    await waitForText(page, 'Paused');
+    await page.keyboard.press('q');
+    await waitForText(page, 'The game has ended');
+    // Not the new game's first wave: the game lost, and only it.
+    const scores = await page.evaluate(() => JSON.parse(localStorage.getItem('tenlanes.scores')));
+    assert.deepEqual(scores.filter((s) => s.seed === 1).map((s) => s.waves), [lasted], JSON.stringify(scores));
+    // The new game in play had not begun: a defeat and quit, as the terminal's.
+    const recording = await page.evaluate(() => window.tenlanes.recording().text);
+    assert.match(recording, /\n# the game left in play had not begun its first wave\nend \d+ defeat-and-quit\n$/);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
 });
