@@ -356,7 +356,7 @@ int playProgram(int argc, char** argv) {
                              ? "the resumed game was stopped before it was yours again; nothing new was recorded"
                              : "");
     } else if (recorder.makesLines()) {
-        recorder.end(keyFeed().readsMadeSoFar(), app::howItEnded(outcome), outcome.gameBegan);
+        recorder.end(keyFeed().readsMadeSoFar(), app::howItEnded(outcome), outcome.gameBegan, outcome.lostAGame);
     }
     // A resumed run that ends before the player takes over holds nothing
     // the recording's run did not score.

@@ -36,9 +36,11 @@ void RecordingWriter::tickDone(std::int64_t tick) {
     if (!full_ && !game.quitRequested && tick % kCheckEvery == 0) sink_(checkLine(tick, gameDigest()));
 }
 
-bool RecordingWriter::end(long read, const Ending& how, bool gameBegan) {
+bool RecordingWriter::end(long read, const Ending& how, bool gameBegan, bool lostAGame) {
     if (!fits(read)) return false;
-    sink_((gameBegan ? std::string() : kNotBegunNote) + endLine(read, how));
+    std::string notes;
+    if (!gameBegan) notes = std::string(lostAGame ? kLostGameNote : "") + kNotBegunNote;
+    sink_(notes + endLine(read, how));
     return true;
 }
 

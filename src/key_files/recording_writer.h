@@ -21,6 +21,10 @@ inline constexpr std::int64_t kCheckEvery = 1000;
 // not begun its first wave: `tenlanes --resume` passes such a recording by,
 // as the closing line does not offer it.
 inline constexpr char kNotBegunNote[] = "# the game left in play had not begun its first wave\n";
+// The comment line before that one when a game was lost earlier in the run:
+// the run still has a score, the last lost game's, however the run ended (a
+// signal, the terminal gone), which `tenlanes --submit` looks for.
+inline constexpr char kLostGameNote[] = "# a game of this run was lost: the last one lost is its score\n";
 
 class RecordingWriter {
 public:
@@ -36,8 +40,9 @@ public:
     // multiple of 1,000, except on the quit tick, whose record differs from
     // a resumed run's (which drops the quit key).
     void tickDone(std::int64_t tick);
-    // The end line, after the note above when `gameBegan` is false.
-    bool end(long read, const Ending& how, bool gameBegan);
+    // The end line, after the notes above when `gameBegan` is false: the
+    // lost game's first when `lostAGame`.
+    bool end(long read, const Ending& how, bool gameBegan, bool lostAGame);
 
     // key() and end() write nothing, and return false, for a read beyond
     // the last a recording can hold (kMaxScriptRead): a file that nothing

@@ -30,11 +30,14 @@ bool finished(const key_files::KeyScript& script) {
 }
 
 // A finished recording the server can score: the game left in play had
-// begun its first wave (no note says otherwise before the end line), or the
-// run was quit right after a game was lost, which is that game's score. A
-// game opened and quit at once has neither, and the server refuses it.
+// begun its first wave (no note says otherwise before the end line), or a
+// game was lost in the run, which is its score: a note says so, or (in a
+// recording written before that note) the run was quit right after the
+// loss. A game opened and quit at once has neither, and the server refuses
+// it.
 bool scored(const std::string& text, const key_files::KeyScript& script) {
-    return text.rfind(std::string("\n") + key_files::kNotBegunNote) == std::string::npos ||
+    auto noted = [&text](const char* note) { return text.rfind(std::string("\n") + note) != std::string::npos; };
+    return !noted(key_files::kNotBegunNote) || noted(key_files::kLostGameNote) ||
            script.end->how.way == key_files::RunEnd::DefeatAndQuit;
 }
 

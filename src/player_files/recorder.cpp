@@ -253,8 +253,8 @@ void Recorder::tickDone(std::int64_t tick) {
     if (makesLines()) writer_.tickDone(tick);
 }
 
-void Recorder::end(long read, const key_files::Ending& how, bool gameBegan) {
-    if (makesLines() && !writer_.end(read, how, gameBegan)) stopWhenFull();
+void Recorder::end(long read, const key_files::Ending& how, bool gameBegan, bool lostAGame) {
+    if (makesLines() && !writer_.end(read, how, gameBegan, lostAGame)) stopWhenFull();
     share_ = nullptr;
     if (fd_ >= 0) {
         fsync(fd_);

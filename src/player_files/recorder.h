@@ -55,7 +55,7 @@ public:
     void key(long read, int code);
     void tickDone(std::int64_t tick);
     // `gameBegan`: the game left in play had begun its first wave.
-    void end(long read, const key_files::Ending& how, bool gameBegan);
+    void end(long read, const key_files::Ending& how, bool gameBegan, bool lostAGame);
 
     bool recording() const { return fd_ >= 0; }
     // Whether the run's lines go anywhere: to the file, or to a share.

@@ -68,7 +68,7 @@ void standWith(std::function<void()> draw) {
     if (const std::optional<int> waves = scored.lastGameScores()) web::storeScore(*waves, played.seed);
     recording.end(keyFeed().readsMadeSoFar(),
                   key_files::endingByQuitting(scored.gameInPlayBegan(), scored.lostAGame()),
-                  scored.gameInPlayBegan());
+                  scored.gameInPlayBegan(), scored.lostAGame());
     standWithNotice("The game has ended: any key starts a new one.");
 }
 

@@ -58,7 +58,7 @@ TEST(Recorder, WritesARecordingThatReadsBack) {
     r.key(3, 6);
     for (std::int64_t tick = 1; tick <= 2500; ++tick) r.tickDone(tick);
     r.key(2600, 13);
-    r.end(2601, {key_files::RunEnd::Signal, "SIGTERM"}, true);
+    r.end(2601, {key_files::RunEnd::Signal, "SIGTERM"}, true, false);
     EXPECT_TRUE(r.warnings().empty());
 
     const std::string text = readFile(r.path());
@@ -151,7 +151,7 @@ TEST(Recorder, AFileThatIsThereIsReplacedOnlyByARecordingWorthKeeping) {
             if (keep) {
                 r.keep();
                 r.key(2, 13);
-                r.end(3, key_files::Ending{}, true);
+                r.end(3, key_files::Ending{}, true, false);
             } else {
                 r.discard("nothing new");
             }
@@ -288,7 +288,7 @@ TEST(Recorder, ASharedGameGetsTheSameLines) {
         if (discard)
             r.discard({});
         else
-            r.end(1004, {key_files::RunEnd::Quit, {}}, true);
+            r.end(1004, {key_files::RunEnd::Quit, {}}, true, false);
         r.key(1005, 7);  // nothing after the end
     };
     player_files::Recorder filed, unfiled, dropped;
@@ -333,7 +333,7 @@ TEST(Recorder, AReadBeyondTheFormatStopsTheRecordingWhole) {
     EXPECT_TRUE(r.recording());
     r.key(key_files::kMaxScriptRead + 1, 6);
     EXPECT_FALSE(r.recording());
-    r.end(key_files::kMaxScriptRead + 2, key_files::Ending{}, true);
+    r.end(key_files::kMaxScriptRead + 2, key_files::Ending{}, true, false);
     ASSERT_EQ(r.warnings().size(), 1u);
     EXPECT_NE(r.warnings()[0].find("past read 999999999"), std::string::npos) << r.warnings()[0];
     const key_files::KeyScript script = key_files::parseKeyScript(readFile(f.file("long.keys")));
@@ -374,11 +374,11 @@ TEST(Recorder, ResumeTakesTheNewestGameThatBegan) {
         player_files::Recorder a;
         ASSERT_TRUE(a.openFile(begun));
         a.header("1", 11);
-        a.end(400, key_files::Ending{}, true);
+        a.end(400, key_files::Ending{}, true, false);
         player_files::Recorder b;
         ASSERT_TRUE(b.openFile(notBegun));
         b.header("1", 22);
-        b.end(40, key_files::Ending{}, false);
+        b.end(40, key_files::Ending{}, false, false);
     }
     const timespec older[2] = {{1000, 0}, {1000, 0}}, newer[2] = {{2000, 0}, {2000, 0}};
     utimensat(AT_FDCWD, begun.c_str(), older, 0);

@@ -314,6 +314,7 @@ TEST(SubmitRecordings, TheNewestFinishedGame) {
 // was lost just before the quit, which is that game's score.
 TEST(SubmitRecordings, TheNewestGameWithAScore) {
     const std::string notBegun = "# the game left in play had not begun its first wave\n";
+    const std::string lost = "# a game of this run was lost: the last one lost is its score\n";
     struct Case {
         std::string older, newer;  // the texts of two recordings
         const char* finished;      // the newest finished: "older", "newer" or ""
@@ -327,6 +328,10 @@ TEST(SubmitRecordings, TheNewestGameWithAScore) {
         // comment say nothing.
         {"seed 1\nend 9 quit\n", "seed 2\n#" + notBegun + "end 9 signal SIGTERM\n", "newer", "newer"},
         {"seed 1\nend 9 quit\n", "seed 2\n" + notBegun + "end 1 crash SIGSEGV\n", "older", "older"},
+        // A game lost, then the terminal gone or a signal at its message or
+        // in the next game's countdown: the lost game is the score.
+        {"seed 1\nend 9 quit\n", "seed 2\n" + lost + notBegun + "end 3096 hangup\n", "newer", "newer"},
+        {"seed 1\nend 9 quit\n", "seed 2\n" + lost + notBegun + "end 3200 signal SIGTERM\n", "newer", "newer"},
     };
     for (const Case& c : cases) {
         apptest::TempFolder folder;

@@ -29,8 +29,9 @@ struct Written {
 TEST(RecordingWriter, AWholeRecordingInItsBytes) {
     game = GameState{};
     const std::string digest = digestText(gameDigest());
-    for (const bool began : {true, false}) {
-        SCOPED_TRACE(began ? "the game in play had begun" : "the game in play had not begun");
+    for (const auto& [began, lost] : {std::pair{true, false}, {true, true}, {false, false}, {false, true}}) {
+        SCOPED_TRACE(std::string(began ? "the game in play had begun" : "the game in play had not begun") +
+                     (lost ? ", a game was lost" : ""));
         Written w;
         w.writer.begin("9.9.9", 86400 + 3661, 42);
         w.writer.key(3, 13);
@@ -38,7 +39,7 @@ TEST(RecordingWriter, AWholeRecordingInItsBytes) {
             if (tick == 1500) w.writer.key(4000, 6);
             w.writer.tickDone(tick);
         }
-        EXPECT_TRUE(w.writer.end(7502, Ending{}, began));
+        EXPECT_TRUE(w.writer.end(7502, Ending{}, began, lost));
         EXPECT_EQ(w.text, "# Ten Lanes 9.9.9 recording, started 1970-01-02 01:01:01 UTC\n"
                           "# replay it with: tenlanes --replay FILE, or tenlanes-sim --keys FILE --frames\n"
                           "seed 42\n"
@@ -46,6 +47,7 @@ TEST(RecordingWriter, AWholeRecordingInItsBytes) {
                           "check 1000 " + digest + "\n"
                           "4000 6\n"
                           "check 2000 " + digest + "\n" +
+                          (began || !lost ? "" : "# a game of this run was lost: the last one lost is its score\n") +
                           (began ? "" : "# the game left in play had not begun its first wave\n") +
                           "end 7502 quit\n");
         // Each line is handed over whole, as soon as it is known.
@@ -81,7 +83,7 @@ TEST(RecordingWriter, StopsWholeAtTheLastReadTheFormatHolds) {
     EXPECT_TRUE(w.writer.full());
     game = GameState{};
     w.writer.tickDone(1000);
-    EXPECT_FALSE(w.writer.end(key_files::kMaxScriptRead, Ending{}, true));
+    EXPECT_FALSE(w.writer.end(key_files::kMaxScriptRead, Ending{}, true, false));
     EXPECT_EQ(w.text, "999999999 13\n");
 }
 
