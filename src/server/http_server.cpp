@@ -7,6 +7,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <cstdio>
@@ -55,7 +56,7 @@ struct Shared {
     asio::thread_pool& work;
     ReplayQueue& replays;
     LiveRelay& relay;
-    asio::io_context& network;
+    asio::io_context& network;  // the first network thread's: the server's own tasks
     Metrics* metrics;  // none: nothing is counted
 };
 
@@ -239,7 +240,7 @@ awaitable<std::optional<Response>> endLiveGame(Shared& shared, std::string id, s
 // The same for a game whose end nobody waits for.
 void endLiveGameLater(Shared& shared, std::string id, std::string recording) {
     asio::co_spawn(
-        asio::make_strand(shared.network),
+        shared.network,
         [&shared, id = std::move(id), recording = std::move(recording)]() -> awaitable<void> {
             try {
                 co_await endLiveGame(shared, id, recording);
@@ -616,13 +617,49 @@ awaitable<void> keyOldNames(Shared& shared) {
     }
 }
 
-awaitable<void> listen(asio::io_context& network, tcp::acceptor& acceptor, Shared& shared) {
+// The network's threads, each running a context of its own. A connection
+// stays on the one it was given, so its coroutine and its timers never run
+// on two threads at once without a strand, and the threads share no queue
+// and no lock: with one context for all of them, most of their time went in
+// waiting for its lock and waking one another.
+class NetworkThreads {
+public:
+    explicit NetworkThreads(int count) {
+        for (int i = 0; i < std::max(1, count); ++i) {
+            contexts_.push_back(std::make_unique<asio::io_context>(1));
+            // Each runs until stop(), even while it has no connection.
+            guards_.emplace_back(contexts_.back()->get_executor());
+        }
+    }
+    asio::io_context& first() { return *contexts_.front(); }
+    // The context of the next connection, in turn.
+    asio::io_context& next() {
+        asio::io_context& c = *contexts_[next_];
+        next_ = (next_ + 1) % contexts_.size();
+        return c;
+    }
+    void stop() {
+        for (auto& c : contexts_) c->stop();
+    }
+    // Runs them all, the first on the calling thread, until stop().
+    void run() {
+        std::vector<std::thread> threads;
+        for (std::size_t i = 1; i < contexts_.size(); ++i) threads.emplace_back([c = contexts_[i].get()] { c->run(); });
+        contexts_.front()->run();
+        for (auto& t : threads) t.join();
+    }
+
+private:
+    std::vector<std::unique_ptr<asio::io_context>> contexts_;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards_;
+    std::size_t next_ = 0;  // (only the acceptor's coroutine takes it)
+};
+
+awaitable<void> listen(NetworkThreads& network, tcp::acceptor& acceptor, Shared& shared) {
     for (;;) {
         beast::error_code ec;
-        // Each connection on a strand of its own: its coroutine and its
-        // deadline's timer never run at once on two threads.
-        auto strand = asio::make_strand(network);
-        tcp::socket socket = co_await acceptor.async_accept(strand, asio::redirect_error(use_awaitable, ec));
+        asio::io_context& context = network.next();
+        tcp::socket socket = co_await acceptor.async_accept(context, asio::redirect_error(use_awaitable, ec));
         if (ec == asio::error::operation_aborted) co_return;
         if (ec) {
             // Out of descriptors, say: wait a moment rather than spin.
@@ -630,7 +667,7 @@ awaitable<void> listen(asio::io_context& network, tcp::acceptor& acceptor, Share
             co_await pause.async_wait(asio::redirect_error(use_awaitable, ec));
             continue;
         }
-        asio::co_spawn(strand, session(std::move(socket), shared), asio::detached);
+        asio::co_spawn(context, session(std::move(socket), shared), asio::detached);
     }
 }
 
@@ -644,8 +681,8 @@ int serve(Service& service, const ServerSettings& settings) {
                     [&work](std::function<void()> call) { asio::post(work, std::move(call)); },
                     RelayLimits{settings.watchedGames, settings.spectators, settings.spectatorsPerAddress,
                                 static_cast<std::size_t>(settings.relayMemoryMiB) << 20});
-    asio::io_context network(settings.networkThreads);
-    Shared shared{service, settings, work, replays, relay, network, service.monitored()};
+    NetworkThreads network(settings.networkThreads);
+    Shared shared{service, settings, work, replays, relay, network.first(), service.monitored()};
     if (shared.metrics)
         shared.metrics->gauges = [&replays, &relay] {
             MetricsGauges g;
@@ -659,7 +696,7 @@ int serve(Service& service, const ServerSettings& settings) {
             return g;
         };
 
-    tcp::acceptor acceptor(network);
+    tcp::acceptor acceptor(network.first());
     try {
         const tcp::endpoint endpoint(asio::ip::make_address(settings.host), settings.port);
         acceptor.open(endpoint.protocol());
@@ -676,19 +713,16 @@ int serve(Service& service, const ServerSettings& settings) {
     std::printf("tenlanes-server listening on http://%s:%u/\n", host.c_str(), static_cast<unsigned>(bound.port()));
     std::fflush(stdout);
 
-    asio::signal_set signals(network, SIGINT, SIGTERM);
+    asio::signal_set signals(network.first(), SIGINT, SIGTERM);
     signals.async_wait([&](const beast::error_code&, int) { network.stop(); });
-    asio::co_spawn(network, listen(network, acceptor, shared), asio::detached);
-    asio::co_spawn(asio::make_strand(network), sweepLiveGames(shared), asio::detached);
-    asio::co_spawn(asio::make_strand(network), keyOldNames(shared), asio::detached);
+    asio::co_spawn(network.first(), listen(network, acceptor, shared), asio::detached);
+    asio::co_spawn(network.first(), sweepLiveGames(shared), asio::detached);
+    asio::co_spawn(network.first(), keyOldNames(shared), asio::detached);
     // Other processes' news of live games, where there are others.
     std::unique_ptr<LiveListener> listener = service.live().listen(
         [&relay](const std::string& payload) { relay.heard(payload); }, [&relay] { relay.resync(); });
 
-    std::vector<std::thread> threads;
-    for (int i = 1; i < settings.networkThreads; ++i) threads.emplace_back([&] { network.run(); });
     network.run();
-    for (auto& t : threads) t.join();
     listener.reset();
     work.join();
     if (shared.metrics) shared.metrics->gauges = nullptr;
