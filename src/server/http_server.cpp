@@ -723,43 +723,77 @@ awaitable<void> keyOldNames(Shared& shared) {
 // on two threads at once without a strand, and the threads share no queue
 // and no lock: with one context for all of them, most of their time went in
 // waiting for its lock and waking one another.
+// A new connection goes to the first thread with fewer than
+// kConnectionsTogether, and once all have as many, to the one with fewest.
+// A thread woken for several requests at once answers them all before it
+// sleeps again, so a few busy threads answer more than all of them woken
+// for one request each; many connections still spread over every thread.
 class NetworkThreads {
 public:
-    explicit NetworkThreads(int count) {
-        for (int i = 0; i < std::max(1, count); ++i) {
-            contexts_.push_back(std::make_unique<asio::io_context>(1));
-            // Each runs until stop(), even while it has no connection.
-            guards_.emplace_back(contexts_.back()->get_executor());
-        }
+    static constexpr int kConnectionsTogether = 16;
+
+    explicit NetworkThreads(int count) : threads_(static_cast<std::size_t>(std::max(1, count))) {
+        for (Thread& t : threads_) t.guard.emplace(t.context.get_executor());
     }
-    asio::io_context& first() { return *contexts_.front(); }
-    // The context of the next connection, in turn.
-    asio::io_context& next() {
-        asio::io_context& c = *contexts_[next_];
-        next_ = (next_ + 1) % contexts_.size();
-        return c;
+    asio::io_context& first() { return threads_.front().context; }
+
+    // Where a new connection goes, and its count there until it ends.
+    class Place {
+    public:
+        explicit Place(std::atomic<int>& connections) : connections_(&connections) { connections_->fetch_add(1); }
+        Place(Place&& other) noexcept : connections_(std::exchange(other.connections_, nullptr)) {}
+        Place& operator=(Place&&) = delete;
+        ~Place() {
+            if (connections_) connections_->fetch_sub(1);
+        }
+
+    private:
+        std::atomic<int>* connections_;
+    };
+    std::pair<asio::io_context&, Place> place() {
+        Thread* chosen = nullptr;
+        int fewest = std::numeric_limits<int>::max();
+        for (Thread& t : threads_) {
+            const int n = t.connections.load(std::memory_order_relaxed);
+            if (n < kConnectionsTogether) {
+                chosen = &t;
+                break;
+            }
+            if (n < fewest) {
+                fewest = n;
+                chosen = &t;
+            }
+        }
+        return {chosen->context, Place(chosen->connections)};
     }
     void stop() {
-        for (auto& c : contexts_) c->stop();
+        for (Thread& t : threads_) t.context.stop();
     }
     // Runs them all, the first on the calling thread, until stop().
     void run() {
-        std::vector<std::thread> threads;
-        for (std::size_t i = 1; i < contexts_.size(); ++i) threads.emplace_back([c = contexts_[i].get()] { c->run(); });
-        contexts_.front()->run();
-        for (auto& t : threads) t.join();
+        std::vector<std::thread> running;
+        for (std::size_t i = 1; i < threads_.size(); ++i)
+            running.emplace_back([c = &threads_[i].context] { c->run(); });
+        first().run();
+        for (auto& t : running) t.join();
     }
 
 private:
-    std::vector<std::unique_ptr<asio::io_context>> contexts_;
-    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards_;
-    std::size_t next_ = 0;  // (only the acceptor's coroutine takes it)
+    struct Thread {
+        // (Before the context: its connections count themselves out as it
+        // ends them.)
+        std::atomic<int> connections{0};
+        asio::io_context context{1};
+        // It runs until stop(), even while it has no connection.
+        std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard;
+    };
+    std::vector<Thread> threads_;
 };
 
 awaitable<void> listen(NetworkThreads& network, tcp::acceptor& acceptor, Shared& shared) {
     for (;;) {
         beast::error_code ec;
-        asio::io_context& context = network.next();
+        auto [context, place] = network.place();
         tcp::socket socket = co_await acceptor.async_accept(context, asio::redirect_error(use_awaitable, ec));
         if (ec == asio::error::operation_aborted) co_return;
         if (ec) {
@@ -768,7 +802,12 @@ awaitable<void> listen(NetworkThreads& network, tcp::acceptor& acceptor, Shared&
             co_await pause.async_wait(asio::redirect_error(use_awaitable, ec));
             continue;
         }
-        asio::co_spawn(context, session(std::move(socket), shared), asio::detached);
+        asio::co_spawn(
+            context,
+            [&shared, socket = std::move(socket), place = std::move(place)]() mutable -> awaitable<void> {
+                co_await session(std::move(socket), shared);
+            },
+            asio::detached);
     }
 }
 
