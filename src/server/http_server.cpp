@@ -7,6 +7,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <memory>
 #include <cstdio>
@@ -55,7 +57,7 @@ struct Shared {
     asio::thread_pool& work;
     ReplayQueue& replays;
     LiveRelay& relay;
-    asio::io_context& network;
+    asio::io_context& network;  // the first network thread's: the server's own tasks
     Metrics* metrics;  // none: nothing is counted
 };
 
@@ -160,11 +162,85 @@ void setCommonFields(http::response<Body>& res, const Response& r) {
     for (const auto& [name, value] : r.headers) res.set(name, value);
 }
 
+// A connection's one time-out, for what it waits for now: a request to
+// arrive (which is also how long an idle kept-alive connection stays open),
+// or an answer to be written. A request that does not arrive in time has its
+// read cancelled, so that the client still gets the answer that says why;
+// an answer not written in time closes the socket.
+// One timer a connection, waited on again only when it fires: starting the
+// time for the next request or answer only moves the deadline it checks
+// then, so a request costs a reading of the clock, not a timer's wait set
+// and cancelled on a queue.
+class Deadline {
+public:
+    Deadline(beast::tcp_stream& stream, int seconds)
+        : stream_(stream), limit_(seconds), timer_(stream.get_executor()), gone_(std::make_shared<bool>(false)) {}
+    ~Deadline() {
+        // The wait's handler may still run (cancelled): it finds `this` gone.
+        *gone_ = true;
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+    // The time for a request starts now.
+    void reading() { start(On::Reading); }
+    // The time for an answer starts now.
+    void writing() { start(On::Writing); }
+    // Nothing waited for has a deadline (the service's work, a stream).
+    void stop() { on_ = On::Nothing; }
+    // The request did not arrive in time.
+    bool expired() const { return expired_; }
+
+private:
+    enum class On { Nothing, Reading, Writing };
+    using Clock = asio::steady_timer::clock_type;
+
+    void start(On on) {
+        on_ = on;
+        expired_ = false;
+        at_ = Clock::now() + limit_;
+        if (!waiting_) wait();
+    }
+    void wait() {
+        waiting_ = true;
+        timer_.expires_at(at_);
+        timer_.async_wait([this, gone = gone_](const beast::error_code& ec) {
+            if (*gone) return;
+            waiting_ = false;
+            if (ec || on_ == On::Nothing) return;
+            // Moved on since: wait for the deadline as it stands.
+            if (Clock::now() < at_) return wait();
+            expired_ = true;
+            beast::error_code ignored;
+            if (on_ == On::Reading) stream_.socket().cancel(ignored);
+            else stream_.socket().close(ignored);
+        });
+    }
+
+    beast::tcp_stream& stream_;
+    const std::chrono::seconds limit_;
+    asio::steady_timer timer_;
+    std::shared_ptr<bool> gone_;
+    Clock::time_point at_{};
+    On on_ = On::Nothing;
+    bool waiting_ = false;
+    bool expired_ = false;
+};
+
+// The answer as Beast writes it.
+http::response<http::string_body> messageOf(Response r, unsigned version, bool keepAlive) {
+    http::response<http::string_body> res{static_cast<http::status>(r.status), version, std::move(r.body)};
+    setCommonFields(res, r);
+    res.keep_alive(keepAlive);
+    res.prepare_payload();
+    return res;
+}
+
 // Writes the answer; false when the connection is gone.
-awaitable<bool> send(beast::tcp_stream& stream, Response r, unsigned version, bool keepAlive, bool head,
-                     const ServerSettings& settings) {
+awaitable<bool> send(beast::tcp_stream& stream, Deadline& deadline, Response r, unsigned version, bool keepAlive,
+                     bool head) {
     beast::error_code ec;
-    stream.expires_after(std::chrono::seconds(settings.timeoutSeconds));
+    deadline.writing();
     if (head || r.status == 304) {
         http::response<http::empty_body> res{static_cast<http::status>(r.status), version};
         setCommonFields(res, r);
@@ -172,46 +248,61 @@ awaitable<bool> send(beast::tcp_stream& stream, Response r, unsigned version, bo
         if (r.status != 304) res.content_length(r.body.size());
         co_await http::async_write(stream, res, asio::redirect_error(use_awaitable, ec));
     } else {
-        http::response<http::string_body> res{static_cast<http::status>(r.status), version, std::move(r.body)};
-        setCommonFields(res, r);
-        res.keep_alive(keepAlive);
-        res.prepare_payload();
+        auto res = messageOf(std::move(r), version, keepAlive);
         co_await http::async_write(stream, res, asio::redirect_error(use_awaitable, ec));
     }
+    deadline.stop();
     co_return !ec;
 }
 
-// The time a request has to arrive. Unlike the stream's own time-out, which
-// closes the socket, it only cancels the read, so that the client still gets
-// the answer that says why.
-class ReadDeadline {
-public:
-    ReadDeadline(beast::tcp_stream& stream, int seconds)
-        : timer_(stream.get_executor()), state_(std::make_shared<State>()) {
-        timer_.expires_after(std::chrono::seconds(seconds));
-        timer_.async_wait([&stream, state = state_](const beast::error_code& ec) {
-            // Cancelled: the request came in time (and `stream` may be gone).
-            if (ec || state->stopped) return;
-            state->expired = true;
-            beast::error_code ignored;
-            stream.socket().cancel(ignored);
-        });
-    }
-    ~ReadDeadline() { stop(); }
-    bool expired() const { return state_->expired; }
-    // The request is read: what follows (a stream) has no deadline of it.
-    void stop() {
-        state_->stopped = true;
-        timer_.cancel();
-    }
-
-private:
-    struct State {
-        bool expired = false, stopped = false;
-    };
-    asio::steady_timer timer_;
-    std::shared_ptr<State> state_;
+// A kept answer's bytes on the wire, made once for each answer the service
+// keeps (a new one each time a game is stored) and each way of asking for it,
+// on each network thread: a table's first page asked for again and again is
+// then one write of bytes made before, with nothing to build or copy. Each
+// thread has its own, so that they share nothing.
+struct WireAnswer {
+    std::shared_ptr<const Response> of;
+    unsigned version = 0;
+    bool keepAlive = false;
+    std::shared_ptr<const std::string> bytes;
 };
+constexpr std::size_t kWireAnswers = 4;  // the two tables kept, each over HTTP/1.0 and 1.1
+thread_local std::array<WireAnswer, kWireAnswers> wireAnswers;
+thread_local std::size_t nextWireAnswer = 0;
+
+std::shared_ptr<const std::string> wireBytes(const std::shared_ptr<const Response>& kept, unsigned version,
+                                             bool keepAlive) {
+    for (const WireAnswer& w : wireAnswers)
+        if (w.of == kept && w.version == version && w.keepAlive == keepAlive) return w.bytes;
+    auto res = messageOf(*kept, version, keepAlive);
+    http::response_serializer<http::string_body> serializer{res};
+    auto bytes = std::make_shared<std::string>();
+    beast::error_code ec;
+    while (!ec && !serializer.is_done())
+        serializer.next(ec, [&](beast::error_code&, const auto& buffers) {
+            for (const auto b : beast::buffers_range_ref(buffers))
+                bytes->append(static_cast<const char*>(b.data()), b.size());
+            serializer.consume(beast::buffer_bytes(buffers));
+        });
+    if (ec) throw beast::system_error(ec);
+    WireAnswer& w = wireAnswers[nextWireAnswer];
+    nextWireAnswer = (nextWireAnswer + 1) % kWireAnswers;
+    w = WireAnswer{kept, version, keepAlive, std::move(bytes)};
+    return w.bytes;
+}
+
+// Writes a kept answer; false when the connection is gone.
+awaitable<bool> sendKept(beast::tcp_stream& stream, Deadline& deadline, const std::shared_ptr<const Response>& kept,
+                         unsigned version, bool keepAlive, bool head) {
+    if (head || kept->status == 304) co_return co_await send(stream, deadline, *kept, version, keepAlive, head);
+    // Held until written: the thread's copy may be made again meanwhile.
+    const std::shared_ptr<const std::string> bytes = wireBytes(kept, version, keepAlive);
+    beast::error_code ec;
+    deadline.writing();
+    co_await asio::async_write(stream, asio::buffer(*bytes), asio::redirect_error(use_awaitable, ec));
+    deadline.stop();
+    co_return !ec;
+}
 
 void logError(const char* what, const std::exception& e) {
     std::fprintf(stderr, "tenlanes-server: %s: %s\n", what, e.what());
@@ -239,7 +330,7 @@ awaitable<std::optional<Response>> endLiveGame(Shared& shared, std::string id, s
 // The same for a game whose end nobody waits for.
 void endLiveGameLater(Shared& shared, std::string id, std::string recording) {
     asio::co_spawn(
-        asio::make_strand(shared.network),
+        shared.network,
         [&shared, id = std::move(id), recording = std::move(recording)]() -> awaitable<void> {
             try {
                 co_await endLiveGame(shared, id, recording);
@@ -271,7 +362,7 @@ struct StreamWaker {
 
 // GET /api/live/ID: the game's lines as Server-Sent Events, from after line
 // `after`, as they come, until its end.
-awaitable<void> streamLiveGame(beast::tcp_stream& stream, Shared& shared, const Routed& routed,
+awaitable<void> streamLiveGame(beast::tcp_stream& stream, Deadline& deadline, Shared& shared, const Routed& routed,
                                const Request& request, std::int64_t after, unsigned version) {
     const std::string& id = routed.match.rest;
     const std::string& address = request.address;
@@ -308,7 +399,7 @@ awaitable<void> streamLiveGame(beast::tcp_stream& stream, Shared& shared, const 
             refusal = retryLater(503, "the server has as many spectators as it will", 10);
         }
         answered(shared, routed, request, refusal);
-        co_await send(stream, std::move(refusal), version, false, false, settings);
+        co_await send(stream, deadline, std::move(refusal), version, false, false);
         co_return;
     }
     waker->stream = &stream;
@@ -458,11 +549,7 @@ awaitable<Response> serve(Shared& shared, const Routed& routed, const Request& r
             }
             case Way::Answer:
             case Way::LiveStream:  // (streamed by the connection: never here)
-                if (auto kept = shared.service.keptAnswer(request, routed))
-                    response = std::move(*kept);
-                else
-                    response = co_await offload<Response>(shared.work,
-                                                          [&] { return shared.service.answer(request, routed); });
+                response = co_await offload<Response>(shared.work, [&] { return shared.service.answer(request, routed); });
                 break;
         }
     } catch (const std::exception& e) {
@@ -480,6 +567,7 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
     const std::string peer = ec ? std::string("unknown") : endpoint.address().to_string();
     beast::tcp_stream stream(std::move(socket));
     beast::flat_buffer buffer;
+    Deadline deadline(stream, settings.timeoutSeconds);
     for (;;) {
         http::request_parser<http::string_body> parser;
         parser.header_limit(static_cast<std::uint32_t>(protocol::kMaxHeaders.bytes));
@@ -487,9 +575,7 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
         // (Not boost::none: Beast 1.74 compares a length with it as less
         // than any number.)
         parser.body_limit(std::numeric_limits<std::uint64_t>::max());
-        // Writes keep the stream's own time-out; reads have the deadline.
-        stream.expires_never();
-        ReadDeadline deadline(stream, settings.timeoutSeconds);
+        deadline.reading();
         co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
         if (ec) {
             std::optional<Response> refusal;
@@ -502,7 +588,7 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
                 refusal = errorResponse(400, "the request cannot be read");
             if (refusal) {
                 answered(shared, nullptr, "-", "-", peer, *refusal);
-                co_await send(stream, std::move(*refusal), 11, false, false, settings);
+                co_await send(stream, deadline, std::move(*refusal), 11, false, false);
             }
             break;
         }
@@ -519,14 +605,14 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
         Admitted admitted;
         if (auto refused = admit(shared, routed, request, admitted)) {
             answered(shared, routed, request, *refused);
-            co_await send(stream, std::move(*refused), version, false, false, settings);
+            co_await send(stream, deadline, std::move(*refused), version, false, false);
             break;
         }
         const std::size_t bodyLimit = bodyLimitOf(routed).bytes;
         if (parser.content_length() && *parser.content_length() > bodyLimit) {
             Response refusal = errorResponse(413, tooLargeWords(routed));
             answered(shared, routed, request, refusal);
-            co_await send(stream, std::move(refusal), version, false, false, settings);
+            co_await send(stream, deadline, std::move(refusal), version, false, false);
             break;
         }
         parser.body_limit(bodyLimit);
@@ -544,13 +630,13 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
         if (ec == http::error::body_limit) {
             Response refusal = errorResponse(413, tooLargeWords(routed));
             answered(shared, routed, request, refusal);
-            co_await send(stream, std::move(refusal), version, false, false, settings);
+            co_await send(stream, deadline, std::move(refusal), version, false, false);
             break;
         }
         if (deadline.expired()) {
             Response refusal = errorResponse(408, "the request took too long to arrive");
             answered(shared, routed, request, refusal);
-            co_await send(stream, std::move(refusal), version, false, false, settings);
+            co_await send(stream, deadline, std::move(refusal), version, false, false);
         }
         if (ec) break;
         deadline.stop();
@@ -564,18 +650,34 @@ awaitable<void> session(tcp::socket socket, Shared& shared) {
                 if (!n) {
                     Response refusal = errorResponse(400, "Last-Event-ID is not a line number");
                     answered(shared, routed, request, refusal);
-                    co_await send(stream, std::move(refusal), version, false, false, settings);
+                    co_await send(stream, deadline, std::move(refusal), version, false, false);
                     break;
                 }
                 after = static_cast<std::int64_t>(*n);
             }
-            co_await streamLiveGame(stream, shared, routed, request, after, version);
+            co_await streamLiveGame(stream, deadline, shared, routed, request, after, version);
             break;
         }
 
-        Response response = co_await serve(shared, routed, request, admitted);
-        answered(shared, routed, request, response);
-        if (!co_await send(stream, std::move(response), version, keepAlive, isHead, settings) || !keepAlive) break;
+        // A table kept in memory is given at once, as it was given before.
+        std::shared_ptr<const Response> kept;
+        if (routed.route && routed.route->way == Way::Answer) {
+            try {
+                kept = shared.service.keptAnswer(request, routed);
+            } catch (const std::exception&) {
+                // Answered the slow way, whose failure is told.
+            }
+        }
+        bool sent = false;
+        if (kept) {
+            answered(shared, routed, request, *kept);
+            sent = co_await sendKept(stream, deadline, kept, version, keepAlive, isHead);
+        } else {
+            Response response = co_await serve(shared, routed, request, admitted);
+            answered(shared, routed, request, response);
+            sent = co_await send(stream, deadline, std::move(response), version, keepAlive, isHead);
+        }
+        if (!sent || !keepAlive) break;
         // An idle connection keeps no upload's worth of buffer.
         if (buffer.size() == 0 && buffer.capacity() > 64 * 1024) buffer.shrink_to_fit();
     }
@@ -616,13 +718,83 @@ awaitable<void> keyOldNames(Shared& shared) {
     }
 }
 
-awaitable<void> listen(asio::io_context& network, tcp::acceptor& acceptor, Shared& shared) {
+// The network's threads, each running a context of its own. A connection
+// stays on the one it was given, so its coroutine and its timers never run
+// on two threads at once without a strand, and the threads share no queue
+// and no lock: with one context for all of them, most of their time went in
+// waiting for its lock and waking one another.
+// A new connection goes to the first thread with fewer than
+// kConnectionsTogether, and once all have as many, to the one with fewest.
+// A thread woken for several requests at once answers them all before it
+// sleeps again, so a few busy threads answer more than all of them woken
+// for one request each; many connections still spread over every thread.
+class NetworkThreads {
+public:
+    static constexpr int kConnectionsTogether = 16;
+
+    explicit NetworkThreads(int count) : threads_(static_cast<std::size_t>(std::max(1, count))) {
+        for (Thread& t : threads_) t.guard.emplace(t.context.get_executor());
+    }
+    asio::io_context& first() { return threads_.front().context; }
+
+    // Where a new connection goes, and its count there until it ends.
+    class Place {
+    public:
+        explicit Place(std::atomic<int>& connections) : connections_(&connections) { connections_->fetch_add(1); }
+        Place(Place&& other) noexcept : connections_(std::exchange(other.connections_, nullptr)) {}
+        Place& operator=(Place&&) = delete;
+        ~Place() {
+            if (connections_) connections_->fetch_sub(1);
+        }
+
+    private:
+        std::atomic<int>* connections_;
+    };
+    std::pair<asio::io_context&, Place> place() {
+        Thread* chosen = nullptr;
+        int fewest = std::numeric_limits<int>::max();
+        for (Thread& t : threads_) {
+            const int n = t.connections.load(std::memory_order_relaxed);
+            if (n < kConnectionsTogether) {
+                chosen = &t;
+                break;
+            }
+            if (n < fewest) {
+                fewest = n;
+                chosen = &t;
+            }
+        }
+        return {chosen->context, Place(chosen->connections)};
+    }
+    void stop() {
+        for (Thread& t : threads_) t.context.stop();
+    }
+    // Runs them all, the first on the calling thread, until stop().
+    void run() {
+        std::vector<std::thread> running;
+        for (std::size_t i = 1; i < threads_.size(); ++i)
+            running.emplace_back([c = &threads_[i].context] { c->run(); });
+        first().run();
+        for (auto& t : running) t.join();
+    }
+
+private:
+    struct Thread {
+        // (Before the context: its connections count themselves out as it
+        // ends them.)
+        std::atomic<int> connections{0};
+        asio::io_context context{1};
+        // It runs until stop(), even while it has no connection.
+        std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard;
+    };
+    std::vector<Thread> threads_;
+};
+
+awaitable<void> listen(NetworkThreads& network, tcp::acceptor& acceptor, Shared& shared) {
     for (;;) {
         beast::error_code ec;
-        // Each connection on a strand of its own: its coroutine and its
-        // deadline's timer never run at once on two threads.
-        auto strand = asio::make_strand(network);
-        tcp::socket socket = co_await acceptor.async_accept(strand, asio::redirect_error(use_awaitable, ec));
+        auto [context, place] = network.place();
+        tcp::socket socket = co_await acceptor.async_accept(context, asio::redirect_error(use_awaitable, ec));
         if (ec == asio::error::operation_aborted) co_return;
         if (ec) {
             // Out of descriptors, say: wait a moment rather than spin.
@@ -630,7 +802,12 @@ awaitable<void> listen(asio::io_context& network, tcp::acceptor& acceptor, Share
             co_await pause.async_wait(asio::redirect_error(use_awaitable, ec));
             continue;
         }
-        asio::co_spawn(strand, session(std::move(socket), shared), asio::detached);
+        asio::co_spawn(
+            context,
+            [&shared, socket = std::move(socket), place = std::move(place)]() mutable -> awaitable<void> {
+                co_await session(std::move(socket), shared);
+            },
+            asio::detached);
     }
 }
 
@@ -644,8 +821,8 @@ int serve(Service& service, const ServerSettings& settings) {
                     [&work](std::function<void()> call) { asio::post(work, std::move(call)); },
                     RelayLimits{settings.watchedGames, settings.spectators, settings.spectatorsPerAddress,
                                 static_cast<std::size_t>(settings.relayMemoryMiB) << 20});
-    asio::io_context network(settings.networkThreads);
-    Shared shared{service, settings, work, replays, relay, network, service.monitored()};
+    NetworkThreads network(settings.networkThreads);
+    Shared shared{service, settings, work, replays, relay, network.first(), service.monitored()};
     if (shared.metrics)
         shared.metrics->gauges = [&replays, &relay] {
             MetricsGauges g;
@@ -659,7 +836,7 @@ int serve(Service& service, const ServerSettings& settings) {
             return g;
         };
 
-    tcp::acceptor acceptor(network);
+    tcp::acceptor acceptor(network.first());
     try {
         const tcp::endpoint endpoint(asio::ip::make_address(settings.host), settings.port);
         acceptor.open(endpoint.protocol());
@@ -676,19 +853,16 @@ int serve(Service& service, const ServerSettings& settings) {
     std::printf("tenlanes-server listening on http://%s:%u/\n", host.c_str(), static_cast<unsigned>(bound.port()));
     std::fflush(stdout);
 
-    asio::signal_set signals(network, SIGINT, SIGTERM);
+    asio::signal_set signals(network.first(), SIGINT, SIGTERM);
     signals.async_wait([&](const beast::error_code&, int) { network.stop(); });
-    asio::co_spawn(network, listen(network, acceptor, shared), asio::detached);
-    asio::co_spawn(asio::make_strand(network), sweepLiveGames(shared), asio::detached);
-    asio::co_spawn(asio::make_strand(network), keyOldNames(shared), asio::detached);
+    asio::co_spawn(network.first(), listen(network, acceptor, shared), asio::detached);
+    asio::co_spawn(network.first(), sweepLiveGames(shared), asio::detached);
+    asio::co_spawn(network.first(), keyOldNames(shared), asio::detached);
     // Other processes' news of live games, where there are others.
     std::unique_ptr<LiveListener> listener = service.live().listen(
         [&relay](const std::string& payload) { relay.heard(payload); }, [&relay] { relay.resync(); });
 
-    std::vector<std::thread> threads;
-    for (int i = 1; i < settings.networkThreads; ++i) threads.emplace_back([&] { network.run(); });
     network.run();
-    for (auto& t : threads) t.join();
     listener.reset();
     work.join();
     if (shared.metrics) shared.metrics->gauges = nullptr;

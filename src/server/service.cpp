@@ -339,18 +339,18 @@ Response Service::kept(KeptTable& slot, const std::string& which, const std::fun
     return *answer;
 }
 
-std::optional<Response> Service::keptAnswer(const Request& request, const Routed& routed) {
-    if (!routed.route || routed.route->handler != &Service::scoresJson) return std::nullopt;
+std::shared_ptr<const Response> Service::keptAnswer(const Request& request, const Routed& routed) {
+    if (!routed.route || routed.route->handler != &Service::scoresJson) return nullptr;
     const auto read = readTableQuery(splitTarget(request.target).second);
     const Table* t = std::get_if<Table>(&read);
     std::string which;
     const int slot = t ? keptSlot(*t, which, now()) : -1;
-    if (slot < 0) return std::nullopt;
+    if (slot < 0) return nullptr;
     const std::uint64_t version = store_.gamesVersion();
     std::lock_guard lock(keptMutex_);
     const KeptTable& k = kept_[slot];
-    if (k.answer && k.which == which && k.version == version) return *k.answer;
-    return std::nullopt;
+    if (k.answer && k.which == which && k.version == version) return k.answer;
+    return nullptr;
 }
 
 Response Service::scoresJson(const Request& request, const RouteMatch&) {

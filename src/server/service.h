@@ -55,7 +55,9 @@ public:
     // The answer kept in memory for a request, if it asks for a table kept
     // so and the store has stored no game since it was made: no call of the
     // store's, so the connection gives it without waiting for the work pool.
-    std::optional<Response> keptAnswer(const Request& request, const Routed& routed);
+    // The same answer is given until the version moves, so that the
+    // connection may keep what it makes of it (its bytes on the wire) as long.
+    std::shared_ptr<const Response> keptAnswer(const Request& request, const Routed& routed);
 
     // The handlers of the route table.
     Response scoresJson(const Request& request, const RouteMatch& match);

@@ -161,6 +161,37 @@ printf 'GET /api/scores HTTP/1.1\r\nHost: x\r\n' >&3
 answer=$(timeout 60 cat <&3)
 exec 3<&-
 [[ $answer == "HTTP/1.1 408 "* ]] || fail "headers never end" "answer: ${answer:0:80}"
+# On a kept-alive connection the time-out starts again after each answer (the
+# second here is the table kept in memory): a connection left idle is closed,
+# and the next request's headers that never end are answered 408.
+while IFS='|' read -r case next expected; do
+    exec 3<>"/dev/tcp/127.0.0.1/$port"
+    printf 'GET /api/scores HTTP/1.1\r\nHost: x\r\n\r\n' >&3
+    # The first answer's status line: the second request follows it.
+    read -r first <&3
+    printf "GET /api/scores HTTP/1.1\r\nHost: x\r\n\r\n$next" >&3
+    closed=yes
+    answer=$(timeout 60 cat <&3) || closed=no
+    exec 3<&-
+    [ "$closed" = yes ] || fail "$case" "the connection was still open after 60 s"
+    [[ $first == "HTTP/1.1 200 "* ]] && [ "$(grep -c '^HTTP/1.1 200 ' <<<"$answer")" = 1 ] ||
+        fail "$case" "not two answers before: ${first:0:40} ${answer:0:80}"
+    if [ -n "$expected" ]; then
+        grep -q "^$expected" <<<"$answer" || fail "$case" "no $expected: ${answer: -200}"
+    else
+        [ "$(grep -c '^HTTP/' <<<"$answer")" = 1 ] || fail "$case" "an answer more: ${answer: -200}"
+    fi
+done <<'EOF_CASES'
+idle after two answers||
+headers that never end after two answers|GET /api/scores HTTP/1.1\r\nHost: x\r\n|HTTP/1.1 408
+EOF_CASES
+# A client that asks and never reads the answers: once they fill the
+# connection's buffers, the time-out to write one closes the connection,
+# which ends the client's asking.
+written=0
+timeout 60 bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$1"
+    while printf "GET /api/scores HTTP/1.1\r\nHost: x\r\n\r\n" >&3; do :; done' _ "$port" 2>/dev/null || written=$?
+[ "$written" != 124 ] || fail "never reads its answers" "the connection was still open after 60 s"
 # A flood from one address: once its uploads are spent, 429 with Retry-After.
 start_server flood --database "$work/flood/games.sqlite" --uploads-per-minute 3
 flooded=0
