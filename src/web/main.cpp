@@ -170,6 +170,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE double tenlanes_reads_so_far() {
 // beside the lines (protocol/live_status.h's words, in their order).
 extern "C" EMSCRIPTEN_KEEPALIVE int tenlanes_player_status() { return static_cast<int>(keyFeed().playerStatus()); }
 
+// The wave the game in play is on, for the same script, told the same way:
+// the script runs only while the game waits, so the record stands between
+// ticks. 0 before the game has begun.
+extern "C" EMSCRIPTEN_KEEPALIVE int tenlanes_wave_so_far() { return game.wave; }
+
 int main(int argc, char** argv) {
     platform::useFrontEnd(page::kBackend);
     const std::string_view mode = argc > 1 ? argv[1] : "";
