@@ -390,6 +390,36 @@ describe('the page served by tenlanes-server', () => {
     assert.deepEqual(climbing.problems, []);
     await climbing.close();
   });
+
+  test('shares the game in play with the wave it is on, as the game clears its first wave', async () => {
+    const page = await openPage(serverUrl);
+    await page.waitForFunction(() => /^seed \d+$/m.test(window.tenlanes.recording()?.text || ''), {timeout: WAIT_MS});
+    await page.type('#player-name', 'Sharer');
+    await page.click('#share-game');
+    await page.waitForFunction(() => /^Shared:/.test(document.getElementById('share-status').textContent),
+                               {timeout: WAIT_MS});
+    const id = (await page.$eval('#share-status a', (a) => a.getAttribute('href'))).replace(/^\/live\//, '');
+    const listedAt = async (wave) => {
+      for (const deadline = Date.now() + WAIT_MS; Date.now() < deadline;) {
+        const game = (await (await fetch(`${serverUrl}api/live`)).json()).find((g) => g.game === id);
+        if (game?.waves === wave) return true;
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+      return false;
+    };
+    assert.ok(await listedAt(1), 'the page never said its game is on wave 1');
+    await page.focus('#screen');
+    for (let i = 0; i < 13; ++i) await press(page, '+');
+    assert.ok(await listedAt(2), 'the page never said its game is on wave 2');
+    // The wave is never a line of the recording.
+    const recording = await page.evaluate(() => window.tenlanes.recording().text);
+    assert.doesNotMatch(recording, /wave/i);
+    await press(page, 'q');
+    await page.waitForFunction(() => /^The game has ended/.test(document.getElementById('share-status').textContent),
+                               {timeout: WAIT_MS});
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
 });
 
 describe('the page served as plain files', () => {
