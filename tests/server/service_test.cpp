@@ -569,7 +569,11 @@ TEST_F(ServiceTest, WhatAPlayerSaysBesideItsLinesIsKeptToldAndListed) {
         EXPECT_EQ(started.response.status, 201) << started.response.body;
         return started.id;
     };
+    // Bob's game starts a second after Ann's.
+    const auto startAt = std::make_shared<std::time_t>(std::time(nullptr));
+    live_->now = [startAt] { return *startAt; };
     const std::string ann = begin("ann", kTokenA);
+    ++*startAt;
     const std::string bob = begin("bob", kTokenB);
     const auto post = [&](const std::string& id, const char* token, const std::string& query) {
         Request r;
