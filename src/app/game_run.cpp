@@ -1,6 +1,7 @@
 #include "app/game_run.h"
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <exception>
 #include <optional>
@@ -42,7 +43,12 @@ void noteEnd(const platform::RunEnded& end, RunOutcome& out) {
     }
 }
 
+// The game's wave for other threads: set on the game's thread alone.
+std::atomic<int> waveInPlay{0};
+
 }  // namespace
+
+int waveSoFar() { return waveInPlay.load(std::memory_order_relaxed); }
 
 RunOutcome playRun(const RunPlan& plan, Mode mode, player_files::Recorder& recorder, ScoreKeeper& scores,
                    const std::function<void()>& betweenTicks) {
@@ -77,6 +83,7 @@ RunOutcome playRun(const RunPlan& plan, Mode mode, player_files::Recorder& recor
                                   std::max(wavesAtTickStart, game.wave)});
         }
         wavesAtTickStart = game.wave;
+        waveInPlay.store(game.wave, std::memory_order_relaxed);
         if (betweenTicks) betweenTicks();
     };
     hooks.afterTick = [&](std::int64_t ticks, const TickResult& tick) {

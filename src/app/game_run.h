@@ -43,6 +43,11 @@ struct RunOutcome {
 RunOutcome playRun(const RunPlan& plan, Mode mode, player_files::Recorder& recorder, ScoreKeeper& scores,
                    const std::function<void()>& betweenTicks = {});
 
+// The wave the game in play is on, as its record stood before the tick in
+// play, from any thread (a shared game tells its spectators); 0 before the
+// first tick.
+int waveSoFar();
+
 // How the recording says a run that ended this way ended.
 key_files::Ending howItEnded(const RunOutcome& outcome);
 

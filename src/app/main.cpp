@@ -303,7 +303,7 @@ int playProgram(int argc, char** argv) {
     player_files::Recorder recorder;
     share.start(
         recorder, [&feed = keyFeed()] { return feed.readsObservedSoFar(); },
-        [&feed = keyFeed()] { return feed.playerStatus(); });
+        [&feed = keyFeed()] { return feed.playerStatus(); }, [] { return long{app::waveSoFar()}; });
     if (!startRecording(options, plan, recorder)) {
         for (const std::string& w : recorder.warnings()) std::fprintf(stderr, "%s\n", w.c_str());
         return kBadUsage;

@@ -45,6 +45,7 @@ struct LiveSender::Request {
     long first = 0, last = 0;  // the lines in the body
     long reads = 0;            // the reads it says were made; 0: none
     std::optional<protocol::LiveStatus> status;  // what it says the player does
+    long wave = 0;                               // the wave it says the game is on; 0: none
 };
 
 LiveSender::LiveSender(LiveTarget target, std::function<long()> readsSoFar, LiveSenderSettings settings)
@@ -52,10 +53,16 @@ LiveSender::LiveSender(LiveTarget target, std::function<long()> readsSoFar, Live
 
 LiveSender::LiveSender(LiveTarget target, std::function<long()> readsSoFar,
                        std::function<protocol::LiveStatus()> statusSoFar, LiveSenderSettings settings)
+    : LiveSender(std::move(target), std::move(readsSoFar), std::move(statusSoFar), {}, settings) {}
+
+LiveSender::LiveSender(LiveTarget target, std::function<long()> readsSoFar,
+                       std::function<protocol::LiveStatus()> statusSoFar, std::function<long()> waveSoFar,
+                       LiveSenderSettings settings)
     : target_(std::move(target)),
       startUrl_(target_.server + "/api/live?name=" + percentEncoded(target_.name)),
       readsSoFar_(std::move(readsSoFar)),
       statusSoFar_(std::move(statusSoFar)),
+      waveSoFar_(std::move(waveSoFar)),
       settings_(settings),
       curl_(std::make_unique<CurlTransfer>()),
       pause_(settings.firstPause) {
@@ -188,10 +195,20 @@ bool LiveSender::due(Clock::time_point now, Clock::time_point& wakeAt) {
     // What the player does, as soon as it changes (once the game's first
     // answer has come: before it, the server has nothing to tell).
     if (statusSoFar_ && statusSent_ != statusSoFar_()) return true;
+    if (waveToSay() != 0) return true;
     // Reads that stand still (a game paused, a message waiting for its key)
     // are looked at again an interval from now, not at a time gone by.
     wakeAt = std::min(reads > readsSent_ ? clockDue : std::max(clockDue, now + settings_.clockEvery), stillHereDue);
     return false;
+}
+
+// The wave to tell the server, when it has changed since it was last
+// confirmed; 0 when there is none to tell (a wave counts from 1, and one
+// past what a server takes is not said).
+long LiveSender::waveToSay() const {
+    const long wave = waveSoFar_ ? waveSoFar_() : 0;
+    if (wave <= 0 || wave == waveSent_ || static_cast<std::uint64_t>(wave) > protocol::kMaxLiveWave) return 0;
+    return wave;
 }
 
 std::string_view LiveSender::lines(long first, long last) const {
@@ -207,6 +224,7 @@ LiveSender::Request LiveSender::nextRequest() {
     if (readsSoFar_ && !game_.empty()) r.reads = std::max(0L, readsSoFar_());
     if (statusSoFar_ && !game_.empty())
         if (const protocol::LiveStatus now = statusSoFar_(); now != statusSent_) r.status = now;
+    if (!game_.empty()) r.wave = waveToSay();
     r.first = confirmed_ + 1;
     const long given = static_cast<long>(ends_.size());
     if (game_.empty()) {
@@ -224,6 +242,7 @@ LiveSender::Request LiveSender::nextRequest() {
         if (r.first > given) r.last = given;  // nothing but the clock
         r.url = target_.server + "/api/live/" + game_ + "?from=" + std::to_string(r.first);
         if (r.reads > 0) r.url += "&reads=" + std::to_string(r.reads);
+        if (r.wave > 0) r.url += "&wave=" + std::to_string(r.wave);
         if (r.status) r.url += "&status=" + std::string(protocol::liveStatusWord(*r.status));
     }
     r.body = std::string(lines(r.first, r.last));
@@ -260,6 +279,7 @@ void LiveSender::take(const Request& request, const HttpReply& answer) {
         confirmed_ = *confirmed;
         readsSent_ = std::max(readsSent_, request.reads);
         if (request.status) statusSent_ = *request.status;
+        if (request.wave > 0) waveSent_ = request.wave;
         const auto ended = json.find("ended");
         if (ended != json.end() && ended->is_boolean() && ended->get<bool>()) {
             report_.ended = true;

@@ -2,9 +2,10 @@
 // that anyone can watch the game as it is played (tenlanes --share): the
 // lines go on a queue, and a thread of their own sends them, with the key
 // reads made so far (the clock a spectator follows) and what the player is
-// doing (playing, paused, in the help...): a key's line as soon as it is
-// written, the reads alone every 200 ms while they advance, and what
-// the player does as soon as it changes. A spectator shows a read once the
+// doing (playing, paused, in the help...) and the wave the game is on: a
+// key's line as soon as it is written, the reads alone every 200 ms while
+// they advance, and what the player does and the wave as soon as they
+// change. A spectator shows a read once the
 // reads prove it was made, so the reads' news is what it follows.
 //
 // The game never waits on the network: add() only puts lines on the queue
@@ -16,7 +17,7 @@
 //
 // The protocol: POST /api/live?name=NAME with the first lines, up to the
 // seed line at least, starts the live game (201 {"game":ID,"confirmed":N});
-// POST /api/live/ID?from=K&reads=R&status=WORD sends lines K, K+1, ... (200
+// POST /api/live/ID?from=K&reads=R&wave=N&status=WORD sends lines K, K+1, ... (200
 // {"confirmed":N}, with "ended" once it holds the end line); both with the
 // player's token as "Authorization: Bearer TOKEN".
 #pragma once
@@ -95,6 +96,11 @@ public:
     // change goes out at once, beside the lines, never as one.
     LiveSender(LiveTarget target, std::function<long()> readsSoFar,
                std::function<protocol::LiveStatus()> statusSoFar, LiveSenderSettings settings = {});
+    // `waveSoFar` gives the wave the game is on (0: none yet), from any
+    // thread: a change goes out at once, the same way.
+    LiveSender(LiveTarget target, std::function<long()> readsSoFar,
+               std::function<protocol::LiveStatus()> statusSoFar, std::function<long()> waveSoFar,
+               LiveSenderSettings settings = {});
     // Stops at once, sending nothing more.
     ~LiveSender();
     LiveSender(const LiveSender&) = delete;
@@ -117,6 +123,7 @@ private:
     Request nextRequest();
     void take(const Request& request, const HttpReply& answer);
     std::string_view lines(long first, long last) const;
+    long waveToSay() const;
     void pauseAfter(const std::string& trouble, long retryAfterSeconds);
     void stopFor(const std::string& why);
     bool givingUp() const;
@@ -125,6 +132,7 @@ private:
     const std::string startUrl_;
     const std::function<long()> readsSoFar_;
     const std::function<protocol::LiveStatus()> statusSoFar_;
+    const std::function<long()> waveSoFar_;
     const LiveSenderSettings settings_;
     std::unique_ptr<CurlTransfer> curl_;  // the sender thread's alone, but wakeUp()
 
@@ -144,6 +152,7 @@ private:
     // As the server last confirmed it: a game begins playing, and the status
     // is said only when it changes.
     protocol::LiveStatus statusSent_ = protocol::LiveStatus::Playing;
+    long waveSent_ = 0;  // as the server last confirmed it; 0: none said
     long sameConflicts_ = 0;  // 409s in a row that moved nothing
     std::chrono::steady_clock::time_point lastSent_{};
     std::chrono::steady_clock::time_point retryAt_{};

@@ -23,9 +23,10 @@ std::string LiveShare::prepare(const ServerChoice& given) {
 }
 
 void LiveShare::start(player_files::Recorder& recorder, std::function<long()> readsSoFar,
-                      std::function<protocol::LiveStatus()> statusSoFar) {
+                      std::function<protocol::LiveStatus()> statusSoFar, std::function<long()> waveSoFar) {
     if (!target_) return;
-    sender_ = std::make_unique<LiveSender>(*target_, std::move(readsSoFar), std::move(statusSoFar));
+    sender_ = std::make_unique<LiveSender>(*target_, std::move(readsSoFar), std::move(statusSoFar),
+                                           std::move(waveSoFar));
     recorder.shareTo([sender = sender_.get()](const std::string& lines) { sender->add(lines); });
 }
 

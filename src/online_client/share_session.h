@@ -36,9 +36,10 @@ public:
     // The recorder's lines go to the server from now on; `readsSoFar` gives
     // the key reads made so far, from any thread, each counted once its key
     // line (if it has one) is among the lines given; `statusSoFar` what the
-    // player is doing, told to the spectators beside the lines.
+    // player is doing and `waveSoFar` the wave the game is on, told to the
+    // spectators beside the lines.
     void start(player_files::Recorder& recorder, std::function<long()> readsSoFar,
-               std::function<protocol::LiveStatus()> statusSoFar = {});
+               std::function<protocol::LiveStatus()> statusSoFar = {}, std::function<long()> waveSoFar = {});
     // On the game's thread, between ticks: where the game is watched, the
     // first time it is asked after the server has said (printable).
     std::optional<std::string> newAddress();

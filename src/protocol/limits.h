@@ -83,6 +83,10 @@ inline constexpr int kGamesPerPage = 50;
 inline constexpr std::uint64_t kMaxTablePage = 20;
 // The games being played that /api/live lists at most.
 inline constexpr int kMaxLiveListed = 100;
+// The wave a live game's player says it is on (&wave=N), at most: far past
+// any game played (a wave takes 301 ticks at the least), and small enough
+// for every store's integer.
+inline constexpr std::uint64_t kMaxLiveWave = 1000000;
 // The replays one address holds at once, running and waiting: the others'
 // uploads find a place however many it sends.
 inline constexpr int kMaxReplaysPerAddress = 2;

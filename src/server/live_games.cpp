@@ -207,6 +207,17 @@ LiveAnswer LiveGames::append(const Request& request) {
         }
         reads = static_cast<std::int64_t>(*n);
     }
+    // The wave the player says it is on: its own claim, shown as such.
+    std::optional<std::int64_t> wave;
+    if (const auto w = params->find("wave"); w != params->end()) {
+        const auto n = cli::parseWholeNumber(w->second, protocol::kMaxLiveWave);
+        if (!n || *n == 0) {
+            answer.response = errorResponse(400, "the wave is not a whole number from 1 to " +
+                                                     std::to_string(protocol::kMaxLiveWave));
+            return answer;
+        }
+        wave = static_cast<std::int64_t>(*n);
+    }
     // What the player is doing: a word this server does not know is not
     // passed on (only the server's own words reach a spectator).
     std::string status;
@@ -287,8 +298,8 @@ LiveAnswer LiveGames::append(const Request& request) {
             answer.response = tooLarge();
             return false;
         }
+        const LiveRow was = row;
         const std::int64_t before = row.lines;
-        const std::int64_t readsBefore = row.reads;
         added.assign(lines.begin() + static_cast<std::ptrdiff_t>(skip), lines.end());
         row.lines += static_cast<std::int64_t>(added.size());
         row.bytes = bytes;
@@ -296,14 +307,16 @@ LiveAnswer LiveGames::append(const Request& request) {
         row.lastKeyRead = sofar.lastKeyRead;
         // Reads only go forward: a request that arrives late says less.
         if (reads && *reads > row.reads) row.reads = *reads;
+        if (wave) row.wave = *wave;
+        if (!status.empty()) row.status = status;
         if (sofar.ended) {
             row.state = LiveState::Ending;
             answer.replay = std::string();
             heldLines = row.lines;
         }
         answer.response = jsonResponse(200, "{\"confirmed\":" + std::to_string(row.lines) + "}");
-        if (!added.empty() || row.reads != readsBefore || !status.empty())
-            answer.news = LiveNews{id, before + 1, added, row.lines, row.reads, {}, status};
+        if (!added.empty() || row.reads != was.reads || row.status != was.status || row.wave != was.wave)
+            answer.news = LiveNews{id, before + 1, added, row.lines, row.reads, {}, row.status, row.wave};
         return true;
     });
     if (!found) {
@@ -312,7 +325,6 @@ LiveAnswer LiveGames::append(const Request& request) {
         answer.response = errorResponse(404, "no such live game");
     }
     if (answer.replay) answer.replay = wholeRecording(id, heldLines);
-    if (found && answer.news && !status.empty()) keepStatus(id, status);
     return answer;
 }
 
@@ -334,21 +346,6 @@ std::optional<LiveRow> LiveGames::playedBy(const GamePlayed& played, const std::
         if (all) return r;
     }
     return std::nullopt;
-}
-
-void LiveGames::keepStatus(const std::string& id, const std::string& status) {
-    std::lock_guard lock(statusMutex_);
-    // Bounded as the games are: a server that holds as many as it will
-    // forgets what the players said rather than grow.
-    if (!statuses_.contains(id) && statuses_.size() >= static_cast<std::size_t>(std::max(settings_.maxGames, 1)) * 2)
-        statuses_.clear();
-    statuses_[id] = status;
-}
-
-std::string LiveGames::statusOf(const std::string& id) {
-    std::lock_guard lock(statusMutex_);
-    const auto it = statuses_.find(id);
-    return it == statuses_.end() ? std::string() : it->second;
 }
 
 LiveAnswer LiveGames::finish(const std::string& id, const std::string& recording, const Verdict& verdict) {
@@ -389,11 +386,7 @@ LiveAnswer LiveGames::finish(const std::string& id, const std::string& recording
         return first;
     });
     answer.response = over.state == LiveState::Abandoned ? abandonedGone() : jsonResponse(200, over.answer);
-    if (isOver(over.state)) {
-        std::lock_guard lock(statusMutex_);
-        statuses_.erase(id);
-    }
-    if (isOver(over.state)) answer.news = LiveNews{id, over.lines + 1, {}, over.lines, over.reads, endEvent(over), {}};
+    if (isOver(over.state)) answer.news = LiveNews{id, over.lines + 1, {}, over.lines, over.reads, endEvent(over), {}, 0};
     return answer;
 }
 
@@ -403,7 +396,8 @@ Response LiveGames::list() {
         if (body.size() > 1) body += ',';
         body += "{\"game\":" + jsonString(r.id) + ",\"name\":" + jsonString(r.name) +
                 ",\"seed\":" + std::to_string(r.seed) + ",\"lines\":" + std::to_string(r.lines) +
-                ",\"reads\":" + std::to_string(r.reads) + ",\"started\":" + jsonString(r.started) +
+                ",\"reads\":" + std::to_string(r.reads) + (r.wave > 0 ? ",\"waves\":" + std::to_string(r.wave) : "") +
+                ",\"started\":" + jsonString(r.started) +
                 ",\"url\":" + jsonString(std::string(kPagePrefix) + r.id) + "}";
     }
     body += ']';
@@ -424,7 +418,11 @@ std::optional<LiveNews> LiveGames::since(const std::string& id, std::int64_t aft
     news.lines = store_.liveLines(id, after, row->lines);
     news.total = after + static_cast<std::int64_t>(news.lines.size());
     news.reads = row->reads;
-    news.status = statusOf(id);
+    // What the player said is told while it plays, not over its end.
+    if (!isOver(row->state)) {
+        news.status = row->status;
+        news.wave = row->wave;
+    }
     if (news.total == row->lines) news.end = endEvent(*row);
     return news;
 }
@@ -440,11 +438,7 @@ LiveGames::Sweep LiveGames::sweep() {
             if (row.state == LiveState::Playing && row.heardAt < abandonBefore) {
                 row.state = LiveState::Abandoned;
                 row.endedAt = now;
-                {
-                    std::lock_guard lock(statusMutex_);
-                    statuses_.erase(id);
-                }
-                sweep.abandoned.push_back(LiveNews{id, row.lines + 1, {}, row.lines, row.reads, endEvent(row), {}});
+                sweep.abandoned.push_back(LiveNews{id, row.lines + 1, {}, row.lines, row.reads, endEvent(row), {}, 0});
                 return true;
             }
             if (row.state == LiveState::Ending && row.heardAt < replayBefore) {

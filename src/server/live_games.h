@@ -1,7 +1,7 @@
 // Games shared while they are played (their rows of routes.h):
 //
 //   POST /api/live?name=NAME          the recording's first lines; Authorization: Bearer TOKEN
-//   POST /api/live/ID?from=K[&reads=R][&status=WORD] lines K, K+1, ... (or none: the reads alone)
+//   POST /api/live/ID?from=K[&reads=R][&wave=N][&status=WORD] lines K, K+1, ... (or none: the reads alone)
 //   GET  /api/live                    the games being played, as JSON
 //
 // Each line is checked as the next of a recording, by the recording's own
@@ -16,10 +16,8 @@
 #include <ctime>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -57,9 +55,12 @@ struct LiveNews {
     std::int64_t total = 0;          // the lines held, these included
     std::int64_t reads = 0;          // the player's reads once those lines are held
     std::string end;                 // the end event's data once the game is over
-    // What the player said it is doing with the lines (protocol/live_status.h);
-    // empty when it said nothing. Held by the relay alone, never in the store.
+    // What the player says beside the lines, never among them: what it is
+    // doing (protocol/live_status.h; empty: nothing said) and the wave it is
+    // on (0: not said). Kept with the game in the store, so that a spectator
+    // on any process hears them.
     std::string status;
+    std::int64_t wave = 0;
 };
 
 // An answer, and what comes with it.
@@ -124,19 +125,12 @@ public:
 
 private:
     std::string wholeRecording(const std::string& id, std::int64_t lines);
-    void keepStatus(const std::string& id, const std::string& status);
-    std::string statusOf(const std::string& id);
 
     Store& store_;
     LiveSettings settings_;
     RateLimit starts_;
     RateLimit posts_;
     ReplayBudget* budget_;
-    // What each game's player last said it does, for a spectator who comes
-    // later: in this process's memory alone (it is no line of the game's),
-    // for the games it takes lines of, as many as it holds at most.
-    std::mutex statusMutex_;
-    std::unordered_map<std::string, std::string> statuses_;
 };
 
 }  // namespace server

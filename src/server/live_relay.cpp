@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/whole_number.h"
+#include "protocol/live_status.h"
 #include "server/text.h"
 
 namespace server {
@@ -19,6 +20,7 @@ struct LiveRelay::Game {
     std::int64_t reads = 0;
     std::string end;  // the end event's data once the game is over
     std::string status;  // what its player last said it does; empty: nothing said
+    std::int64_t wave = 0;  // the wave its player last said it is on; 0: nothing said
     bool fetching = false, fetchAgain = false;
     // Let go by the relay: its bytes no longer count, and it takes no more.
     bool released = false;
@@ -37,6 +39,7 @@ struct LiveRelay::Spectator {
     std::int64_t readsSent = 0;
     Clock::time_point readsAt{};
     std::string statusSent;
+    std::int64_t waveSent = 0;
     bool dropped = false;
 };
 
@@ -163,6 +166,13 @@ LiveRelay::Next LiveRelay::take(Spectator& s, std::string& out, std::size_t budg
         out += "\n\n";
         s.statusSent = game.status;
     }
+    // The wave the player says it is on: its claim, for the page's header.
+    if (game.wave != s.waveSent) {
+        out += "event: wave\ndata: ";
+        out += std::to_string(game.wave);
+        out += "\n\n";
+        s.waveSent = game.wave;
+    }
     // The reads go with the lines they came with, never before them.
     if (game.reads > s.readsSent) {
         if (now - s.readsAt >= kReadsEvery) {
@@ -212,6 +222,10 @@ bool LiveRelay::apply(Game& game, const LiveNews& news) {
         game.status = news.status;
         changed = true;
     }
+    if (news.wave > 0 && news.wave != game.wave) {
+        game.wave = news.wave;
+        changed = true;
+    }
     if (whole && !news.end.empty() && game.end.empty()) {
         game.end = news.end;
         changed = true;
@@ -246,33 +260,45 @@ void LiveRelay::advance(const LiveNews& news) {
 }
 
 void LiveRelay::heard(const std::string& payload) {
-    // "ID LINES READS" or "ID LINES READS end"
+    // "ID LINES READS", then " WAVE STATUS" once the player has said either
+    // (STATUS "-" for none), with " end" once over.
     std::string_view rest = payload;
-    std::string_view fields[4];
+    std::string_view fields[7];
     int count = 0;
-    while (!rest.empty() && count < 4) {
+    while (!rest.empty() && count < 7) {
         const auto space = rest.find(' ');
         fields[count++] = rest.substr(0, space);
         rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
     }
-    if (count < 3 || !rest.empty()) return;
+    if (!rest.empty()) return;
+    const bool over = count > 0 && fields[count - 1] == "end";
+    if (over) --count;
+    if (count != 3 && count != 5) return;
     const auto lines = cli::parseWholeNumber(fields[1], kMaxJsonInteger);
     const auto reads = cli::parseWholeNumber(fields[2], kMaxJsonInteger);
     if (!lines || !reads) return;
+    LiveNews said;
+    if (count == 5) {
+        const auto wave = cli::parseWholeNumber(fields[3], protocol::kMaxLiveWave);
+        if (!wave || (fields[4] != "-" && !protocol::liveStatusNamed(fields[4]))) return;
+        // What the player said is told while it plays, not over its end.
+        if (!over) {
+            said.wave = static_cast<std::int64_t>(*wave);
+            if (fields[4] != "-") said.status = std::string(fields[4]);
+        }
+    }
     const std::shared_ptr<Game> game = find(std::string(fields[0]));
     if (!game) return;
     bool fetch;
     {
         std::lock_guard lock(game->mutex);
-        const bool over = count == 4 && fields[3] == "end";
         fetch = static_cast<std::int64_t>(*lines) > game->held() || (over && game->end.empty());
         if (!fetch) {
-            LiveNews news;
-            news.id = game->id;
-            news.from = game->held() + 1;
-            news.total = static_cast<std::int64_t>(*lines);
-            news.reads = static_cast<std::int64_t>(*reads);
-            apply(*game, news);
+            said.id = game->id;
+            said.from = game->held() + 1;
+            said.total = static_cast<std::int64_t>(*lines);
+            said.reads = static_cast<std::int64_t>(*reads);
+            apply(*game, said);
         }
     }
     if (fetch) fetchLater(game);

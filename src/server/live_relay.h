@@ -75,7 +75,7 @@ public:
 
     // A game's news from this process's own store calls.
     void advance(const LiveNews& news);
-    // Another process's news, "ID LINES READS" with " end" once over.
+    // Another process's news, as livePayload() says it (store.h).
     void heard(const std::string& payload);
     // News may have been missed: every game held is fetched again.
     void resync();

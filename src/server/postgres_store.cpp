@@ -94,6 +94,11 @@ const char* const kMigrations[] = {
     " END IF; RETURN NULL; END $$;"
     "CREATE TRIGGER games_counted AFTER INSERT OR DELETE OR UPDATE OF waves, day ON games"
     " FOR EACH ROW EXECUTE FUNCTION games_counted();",
+    // 8: what a live game's player says beside its lines, the wave it is on
+    // and what it is doing, kept with the game so that every process tells
+    // its spectators; the games playing listed best wave first from an index.
+    "ALTER TABLE live_games ADD COLUMN wave BIGINT NOT NULL DEFAULT 0, ADD COLUMN status TEXT NOT NULL DEFAULT '';"
+    "CREATE INDEX live_games_by_wave ON live_games (state, wave DESC, started_at DESC, id);",
 };
 
 // Any number: the lock every server takes while it looks at the schema.
@@ -118,7 +123,7 @@ constexpr const char* kGamesChannel = "tenlanes_games";
     " ORDER BY submitted, id LIMIT $4"
 #define LIVE_COLUMNS                                                                                          \
     "id, name, token_hash, seed, started, started_at, heard_at, lines, bytes, reads, last_check, last_key_read," \
-    " state, ended_at, stored_game, refusal, answer"
+    " state, ended_at, stored_game, refusal, answer, wave, status"
 
 void prepareStatements(pqxx::connection& c) {
     c.prepare("claim", "INSERT INTO players (name, token_hash, name_key) VALUES ($1, $2, $3)"
@@ -199,11 +204,11 @@ void prepareStatements(pqxx::connection& c) {
     c.prepare("live_of_address", "SELECT count(*) FROM live_games WHERE address = $1 AND state IN ('playing', 'ending')");
     c.prepare("live_address", "UPDATE live_games SET address = $2 WHERE id = $1");
     c.prepare("live_insert", "INSERT INTO live_games (" LIVE_COLUMNS ") VALUES"
-                             " ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17)");
+                             " ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19)");
     c.prepare("live_update",
               "UPDATE live_games SET heard_at = $2, lines = $3, bytes = $4, reads = $5, last_check = $6,"
-              " last_key_read = $7, state = $8, ended_at = $9, stored_game = $10, refusal = $11, answer = $12"
-              " WHERE id = $1");
+              " last_key_read = $7, state = $8, ended_at = $9, stored_game = $10, refusal = $11, answer = $12,"
+              " wave = $13, status = $14 WHERE id = $1");
     c.prepare("live_get", "SELECT " LIVE_COLUMNS " FROM live_games WHERE id = $1");
     c.prepare("live_lock", "SELECT " LIVE_COLUMNS " FROM live_games WHERE id = $1 FOR UPDATE");
     // The lines as one array, numbered after $2: one statement however many.
@@ -213,7 +218,7 @@ void prepareStatements(pqxx::connection& c) {
     c.prepare("live_lines",
               "SELECT line FROM live_lines WHERE game = $1 AND number > $2 AND number <= $3 ORDER BY number");
     c.prepare("live_playing", "SELECT " LIVE_COLUMNS " FROM live_games WHERE state = 'playing'"
-                              " ORDER BY started_at DESC, id LIMIT $1");
+                              " ORDER BY wave DESC, started_at DESC, id LIMIT $1");
     c.prepare("live_quiet", "SELECT id FROM live_games WHERE state IN ('playing', 'ending') AND heard_at < $1");
     c.prepare("live_forget", "DELETE FROM live_games WHERE ended_at > 0 AND ended_at < $1");
     c.prepare("live_notify", "SELECT pg_notify($1, $2)");
@@ -241,6 +246,8 @@ LiveRow liveRow(const pqxx::row& r) {
     l.storedGame = r[14].as<std::int64_t>();
     l.refusal = r[15].as<std::string>();
     l.answer = r[16].as<std::string>();
+    l.wave = r[17].as<std::int64_t>();
+    l.status = r[18].as<std::string>();
     return l;
 }
 
@@ -261,14 +268,6 @@ std::string textArray(const std::vector<std::string>& lines) {
     return out;
 }
 
-bool isOver(LiveState state) {
-    return state == LiveState::Stored || state == LiveState::Refused || state == LiveState::Abandoned;
-}
-
-// The news other processes hear: "ID LINES READS", and " end" once over.
-std::string livePayload(const LiveRow& row) {
-    return row.id + " " + std::to_string(row.lines) + " " + std::to_string(row.reads) + (isOver(row.state) ? " end" : "");
-}
 
 class Receiver final : public pqxx::notification_receiver {
 public:
@@ -673,7 +672,7 @@ public:
             w.exec_prepared("live_insert", row.id, row.name, row.tokenHash, static_cast<std::int64_t>(row.seed),
                             row.started, row.startedAt, row.heardAt, row.lines, row.bytes, row.reads, row.lastCheck,
                             row.lastKeyRead, liveStateName(row.state), row.endedAt, row.storedGame, row.refusal,
-                            row.answer);
+                            row.answer, row.wave, row.status);
             w.exec_prepared("live_address", row.id, row.address);
             if (!lines.empty()) w.exec_prepared("line_insert", row.id, std::int64_t{0}, textArray(lines));
             w.commit();
@@ -695,10 +694,9 @@ public:
             if (!added.empty()) w.exec_prepared("line_insert", id, before.lines, textArray(added));
             w.exec_prepared("live_update", id, row.heardAt, row.lines,
                             row.bytes, row.reads, row.lastCheck, row.lastKeyRead, liveStateName(row.state),
-                            row.endedAt, row.storedGame, row.refusal, row.answer);
+                            row.endedAt, row.storedGame, row.refusal, row.answer, row.wave, row.status);
             // Said on commit, to every process listening.
-            if (!added.empty() || row.reads != before.reads || (isOver(row.state) && !isOver(before.state)))
-                w.exec_prepared("live_notify", kLiveChannel, livePayload(row));
+            if (liveNewsBetween(before, row)) w.exec_prepared("live_notify", kLiveChannel, livePayload(row));
             w.commit();
             return true;
         });

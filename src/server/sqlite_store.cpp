@@ -100,6 +100,12 @@ const char* const kMigrations[] = {
     " UPDATE wave_counts SET games = games + 1 WHERE waves = NEW.waves;"
     " INSERT OR IGNORE INTO wave_day_counts VALUES (NEW.waves, NEW.day, 0);"
     " UPDATE wave_day_counts SET games = games + 1 WHERE waves = NEW.waves AND day = NEW.day; END;",
+    // 8: what a live game's player says beside its lines, the wave it is on
+    // and what it is doing, kept with the game; the games playing listed
+    // best wave first from an index.
+    "ALTER TABLE live_games ADD COLUMN wave INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE live_games ADD COLUMN status TEXT NOT NULL DEFAULT '';"
+    "CREATE INDEX live_games_by_wave ON live_games (state, wave DESC, started_at DESC, id);",
 };
 
 // The readers lent to table reads, beside the one writer.
@@ -223,6 +229,8 @@ public:
         r.storedGame = integer(14);
         r.refusal = text(15);
         r.answer = text(16);
+        r.wave = integer(17);
+        r.status = text(18);
         return r;
     }
 
@@ -245,7 +253,7 @@ private:
     " (?2, ?3) ORDER BY submitted, id LIMIT ?4"
 #define LIVE_COLUMNS                                                                                          \
     "id, name, token_hash, seed, started, started_at, heard_at, lines, bytes, reads, last_check, last_key_read," \
-    " state, ended_at, stored_game, refusal, answer"
+    " state, ended_at, stored_game, refusal, answer, wave, status"
 
 class SqliteStore final : public Store {
 public:
@@ -591,17 +599,17 @@ private:
               liveOfAddress(db, "SELECT count(*) FROM live_games WHERE address = ?1 AND state IN ('playing', 'ending')"),
               liveAddress(db, "UPDATE live_games SET address = ?2 WHERE id = ?1"),
               liveInsert(db, "INSERT INTO live_games (" LIVE_COLUMNS ") VALUES"
-                             " (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)"),
+                             " (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19)"),
               liveUpdate(db,
                          "UPDATE live_games SET heard_at = ?7, lines = ?8, bytes = ?9, reads = ?10, last_check = ?11,"
                          " last_key_read = ?12, state = ?13, ended_at = ?14, stored_game = ?15, refusal = ?16,"
-                         " answer = ?17 WHERE id = ?1"),
+                         " answer = ?17, wave = ?18, status = ?19 WHERE id = ?1"),
               liveGet(db, "SELECT " LIVE_COLUMNS " FROM live_games WHERE id = ?1"),
               lineInsert(db, "INSERT INTO live_lines (game, number, line) VALUES (?1, ?2, ?3)"),
               liveLines(db, "SELECT line FROM live_lines WHERE game = ?1 AND number > ?2 AND number <= ?3"
                             " ORDER BY number"),
-              livePlaying(db, "SELECT " LIVE_COLUMNS " FROM live_games WHERE state = 'playing'"
-                              " ORDER BY started_at DESC, id LIMIT ?1"),
+              livePlaying(db, "SELECT " LIVE_COLUMNS " FROM live_games INDEXED BY live_games_by_wave"
+                              " WHERE state = 'playing' ORDER BY wave DESC, started_at DESC, id LIMIT ?1"),
               liveQuiet(db, "SELECT id FROM live_games WHERE state IN ('playing', 'ending') AND heard_at < ?1"),
               liveForget(db, "DELETE FROM live_games WHERE ended_at > 0 AND ended_at < ?1"),
               storyKeep(db, "INSERT INTO game_stories (game, story) VALUES (?1, ?2) ON CONFLICT (game) DO NOTHING"),
@@ -640,11 +648,12 @@ private:
         return use.liveRow();
     }
 
-    // The fields a row's change may move, at ?7 to ?17.
+    // The fields a row's change may move, at ?7 to ?19.
     static void bindLive(Use& use, const LiveRow& row) {
         use.bind(7, row.heardAt).bind(8, row.lines).bind(9, row.bytes).bind(10, row.reads);
         use.bind(11, row.lastCheck).bind(12, row.lastKeyRead).bind(13, std::string(liveStateName(row.state)));
         use.bind(14, row.endedAt).bind(15, row.storedGame).bind(16, row.refusal).bind(17, row.answer);
+        use.bind(18, row.wave).bind(19, row.status);
     }
 
     void insertLines(const std::string& id, std::int64_t after, const std::vector<std::string>& lines) {

@@ -22,6 +22,29 @@ std::optional<LiveState> liveStateNamed(std::string_view name) {
     return std::nullopt;
 }
 
+namespace {
+
+bool isOver(LiveState state) {
+    return state == LiveState::Stored || state == LiveState::Refused || state == LiveState::Abandoned;
+}
+
+}  // namespace
+
+// "ID LINES READS", then " WAVE STATUS" once its player has said either
+// (STATUS "-" while none was said), and " end" once the game is over.
+std::string livePayload(const LiveRow& row) {
+    std::string payload = row.id + " " + std::to_string(row.lines) + " " + std::to_string(row.reads);
+    if (row.wave != 0 || !row.status.empty())
+        payload += " " + std::to_string(row.wave) + " " + (row.status.empty() ? std::string("-") : row.status);
+    if (isOver(row.state)) payload += " end";
+    return payload;
+}
+
+bool liveNewsBetween(const LiveRow& before, const LiveRow& after) {
+    return after.lines != before.lines || after.reads != before.reads || after.wave != before.wave ||
+           after.status != before.status || (isOver(after.state) && !isOver(before.state));
+}
+
 }  // namespace server
 
 namespace server {

@@ -143,6 +143,11 @@ struct LiveRow {
     std::int64_t storedGame = 0;     // Stored: its id in the table of games
     std::string refusal;             // Refused: the replay's reason
     std::string answer;              // the answer to the player's end, sent again as it was
+    // What its player last said beside the lines (never a line of them): the
+    // wave it is on (0: not said yet) and what it is doing (a word of
+    // protocol/live_status.h; empty: not said yet).
+    std::int64_t wave = 0;
+    std::string status;
 };
 
 enum class LiveStart { Started, NameTaken, Full, TokenFull, AddressFull };
@@ -160,8 +165,9 @@ struct LiveCaps {
 // those held (row.lines counts them in). False leaves the game as it was.
 using LiveUpdate = std::function<bool(LiveRow& row, std::vector<std::string>& added)>;
 
-// Hears other processes' news of live games ("ID LINES READS", with " end"
-// once a game is over) until it is destroyed.
+// Hears other processes' news of live games ("ID LINES READS", then " WAVE
+// STATUS" once its player has said either, with " end" once a game is over:
+// livePayload) until it is destroyed.
 class LiveListener {
 public:
     virtual ~LiveListener() = default;
@@ -221,7 +227,8 @@ public:
     virtual std::optional<LiveRow> liveGame(const std::string& id) = 0;
     // The lines numbered after `after`, up to `through`.
     virtual std::vector<std::string> liveLines(const std::string& id, std::int64_t after, std::int64_t through) = 0;
-    // The games playing, newest first.
+    // The games playing, best wave first (the wave their players say), the
+    // newest first of a wave.
     virtual std::vector<LiveRow> playingLive(int limit) = 0;
     // The games playing or ending that no request has been heard for since `heardBefore`.
     virtual std::vector<std::string> quietLive(std::int64_t heardBefore) = 0;
@@ -254,6 +261,11 @@ inline constexpr int kPrefixesPerAnchor = 16;
 // A live game's state as the stores write it.
 const char* liveStateName(LiveState state);
 std::optional<LiveState> liveStateNamed(std::string_view name);
+
+// The news of a live game other processes hear (LiveListener's payload).
+std::string livePayload(const LiveRow& row);
+// Whether a change of a live game is news to them.
+bool liveNewsBetween(const LiveRow& before, const LiveRow& after);
 
 // Throws std::runtime_error with one line when the store cannot be opened.
 std::unique_ptr<Store> openSqliteStore(const std::string& path);

@@ -163,6 +163,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE double tenlanes_reads_so_far() {
     return static_cast<double>(keyFeed().readsMadeSoFar());
 }
 
+// The wave the game in play is on, for the same script, told beside the
+// lines: the script runs only while the game waits, so the record stands
+// between ticks. 0 before the game has begun.
+extern "C" EMSCRIPTEN_KEEPALIVE int tenlanes_wave_so_far() { return game.wave; }
+
 // What the player is doing, for the same script: told to the spectators
 // beside the lines (protocol/live_status.h's words, in their order).
 extern "C" EMSCRIPTEN_KEEPALIVE int tenlanes_player_status() { return static_cast<int>(keyFeed().playerStatus()); }

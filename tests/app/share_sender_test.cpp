@@ -28,6 +28,7 @@ struct LiveModel {
     long reads = 0;
     int starts = 0;
     std::vector<std::string> statuses;  // what the player does, as each request said it
+    std::vector<long> waves;            // the wave the game is on, as each request said it
     bool lostAnswer = false;  // the request was taken, its answer is lost
 
     // Faults by the request's number (from 1): before it is looked at.
@@ -77,6 +78,7 @@ struct LiveModel {
         reads = std::max(reads, number(r.target, "reads"));
         if (const std::size_t at = r.target.find("&status="); at != std::string::npos)
             statuses.push_back(r.target.substr(at + 8));
+        if (const long wave = number(r.target, "wave"); wave >= 0) waves.push_back(wave);
         if (!lines.empty() && lines.back().rfind("end ", 0) == 0)
             return fake_http::reply(200, "{\"confirmed\":" + std::to_string(lines.size()) +
                                              ",\"ended\":true,\"game\":{\"id\":7,\"place\":3,\"url\":\"/games/7\"}}");
@@ -371,6 +373,44 @@ TEST(LiveSender, WhatThePlayerDoesGoesOnceEachTimeItChanges) {
     const online_client::LiveReport report = sender->finish(5s);
     EXPECT_TRUE(report.ended);
     EXPECT_EQ(f.model.statuses, (std::vector<std::string>{"paused", "help", "playing"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The wave the game is on goes beside the lines as soon as it changes, and
+// only then (down as well, when a lost game begins again); none before the
+// first tick, and none past what a server takes.
+TEST(LiveSender, TheWaveGoesOnceEachTimeItChanges) {
+    Fixture f;
+    std::atomic<long> wave{0};
+    auto sender = std::make_unique<online_client::LiveSender>(
+        f.target(), [&f] { return f.reads.load(); }, [] { return protocol::LiveStatus::Playing; },
+        [&wave] { return wave.load(); }, Fixture::quick());
+    sender->add(kHeader);
+    ASSERT_TRUE(f.holds(3));
+    const auto said = [&f](std::vector<long> waves) {
+        return f.server.waitUntil([&] { return f.model.waves == waves; });
+    };
+    f.reads = 5;
+    ASSERT_TRUE(f.server.waitUntil([&] { return f.model.reads == 5; }));
+    EXPECT_TRUE(f.model.waves.empty());
+    wave = 1;
+    EXPECT_TRUE(said({1}));
+    f.reads = 9;
+    ASSERT_TRUE(f.server.waitUntil([&] { return f.model.reads == 9; }));
+    wave = 4;
+    EXPECT_TRUE(said({1, 4}));
+    wave = 1;
+    EXPECT_TRUE(said({1, 4, 1}));
+    wave = static_cast<long>(protocol::kMaxLiveWave) + 1;
+    f.reads = 12;
+    ASSERT_TRUE(f.server.waitUntil([&] { return f.model.reads == 12; }));
+    sender->add("12 32\nend 20 quit\n");
+    const online_client::LiveReport report = sender->finish(5s);
+    EXPECT_TRUE(report.ended);
+    EXPECT_EQ(f.model.waves, (std::vector<long>{1, 4, 1}));
 }
 
 }  // namespace

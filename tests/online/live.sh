@@ -20,7 +20,9 @@
 #                     on its port and database: the sharing goes on, nothing is
 #                     lost, and a spectator started before sees the game's end
 #   two-servers       shared to one process on PostgreSQL, watched through
-#                     another: the same last picture
+#                     another: the same last picture; the wave the player's
+#                     game is on, as the sharer says it, listed and streamed
+#                     by the other as the game clears its first wave
 #   player-status     what the player does (placing a unit, paused, the help)
 #                     is said on the bottom row of every spectator (tenlanes
 #                     --watch and the page) as the player does it, and on the
@@ -316,10 +318,18 @@ two_servers() {
     # The other process knows the game from the database.
     poll 60 live_game "${url[other]}" || { fail player "the other server never heard of the game"; return; }
     start_watcher watcher "${url[other]}live/$live"
+    watch "${url[other]}" "$live" stream
     wait_for watcher "Lives : 30" && fast player && wait_for player "Wave Started!" || return
+    # The game clears its first wave (seed 7 does, unhelped, by tick 1000).
+    poll 120 listed_at_wave "${url[other]}" 2 || fail player "the other server never listed wave 2: $body"
+    [[ $(streamed_waves stream) == "1 2"* ]] || fail stream "the waves streamed: $(streamed_waves stream)"
     quit_player player || return
     same_last_picture watcher
 }
+# listed_at_wave BASE N: the game being played is listed at wave N.
+listed_at_wave() { get "$1" api/live; [ "$(json_field "$body" waves)" = "$2" ]; }
+# streamed_waves NAME: the waves the spectator's stream has said, in order.
+streamed_waves() { awk '$0 == "event: wave" {getline; sub(/^data: /, ""); print}' "$work/$1.sse" | paste -sd ' '; }
 
 # told TEXT: the spectator's bottom row says TEXT, and the tall one's hint
 # line says it after the viewer's keys (the page: its bottom row and its

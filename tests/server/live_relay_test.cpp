@@ -163,3 +163,80 @@ TEST(LiveRelay, WhatThePlayerDoesFollowsItsLinesOncePerChange) {
     auto later = f.join("g", 2);
     EXPECT_EQ(f.take(*later), "event: status\ndata: help\n\nevent: reads\ndata: 3\n\n");
 }
+
+// The wave the player says it is on goes after the lines and the status
+// sent with it, once for each change (down as well: a lost game begins
+// again at wave 1), and to one who comes later from the fetch.
+TEST(LiveRelay, TheWaveSaidFollowsItsLinesOncePerChange) {
+    Fixture f;
+    f.add("g", {"seed 4"}, 0);
+    auto s = f.join("g");
+    EXPECT_EQ(f.take(*s), "id: 1\ndata: seed 4\n\n");
+    struct Step {
+        std::int64_t wave;
+        const char* status;
+        const char* sent;
+    };
+    const Step steps[] = {
+        {1, "", "event: wave\ndata: 1\n\n"},
+        {1, "", ""},
+        {3, "paused", "event: status\ndata: paused\n\nevent: wave\ndata: 3\n\n"},
+        {0, "", ""},  // nothing said: the wave stands
+        {1, "", "event: wave\ndata: 1\n\n"},
+    };
+    for (const Step& step : steps) {
+        LiveNews news = f.add("g", {}, 0);
+        news.wave = step.wave;
+        news.status = step.status;
+        f.relay.advance(news);
+        EXPECT_EQ(f.take(*s), step.sent) << "wave " << step.wave;
+    }
+    LiveNews lines = f.add("g", {"5 6"}, 9);
+    lines.wave = 2;
+    f.relay.advance(lines);
+    EXPECT_EQ(f.take(*s), "id: 2\ndata: 5 6\n\nevent: wave\ndata: 2\n\nevent: reads\ndata: 9\n\n");
+    f.relay.leave(s);
+    f.store["g"].wave = 2;
+    auto later = f.join("g", 2);
+    EXPECT_EQ(f.take(*later), "event: wave\ndata: 2\n\nevent: reads\ndata: 9\n\n");
+    f.relay.leave(later);
+}
+
+// Another process's news carries what its player said: applied when the
+// lines are held here, fetched when they are not; news that is not the
+// form's is nobody's.
+TEST(LiveRelay, AnotherProcesssNewsCarriesTheStatusAndTheWave) {
+    Fixture f;
+    f.add("g", {"seed 4", "1 6"}, 5);
+    auto s = f.join("g");
+    EXPECT_EQ(f.take(*s), "id: 1\ndata: seed 4\n\nid: 2\ndata: 1 6\n\nevent: reads\ndata: 5\n\n");
+    const int fetches = f.fetches;
+    const struct {
+        const char* payload;
+        const char* sent;
+    } cases[] = {
+        {"g 2 5 4 paused", "event: status\ndata: paused\n\nevent: wave\ndata: 4\n\n"},
+        {"g 2 6 4 paused", "event: reads\ndata: 6\n\n"},
+        {"g 2 6 5 -", "event: wave\ndata: 5\n\n"},
+        {"g 2 6 0 help", "event: status\ndata: help\n\n"},
+        {"g 2 7 6 dancing", ""},   // a word no player says
+        {"g 2 7 x help", ""},      // a wave that is no number
+        {"g 2 7 2000000 help", ""},  // past any wave
+        {"g 2 7 6", ""},
+        {"g 2 7 6 help more", ""},
+        {"g 2 7 6 help end more", ""},
+    };
+    for (const auto& c : cases) {
+        f.relay.heard(c.payload);
+        EXPECT_EQ(f.take(*s), c.sent) << c.payload;
+    }
+    EXPECT_EQ(f.fetches, fetches);
+    // Lines not held here yet: fetched, with what the store says beside them.
+    f.add("g", {"2 6"}, 8);
+    f.store["g"].wave = 7;
+    f.store["g"].status = "playing";
+    f.relay.heard("g 3 8 7 playing");
+    EXPECT_EQ(f.fetches, fetches + 1);
+    EXPECT_EQ(f.take(*s), "id: 3\ndata: 2 6\n\nevent: status\ndata: playing\n\nevent: wave\ndata: 7\n\nevent: reads\ndata: 8\n\n");
+    f.relay.leave(s);
+}

@@ -80,12 +80,16 @@ some held already, the rest new|200|$game|from=40&reads=300|$token_a|lines-40-80
 all held already|200|$game|from=4&reads=10|$token_a|lines-4-10|80
 the reads alone|200|$game|from=81&reads=1500|$token_a|nothing|80
 reads that go back, ignored|200|$game|from=81&reads=1400|$token_a|nothing|80
+a wave that is none|400|$game|from=81&wave=0|$token_a|nothing|80
+a wave past any game's|400|$game|from=81&wave=1000001|$token_a|nothing|80
+the wave the player says|200|$game|from=81&wave=2&status=paused|$token_a|nothing|80
 a check line going back|422|$game|from=81|$token_a|check-back|80
 EOF_CASES
 live_post "$base" "api/live/$game?from=81" "$token_a" "$work/check-back"
 [[ $body == *'line 81: bad line: check ticks must increase'* ]] || fail "reader's reason" "$body"
 get "$base" api/live
 [ "$(json_field "$body" reads)" = 1500 ] || fail "reads" "the list says $(json_field "$body" reads)"
+[ "$(json_field "$body" waves)" = 2 ] || fail "waves" "the list says $(json_field "$body" waves)"
 
 echo "== spectators: late, back again, the reads =="
 watch "$base" "$game" late

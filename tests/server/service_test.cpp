@@ -546,4 +546,92 @@ TEST_F(ServiceTest, ALiveGamesLinesAreEachAnsweredWithTheirStatus) {
     EXPECT_NE(get("/api/live").body.find("\"reads\":1500,"), std::string::npos);
 }
 
+// The wave and what the player does, said beside the lines: kept with the
+// game, told to its spectators (from the store, as another process would
+// read them), listed best wave first; a wave that is not one is refused and
+// changes nothing, a word the server does not know is not passed on.
+TEST_F(ServiceTest, WhatAPlayerSaysBesideItsLinesIsKeptToldAndListed) {
+    std::string start;
+    {
+        std::istringstream in(recordingNamed("walls.keys"));
+        std::string line;
+        for (int i = 0; i < 3 && std::getline(in, line); ++i) start += line + "\n";
+    }
+    const auto begin = [&](const char* name, const char* token) {
+        Request r;
+        r.method = "POST";
+        r.target = std::string("/api/live?name=") + name;
+        r.authorization = std::string("Bearer ") + token;
+        r.address = "127.0.0.1";
+        auto admitted = live_->admitStart(r);
+        EXPECT_TRUE(std::holds_alternative<server::LiveStarter>(admitted));
+        const server::LiveAnswer started = live_->start(std::get<server::LiveStarter>(admitted), start);
+        EXPECT_EQ(started.response.status, 201) << started.response.body;
+        return started.id;
+    };
+    // Bob's game starts a second after Ann's.
+    const auto startAt = std::make_shared<std::time_t>(std::time(nullptr));
+    live_->now = [startAt] { return *startAt; };
+    const std::string ann = begin("ann", kTokenA);
+    ++*startAt;
+    const std::string bob = begin("bob", kTokenB);
+    const auto post = [&](const std::string& id, const char* token, const std::string& query) {
+        Request r;
+        r.method = "POST";
+        r.target = "/api/live/" + id + "?from=4" + query;
+        r.authorization = std::string("Bearer ") + token;
+        r.address = "127.0.0.1";
+        return live_->append(r);
+    };
+    // The newest first while nobody has said a wave.
+    EXPECT_LT(get("/api/live").body.find(bob), get("/api/live").body.find(ann));
+    EXPECT_EQ(get("/api/live").body.find("\"waves\""), std::string::npos);
+
+    struct Case {
+        const char* query;
+        int status;
+        std::int64_t wave;   // kept after it
+        const char* said;    // the status kept after it
+        bool news;           // the spectators have news
+    };
+    const Case cases[] = {
+        {"&reads=5&wave=3&status=paused", 200, 3, "paused", true},
+        {"&reads=5&wave=3&status=paused", 200, 3, "paused", false},  // nothing changed
+        {"&wave=4", 200, 4, "paused", true},
+        {"&status=dancing", 200, 4, "paused", false},
+        {"&wave=1", 200, 1, "paused", true},  // a lost game begins again
+        {"&wave=0", 400, 1, "paused", false},
+        {"&wave=-2", 400, 1, "paused", false},
+        {"&wave=x", 400, 1, "paused", false},
+        {"&wave=", 400, 1, "paused", false},
+        {"&wave=1000001", 400, 1, "paused", false},
+        {"&wave=99999999999999999999", 400, 1, "paused", false},
+        {"&wave=1000000&status=help", 200, 1000000, "help", true},
+        {"&wave=12&status=playing", 200, 12, "playing", true},
+    };
+    for (const Case& c : cases) {
+        const server::LiveAnswer answer = post(ann, kTokenA, c.query);
+        EXPECT_EQ(answer.response.status, c.status) << c.query << ": " << answer.response.body;
+        if (c.status == 400) {
+            EXPECT_NE(answer.response.body.find("the wave is not a whole number from 1 to 1000000"), std::string::npos)
+                << c.query;
+        }
+        EXPECT_EQ(answer.news.has_value(), c.news) << c.query;
+        if (answer.news) {
+            EXPECT_EQ(answer.news->wave, c.wave) << c.query;
+            EXPECT_EQ(answer.news->status, c.said) << c.query;
+        }
+        const auto told = live_->since(ann, 3);
+        ASSERT_TRUE(told) << c.query;
+        EXPECT_EQ(told->wave, c.wave) << c.query;
+        EXPECT_EQ(told->status, c.said) << c.query;
+    }
+    // Best wave first, each with the wave it says.
+    const std::string list = get("/api/live").body;
+    EXPECT_LT(list.find(ann), list.find(bob)) << list;
+    EXPECT_NE(list.find("\"name\":\"ann\",\"seed\":77,\"lines\":3,\"reads\":5,\"waves\":12,"), std::string::npos) << list;
+    EXPECT_EQ(post(bob, kTokenB, "&wave=13").response.status, 200);
+    EXPECT_LT(get("/api/live").body.find(bob), get("/api/live").body.find(ann));
+}
+
 }  // namespace

@@ -638,6 +638,46 @@ TEST_P(StoreContract, LiveGamesAreCountedListedSweptAndForgotten) {
     EXPECT_TRUE(store_->liveGame("000000000000000b"));
 }
 
+// What a live game's player says beside its lines is kept with the game, so
+// every process reads it, and the games playing are listed best wave first,
+// the newest first of a wave, whatever order they started or rose in.
+TEST_P(StoreContract, ALiveGamesWaveAndStatusAreKeptAndListBestWaveFirst) {
+    const std::pair<const char*, std::int64_t> started[] = {
+        {"000000000000000a", 100}, {"000000000000000b", 200}, {"000000000000000c", 300}, {"000000000000000d", 400}};
+    for (const auto& [id, at] : started)
+        ASSERT_EQ(store_->startLive(liveRow(id, std::string("p") + id, id, at), {"seed 4"}, 10), LiveStart::Started);
+    const auto say = [&](const char* id, std::int64_t wave, const char* status) {
+        EXPECT_TRUE(store_->updateLive(id, [&](LiveRow& r, std::vector<std::string>&) {
+            r.wave = wave;
+            r.status = status;
+            return true;
+        }));
+    };
+    const auto listed = [&](Store& store) {
+        std::vector<std::string> ids;
+        for (const LiveRow& r : store.playingLive(10)) ids.push_back(r.id + "@" + std::to_string(r.wave));
+        return ids;
+    };
+    EXPECT_EQ(listed(*store_), (std::vector<std::string>{"000000000000000d@0", "000000000000000c@0",
+                                                         "000000000000000b@0", "000000000000000a@0"}));
+    say("000000000000000a", 7, "paused");
+    say("000000000000000b", 3, "playing");
+    say("000000000000000c", 7, "help");
+    EXPECT_EQ(listed(*store_), (std::vector<std::string>{"000000000000000c@7", "000000000000000a@7",
+                                                         "000000000000000b@3", "000000000000000d@0"}));
+    // A lost game begins again at wave 1: the list follows it down.
+    say("000000000000000c", 1, "waiting");
+    const auto other = another();
+    EXPECT_EQ(listed(*other), (std::vector<std::string>{"000000000000000a@7", "000000000000000b@3",
+                                                        "000000000000000c@1", "000000000000000d@0"}));
+    const auto a = other->liveGame("000000000000000a");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->wave, 7);
+    EXPECT_EQ(a->status, "paused");
+    EXPECT_EQ(other->liveGame("000000000000000d")->status, "");
+    EXPECT_EQ(store_->playingLive(2).size(), 2u);
+}
+
 // One token, and one address, play only a few live games at once.
 TEST_P(StoreContract, LiveGamesAreCappedByTokenAndByAddress) {
     const auto start = [&](const char* id, const char* token, const char* address) {
@@ -700,6 +740,21 @@ TEST_P(StoreContract, AStoreOtherProcessesShareTellsTheirNews) {
     ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] {
         return std::find(heard.begin(), heard.end(), "0123456789abcdef 2 3") != heard.end();
     })) << "heard " << heard.size() << " news";
+    lock.unlock();
+    // What the player says alone is news too, with its words.
+    other->updateLive("0123456789abcdef", [](LiveRow& r, std::vector<std::string>&) {
+        r.wave = 4;
+        return true;
+    });
+    other->updateLive("0123456789abcdef", [](LiveRow& r, std::vector<std::string>&) {
+        r.status = "paused";
+        return true;
+    });
+    lock.lock();
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] {
+        return std::find(heard.begin(), heard.end(), "0123456789abcdef 2 3 4 paused") != heard.end();
+    })) << "heard " << heard.size() << " news";
+    EXPECT_NE(std::find(heard.begin(), heard.end(), "0123456789abcdef 2 3 4 -"), heard.end());
 }
 
 TEST_P(StoreContract, PagesReadByKeyAreThePlainSortsOfTheirTables) {

@@ -2,12 +2,25 @@
 # Two tenlanes-server processes on one PostgreSQL database, as behind a
 # proxy: a game sent to both at once is one entry, a name claimed through
 # one is refused through the other, and both show the same tables; a game
-# shared through one is watched through the other, with the same lines,
-# its player's requests going to either.
+# shared through one is watched through the other, with the same lines and
+# what its player says beside them (its status and its wave), its player's
+# requests going to either.
 #   two_servers_test.sh TENLANES_SERVER RECORDINGS
 server=$1
 recordings=$2
 source "$(dirname "$0")/lib.sh"
+
+# said NAME EVENT: the data of each EVENT the spectator has had, one a line;
+# wait_until_said NAME EVENT "DATA...": waits until they are those.
+said() { awk -v e="event: $2" '$0 == e {getline; sub(/^data: /, ""); print}' "$work/$1.sse"; }
+wait_until_said() {
+    local i
+    for ((i = 0; i < 600; i++)); do
+        [ "$(said "$1" "$2" | paste -sd ' ')" = "$3" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
 
 start_postgres
 # Both start at once: the schema is made once.
@@ -67,6 +80,22 @@ wait_for_event far '^data: 90$' || fail "far" "the reads did not come through th
 [ "$(sse_lines far)" = "$(sed -n 1,50p "$walls")" ] || fail "far" "not the lines sent through the other server"
 get "${url[two]}" api/live
 [ "$(json_field "$body" lines)" = 50 ] || fail "list through two" "$body"
+# What the player says beside the lines, through either server, is heard by
+# the spectators of both, and listed by both.
+: >"$work/nothing"
+live_post "${url[one]}" "api/live/$game?from=51&wave=3&status=paused" "$token_a" "$work/nothing"
+[ "$body" = '{"confirmed":50}' ] || fail "wave through one" "$body"
+wait_until_said far status paused || fail "far" "status: $(said far status)"
+wait_until_said far wave 3 || fail "far" "wave: $(said far wave)"
+wait_until_said near wave 3 || fail "near" "wave: $(said near wave)"
+get "${url[two]}" api/live
+[ "$(json_field "$body" waves)" = 3 ] || fail "list through two" "no waves: $body"
+live_post "${url[two]}" "api/live/$game?from=51&wave=4&status=playing" "$token_a" "$work/nothing"
+wait_until_said near status "paused playing" || fail "near" "status: $(said near status)"
+wait_until_said near wave "3 4" || fail "near" "wave: $(said near wave)"
+wait_until_said far wave "3 4" || fail "far" "wave: $(said far wave)"
+get "${url[one]}" api/live
+[ "$(json_field "$body" waves)" = 4 ] || fail "list through one" "no waves: $body"
 # The same lines through both at once: each is held once.
 clients=()
 for s in one two; do
@@ -79,6 +108,9 @@ for s in one two; do
     [ "$(cat "$work/both.$s")" = '{"confirmed":100}' ] || fail "lines through both" "$s: $(cat "$work/both.$s")"
 done
 watch "${url[two]}" "$game" late
+# One who comes later, to the other server, is told them from the store.
+wait_until_said late wave 4 || fail "late" "wave: $(said late wave)"
+wait_until_said late status playing || fail "late" "status: $(said late status)"
 live_post "${url[two]}" "api/live/$game?from=101" "$token_a" "$work/lines-rest"
 [[ $body == '{"confirmed":'"$(wc -l <"$walls")"',"ended":true,"game":{'* ]] || fail "end through two" "$body"
 stored=$(sed 's/.*"game":{"game":\([0-9]*\),.*/\1/' <<<"$body")

@@ -45,7 +45,7 @@ function startServer() {
   mkdirSync(data);
   let command = serverProgram;
   let args = ['--listen', '127.0.0.1:0', '--database', join(data, 'games.sqlite'), '--site', pageFolder,
-              '--uploads-per-minute', '0'];
+              '--uploads-per-minute', '0', '--live-games-per-player', '10'];  // every player here is at 127.0.0.1
   if (process.getuid() === 0) {
     const nobody = Number(execFileSync('id', ['-u', 'nobody'], {encoding: 'utf8'}).trim());
     chownSync(data, nobody, -1);
@@ -171,13 +171,23 @@ describe('the page served by tenlanes-server', () => {
     // page sent them.
     assert.equal(await (await fetch(`${serverUrl}api${watch}/recording`)).text(), keptForm(recording));
 
-    // The table of all games lists it, the name as text, linked to its viewer.
-    await page.waitForFunction(() => document.querySelector('#online-scores tbody a') !== null, {timeout: WAIT_MS});
+    // The table of all games lists it, the name as text, linked to its viewer
+    // (the link to a game, wherever the row has it).
+    const watchLink = '#online-scores tbody a[href^="/games/"]';
+    await page.waitForFunction((link) => document.querySelector(link) !== null, {timeout: WAIT_MS}, watchLink);
     const [row] = await cellsOf(page, '#online-scores');
     const [game] = await (await fetch(`${serverUrl}api/scores`)).json();
     assert.deepEqual(row, ['1', 'Zoë <i>', String(game.waves), '11', game.day, 'Watch']);
-    assert.equal(await page.$eval('#online-scores tbody a', (a) => a.getAttribute('href')), watch);
+    assert.equal(await page.$eval(watchLink, (a) => a.getAttribute('href')), watch);
+    assert.equal(await page.$eval(watchLink, (a) => a.textContent), 'Watch');
     assert.equal(await page.$('#online-scores i'), null);
+    // The name links to the player's games, as the server's own tables do,
+    // and that page lists this game.
+    const playerLink = await page.$eval('#online-scores tbody a[href^="/players/"]',
+                                        (a) => [a.getAttribute('href'), a.textContent]);
+    assert.deepEqual(playerLink, ['/players/Zo%C3%AB%20%3Ci%3E', 'Zoë <i>']);
+    const players = await (await fetch(`${serverUrl}api${playerLink[0]}`)).json();
+    assert.deepEqual(players.map((g) => g.game), [game.game]);
 
     // Sent again, it is the same game.
     await page.click('#submit-game');
@@ -338,6 +348,77 @@ describe('the page served by tenlanes-server', () => {
     await watching.waitForFunction(() => !document.getElementById('story-head').hidden, {timeout: WAIT_MS});
     assert.match(await watching.$eval('#story-head', (h) => h.textContent), /^Watched's game, being played.*seed 33/);
     await watching.close();
+
+    // Games whose players say their wave: best wave first on the front page,
+    // each with its wave, and the header of its own page follows the wave as
+    // its player says it.
+    const sayWave = async (token, body, query) => {
+      const headers = {'Content-Type': 'text/plain; charset=utf-8', Authorization: `Bearer ${token.repeat(32)}`};
+      const answer = await fetch(`${serverUrl}api/live${query.startsWith('?') ? '' : '/'}${query}`,
+                                 {method: 'POST', body, headers});
+      assert.equal(answer.status, query.startsWith('?') ? 201 : 200, await answer.clone().text());
+      return answer.json();
+    };
+    const high = (await sayWave('7', 'seed 34\n', '?name=High')).game;
+    await sayWave('7', '', `${high}?from=2&reads=900&wave=3`);
+    const low = (await sayWave('8', 'seed 35\n', '?name=Low')).game;
+    await sayWave('8', '', `${low}?from=2&reads=400&wave=2&status=paused`);
+    // (Other tests' games may be playing too, below these or among those
+    // without a wave.)
+    const ours = ['High', 'Low', 'Watched'];
+    const listed = (await (await fetch(`${serverUrl}api/live`)).json()).filter((g) => ours.includes(g.name));
+    assert.deepEqual(listed.map((g) => [g.name, g.waves]), [['High', 3], ['Low', 2], ['Watched', undefined]]);
+    const ranked = await openPage(serverUrl);
+    await ranked.waitForFunction((id) => document.querySelector(`#playing-now a[href="/live/${id}"]`) !== null,
+                                 {timeout: WAIT_MS}, high);
+    const items = await ranked.$$eval('#playing-now li', (all) => all.map((i) => i.textContent));
+    assert.deepEqual(items.filter((text) => ours.some((name) => text.startsWith(`${name}'s game`))),
+                     ['High\'s game · wave 3 · seed 34', 'Low\'s game · wave 2 · seed 35', 'Watched\'s game · seed 33']);
+    assert.equal(items.indexOf('High\'s game · wave 3 · seed 34'), 0);
+    assert.deepEqual(ranked.problems, []);
+    await ranked.close();
+    const climbing = await openPage(`${serverUrl}live/${low}`);
+    const headSays = (page, facts) =>
+      page.waitForFunction((f) => document.querySelector('#story-head p')?.textContent.startsWith(f),
+                           {timeout: WAIT_MS}, facts);
+    await headSays(climbing, '2 waves so far · seed 35 · started ');
+    assert.equal(await climbing.$eval('#story-head h1', (h) => h.textContent), 'Low\'s game, being played');
+    await sayWave('8', '', `${low}?from=2&wave=4`);
+    await headSays(climbing, '4 waves so far · seed 35');
+    await sayWave('8', '', `${low}?from=2&wave=1`);
+    await headSays(climbing, '1 wave so far · seed 35');
+    assert.deepEqual(climbing.problems, []);
+    await climbing.close();
+  });
+
+  test('shares the game in play with the wave it is on, as the game clears its first wave', async () => {
+    const page = await openPage(serverUrl);
+    await page.waitForFunction(() => /^seed \d+$/m.test(window.tenlanes.recording()?.text || ''), {timeout: WAIT_MS});
+    await page.type('#player-name', 'Sharer');
+    await page.click('#share-game');
+    await page.waitForFunction(() => /^Shared:/.test(document.getElementById('share-status').textContent),
+                               {timeout: WAIT_MS});
+    const id = (await page.$eval('#share-status a', (a) => a.getAttribute('href'))).replace(/^\/live\//, '');
+    const listedAt = async (wave) => {
+      for (const deadline = Date.now() + WAIT_MS; Date.now() < deadline;) {
+        const game = (await (await fetch(`${serverUrl}api/live`)).json()).find((g) => g.game === id);
+        if (game?.waves === wave) return true;
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+      return false;
+    };
+    assert.ok(await listedAt(1), 'the page never said its game is on wave 1');
+    await page.focus('#screen');
+    for (let i = 0; i < 13; ++i) await press(page, '+');
+    assert.ok(await listedAt(2), 'the page never said its game is on wave 2');
+    // The wave is never a line of the recording.
+    const recording = await page.evaluate(() => window.tenlanes.recording().text);
+    assert.doesNotMatch(recording, /wave/i);
+    await press(page, 'q');
+    await page.waitForFunction(() => /^The game has ended/.test(document.getElementById('share-status').textContent),
+                               {timeout: WAIT_MS});
+    assert.deepEqual(page.problems, []);
+    await page.close();
   });
 });
 

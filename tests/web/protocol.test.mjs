@@ -189,7 +189,10 @@ describe('the page against the exchanges recorded from a real server', () => {
     assert.equal(await page.$eval('#today', (a) => a.getAttribute('href')), `/?seed=${daily.seed}`);
     const cells = await page.$$eval('#online-scores tbody tr', (rows) => rows.map((r) => [...r.cells].map((c) => c.textContent)));
     assert.deepEqual(cells, [['1', 'Ann', '2', '4', daily.day, 'Watch']]);
-    assert.equal(await page.$eval('#online-scores tbody a', (a) => a.getAttribute('href')), '/games/1');
+    // The row's link to its game, and its name's to the player's games.
+    assert.equal(await page.$eval('#online-scores tbody a[href^="/games/"]', (a) => a.getAttribute('href')), '/games/1');
+    assert.equal(await page.$eval('#online-scores tbody a[href^="/players/"]', (a) => a.getAttribute('href')),
+                 '/players/Ann');
     assert.deepEqual(await page.$$eval('#daily-scores tbody tr', (rows) => rows.map((r) => r.textContent)),
                      ['No games scored yet']);
     assert.deepEqual(unasked, []);

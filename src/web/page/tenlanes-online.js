@@ -38,7 +38,9 @@
   // each line of its recording as an event with the line's number as its id,
   // the reads the player has made ("reads"), what the player is doing
   // ("status", shown by the program over the picture's bottom row, as the link
-  // lost and found again is), and the game's end ("end"). The
+  // lost and found again is), the wave the player says the game is on
+  // ("wave", for the page's header: a "tenlanes-live-wave" event on the
+  // window, and tenlanesLiveGame.wave()), and the game's end ("end"). The
   // stream is read from the moment the page opens; what comes before the
   // program follows it waits here, then each comes as it arrives. A line's
   // number that skips one stands for a blank line of the recording, whose
@@ -53,6 +55,8 @@
   const LIVE_LONGEST_PAUSE_MS = 10000;
   // What a player may be doing, as src/protocol/live_status.h names it, in its order.
   const LIVE_STATUS_WORDS = ['playing', 'waiting', 'placing', 'paused', 'help', 'away'];
+  // The wave a player may say, at most (src/protocol/limits.h).
+  const LIVE_WAVE_MAX = 1000000;
   if (liveMatch) {
     const id = liveMatch[2];
     const streamUrl = `${home}api/live/${id}`;
@@ -62,6 +66,7 @@
     let over = false;
     let lastLine = 0;
     let pause = LIVE_FIRST_PAUSE_MS;
+    let wave = null;  // the wave the player last said, once it has
     // A follower that takes no status or link (an older program's) is not told them.
     const give = (what, argument) => (follower ? follower[what]?.(argument) : waiting.push([what, argument]));
     function stop(why) {
@@ -106,6 +111,11 @@
       source.addEventListener('status', (event) => {
         if (!over && LIVE_STATUS_WORDS.includes(event.data)) give('status', event.data);
       });
+      source.addEventListener('wave', (event) => {
+        if (over || !/^[1-9]\d{0,6}$/.test(event.data) || Number(event.data) > LIVE_WAVE_MAX) return;
+        wave = Number(event.data);
+        window.dispatchEvent(new CustomEvent('tenlanes-live-wave', {detail: wave}));
+      });
       source.onopen = () => give('link', false);
       source.addEventListener('end', (event) => {
         source.close();
@@ -138,6 +148,7 @@
     // text]), reads(count), status(word), link(lost) and over(why), why empty
     // at the game's end.
     window.tenlanesLiveGame = {
+      wave: () => wave,
       follow(to) {
         follower = to;
         for (const [what, argument] of waiting.splice(0)) to[what]?.(argument);
@@ -184,6 +195,15 @@
     row.appendChild(td);
     return td;
   }
+  // A player's name, linked to the player's games (/players/NAME): the
+  // name percent-encoded in the address and put in as text.
+  function nameCell(row, name) {
+    const link = document.createElement('a');
+    link.href = `${home}players/${encodeURIComponent(name)}`;
+    link.textContent = name;
+    link.className = 'player';
+    cell(row, '').appendChild(link);
+  }
   // A table of games from /api/scores: every text the server gives is put
   // in as text, never as markup.
   function fillTable(table, games) {
@@ -199,13 +219,14 @@
     games.forEach((g, i) => {
       const row = body.insertRow();
       cell(row, String(i + 1));
-      cell(row, String(g.name));
+      nameCell(row, String(g.name));
       cell(row, String(g.waves));
       cell(row, String(g.seed));
       cell(row, String(g.day));
       const link = document.createElement('a');
       link.href = `${home}games/${encodeURIComponent(String(g.game))}`;
       link.textContent = 'Watch';
+      link.className = 'watch';
       cell(row, '').appendChild(link);
     });
   }
@@ -356,8 +377,9 @@
   // api/live?name=NAME with the lines up to the seed line starts it, then
   // POST api/live/ID?from=K&reads=R sends lines K, K+1, ... with the key
   // reads made so far, every 200 ms while they advance (a key's line at
-  // once), and &status=WORD, what the player is doing, as soon as it changes,
-  // beside the lines, never among them. A request
+  // once), and &wave=N, the wave the game is on, and &status=WORD, what the
+  // player is doing, as soon as they change, beside the lines, never among
+  // them. A request
   // that fails is tried again after a pause that doubles up to 10 seconds,
   // from the line after the last the server confirmed (a 409 says which that
   // is). The game never waits for any of it.
@@ -372,6 +394,7 @@
   const shareButton = document.getElementById('share-game');
   const live = {
     name: '', lines: [], partial: '', bytes: 0, seedLine: 0, confirmed: 0, game: null, readsSent: 0, statusSent: 'playing',
+    waveSent: 0,
     sending: false, timer: null, pause: SHARE_FIRST_PAUSE_MS, retryAt: 0, lastSent: 0, ended: false, stopped: false,
     headers: null,
   };
@@ -405,6 +428,16 @@
       return LIVE_STATUS_WORDS[Number(window.Module._tenlanes_player_status())] || 'playing';
     } catch (e) {
       return 'playing';
+    }
+  }
+  // The wave the game is on, as the program's record has it between its
+  // turns; 0 before the game has begun (and none past what a server takes).
+  function waveSoFar() {
+    try {
+      const wave = Number(window.Module._tenlanes_wave_so_far()) || 0;
+      return Number.isSafeInteger(wave) && wave > 0 && wave <= LIVE_WAVE_MAX ? wave : 0;
+    } catch (e) {
+      return 0;
     }
   }
   function shareLines(text) {
@@ -445,6 +478,7 @@
     let url;
     let reads = 0;
     let status = '';
+    let wave = 0;
     if (live.game === null) {
       if (live.seedLine === 0) return undefined;
       first = 1;
@@ -453,17 +487,21 @@
     } else {
       reads = readsSoFar();
       status = statusSoFar();
+      wave = waveSoFar();
+      if (wave === live.waveSent) wave = 0;
       if (first > live.lines.length) {
         // Only the clock: when the reads have moved, what the player does
-        // when it changes, or now and then.
-        const clockDue = (reads > live.readsSent && now >= live.lastSent + SHARE_CLOCK_MS) || status !== live.statusSent;
+        // or the wave when they change, or now and then.
+        const clockDue = (reads > live.readsSent && now >= live.lastSent + SHARE_CLOCK_MS) ||
+                         status !== live.statusSent || wave > 0;
         if (!clockDue && now < live.lastSent + SHARE_STILL_HERE_MS) return sendLater(SHARE_CLOCK_MS);
       }
       last = first - 1;
       let size = 0;
       while (last < live.lines.length && (last < first || size + live.lines[last].length <= SHARE_BODY_MAX))
         size += live.lines[last++].length;
-      url = `${home}api/live/${live.game}?from=${first}${reads > 0 ? `&reads=${reads}` : ''}${status !== live.statusSent ? `&status=${status}` : ''}`;
+      url = `${home}api/live/${live.game}?from=${first}${reads > 0 ? `&reads=${reads}` : ''}` +
+            `${wave > 0 ? `&wave=${wave}` : ''}${status !== live.statusSent ? `&status=${status}` : ''}`;
     }
     const body = live.lines.slice(first - 1, last).join('');
     live.sending = true;
@@ -481,7 +519,7 @@
           .then((response) => {
             answeredWith(headers);
             return response.json().catch(() => null)
-              .then((answer) => takeAnswer(response, answer, last, reads, url.includes('&status=') ? status : ''));
+              .then((answer) => takeAnswer(response, answer, last, reads, url.includes('&status=') ? status : '', wave));
           })
           .catch(() => pauseSharing('The server cannot be reached'));
       })
@@ -491,7 +529,7 @@
       });
     return undefined;
   }
-  function takeAnswer(response, answer, last, reads, playerStatus) {
+  function takeAnswer(response, answer, last, reads, playerStatus, wave) {
     const status = response.status;
     const fields = answer !== null && typeof answer === 'object' && !Array.isArray(answer) ? answer : {};
     const confirmed = count(fields.confirmed);
@@ -508,6 +546,7 @@
       live.confirmed = confirmed;
       live.readsSent = Math.max(live.readsSent, reads);
       if (playerStatus) live.statusSent = playerStatus;
+      if (wave > 0) live.waveSent = wave;
       if (fields.ended === true) {
         live.ended = true;
         const game = fields.game !== null && typeof fields.game === 'object' ? fields.game : {};

@@ -4,8 +4,10 @@
 // lives and the most enemies on the field at once; where the lives were
 // lost, lane by lane), drawn as SVG from GET api/games/ID/story, which the
 // server keeps with the game; at /live/ID the same header from the list of
-// games being played (GET api/live); and on the page's own address the games
-// being played now, best wave first, each a link to watch it. Every text the
+// games being played (GET api/live), its waves so far as the player says
+// them, following the game's stream as they change; and on the page's own
+// address the games being played now, best wave first (as the server lists
+// them), each a link to watch it. Every text the
 // server gives goes in as text. Served as plain files, the page finds none
 // of it and shows none.
 'use strict';
@@ -179,13 +181,20 @@
   const wavesOf = (g) => (isCount(g.waves) ? g.waves : null);
 
   if (liveMatch) {
+    // The player's own claim, newer from the game's stream than from the list.
+    const streamed = () => (window.tenlanesLiveGame ? window.tenlanesLiveGame.wave() : null);
+    let shown = null;  // the game as the list gave it
+    const showLive = () => {
+      if (!shown) return;
+      const waves = streamed() ?? wavesOf(shown);
+      showHeader(`${shown.name}'s game, being played`, [
+        waves === null ? null : `${waves} ${waves === 1 ? 'wave' : 'waves'} so far`, `seed ${shown.seed}`,
+        isText(shown.started) ? `started ${shown.started.replace('T', ' ').replace(/Z$/, ' UTC')}` : null]);
+    };
+    addEventListener('tenlanes-live-wave', showLive);
     playing().then((list) => {
-      const g = list && list.find((one) => one.game === liveMatch[2]);
-      if (!g) return;
-      const waves = wavesOf(g);
-      showHeader(`${g.name}'s game, being played`, [
-        waves === null ? null : `${waves} ${waves === 1 ? 'wave' : 'waves'} so far`, `seed ${g.seed}`,
-        isText(g.started) ? `started ${g.started.replace('T', ' ').replace(/Z$/, ' UTC')}` : null]);
+      shown = (list && list.find((one) => one.game === liveMatch[2])) || null;
+      showLive();
     });
   }
 
@@ -193,9 +202,9 @@
     const section = document.getElementById('playing-now');
     const refresh = () => playing().then((list) => {
       if (!list) return;
-      // Best wave first; then the one played longest.
-      list.sort((a, b) => (wavesOf(b) ?? -1) - (wavesOf(a) ?? -1) ||
-                          (isCount(b.reads) ? b.reads : 0) - (isCount(a.reads) ? a.reads : 0));
+      // Best wave first; a wave's games as the server lists them (the
+      // newest first).
+      list.sort((a, b) => (wavesOf(b) ?? -1) - (wavesOf(a) ?? -1));
       const items = list.map((g) => {
         const item = element('li');
         const waves = wavesOf(g);
