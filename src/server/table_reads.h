@@ -2,12 +2,16 @@
 // whatever the table holds: each part of the table (each day of a day's
 // table) from an index that holds it in order, first the rest of the wave
 // the page starts in (after its key), then the waves below; the parts'
-// pages merged into one.
+// pages merged into one. A page by number of a table whose games the
+// store counts by waves starts in the wave its first row falls in, found
+// from the counts, and skips only within that wave.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "server/store.h"
@@ -20,6 +24,11 @@ struct TableReads {
         restOfWave;
     // A part's games of fewer waves than `waves`, in order.
     std::function<std::vector<GameRow>(const std::optional<std::string>& day, int waves, int limit)> below;
+    // The table's games counted by waves, as (waves, games), most waves
+    // first, where the store keeps the counts of this table (all games);
+    // left empty otherwise, and a page by number then reads the rows
+    // before it.
+    std::function<std::vector<std::pair<int, std::int64_t>>()> waveCounts;
 };
 
 // The page `query` asks for. Throws std::invalid_argument for days that

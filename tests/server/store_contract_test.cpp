@@ -731,18 +731,66 @@ TEST_P(StoreContract, PagesReadByKeyAreThePlainSortsOfTheirTables) {
         const auto expected = sorted(rows, c.shown);
         ASSERT_GT(expected.size(), 500u);
         EXPECT_EQ(keys(everyPage(*store_, c.query, c.limit)), keys(expected));
-        // The first pages by number, as before.
-        for (const int offset : {0, 50, 100}) {
+        // The pages by number, as before: the first ones, and the last the
+        // server serves (page 20), which crosses into the second wave of
+        // all games and is past the end of a player's.
+        for (const int offset : {0, 50, 100, 900, 950}) {
             TableQuery q = c.query;
             q.offset = offset;
             q.limit = 50;
-            EXPECT_EQ(keys(store_->table(q)),
-                      keys(std::vector<GameRow>(expected.begin() + offset, expected.begin() + offset + 50)));
+            const auto from = std::min<std::size_t>(offset, expected.size());
+            const auto to = std::min<std::size_t>(offset + 50, expected.size());
+            EXPECT_EQ(keys(store_->table(q)), keys(std::vector<GameRow>(expected.begin() + from, expected.begin() + to)))
+                << "offset " << offset;
         }
         // After the last game: nothing.
         TableQuery past = c.query;
         past.after = server::keyOf(expected.back());
         EXPECT_TRUE(store_->table(past).empty());
+    }
+
+    // All games by number start in the wave the counts put their first row
+    // in: pages that begin or end at a wave's edge, or just either side of
+    // it, with games submitted at the same second on both sides; pages
+    // whole waves down; the last part page, and past the end.
+    const auto expected = sorted(rows, [](const GameRow&) { return true; });
+    const auto total = static_cast<std::int64_t>(expected.size());
+    std::vector<std::int64_t> offsets = {total - 10, total, total + 50};
+    int edges = 0;
+    for (std::size_t i = 1; i < expected.size() && edges < 4; ++i) {
+        if (expected[i].waves == expected[i - 1].waves) continue;
+        ++edges;
+        const auto edge = static_cast<std::int64_t>(i);
+        for (const std::int64_t o : {edge - 50, edge - 49, edge - 1, edge, edge + 1}) offsets.push_back(o);
+    }
+    ASSERT_EQ(edges, 4);
+    const auto pageAt = [&](std::int64_t offset) {
+        const auto from = std::min(offset, total), to = std::min(offset + 50, total);
+        return std::vector<GameRow>(expected.begin() + from, expected.begin() + to);
+    };
+    for (const std::int64_t offset : offsets) {
+        TableQuery q;
+        q.offset = offset;
+        q.limit = 50;
+        EXPECT_EQ(keys(store_->table(q)), keys(pageAt(offset))) << "offset " << offset;
+    }
+    // A game added to a wave of its own above all the others, and one to
+    // the second wave, are counted as they are stored.
+    std::vector<GameRow> more = rows;
+    for (const auto& [hash, waves] : {std::pair<const char*, int>{"m1", 45}, {"m2", expected[0].waves - 1}}) {
+        const AddResult added = store_->addGame(newGame("p1", "t", hash, waves, 1, "2027-01-02T05:00:00Z"));
+        ASSERT_EQ(added.kind, AddResult::Kind::Added);
+        more.push_back(added.game);
+    }
+    const auto after = sorted(more, [](const GameRow&) { return true; });
+    for (const std::int64_t offset : offsets) {
+        TableQuery q;
+        q.offset = offset;
+        q.limit = 50;
+        const auto from = std::min<std::int64_t>(offset, static_cast<std::int64_t>(after.size()));
+        const auto to = std::min<std::int64_t>(offset + 50, static_cast<std::int64_t>(after.size()));
+        EXPECT_EQ(keys(store_->table(q)), keys(std::vector<GameRow>(after.begin() + from, after.begin() + to)))
+            << "offset " << offset << " with two games more";
     }
 }
 
