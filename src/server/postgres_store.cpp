@@ -187,6 +187,8 @@ void prepareStatements(pqxx::connection& c) {
               " - (SELECT count(*) FROM games WHERE waves = $1 AND submitted >= $3 AND submitted < $5"
               " AND day = $2 AND (submitted > $3 OR id > $4))");
     c.prepare("wave_counts", "SELECT waves, games FROM wave_counts WHERE games > 0 ORDER BY waves DESC");
+    c.prepare("wave_day_counts",
+              "SELECT day, games FROM wave_day_counts WHERE waves = $1 AND games > 0 ORDER BY day LIMIT $2");
     c.prepare("below_all", TABLE_BELOW(""));
     c.prepare("below_seed", TABLE_BELOW("seed = $3 AND "));
     c.prepare("below_seed_day", TABLE_BELOW("seed = $3 AND day = $4 AND "));
@@ -624,6 +626,13 @@ public:
                     std::vector<std::pair<int, std::int64_t>> counts;
                     for (const auto& row : w.exec_prepared("wave_counts"))
                         counts.emplace_back(row[0].as<int>(), row[1].as<std::int64_t>());
+                    return counts;
+                };
+            if (!q.seed && !q.player)
+                reads.dayCounts = [&](int waves, int limit) {
+                    std::vector<std::pair<std::string, std::int64_t>> counts;
+                    for (const auto& row : w.exec_prepared("wave_day_counts", waves, limit))
+                        counts.emplace_back(row[0].as<std::string>(), row[1].as<std::int64_t>());
                     return counts;
                 };
             return readTable(q, reads);

@@ -326,6 +326,14 @@ public:
                     while (use.step()) counts.emplace_back(static_cast<int>(use.integer(0)), use.integer(1));
                     return counts;
                 };
+            if (part == 0)
+                reads.dayCounts = [&](int waves, int limit) {
+                    std::vector<std::pair<std::string, std::int64_t>> counts;
+                    Use use(db, s.dayCounts);
+                    use.bind(1, waves).bind(2, limit);
+                    while (use.step()) counts.emplace_back(use.text(0), use.integer(1));
+                    return counts;
+                };
             return readTable(q, reads);
         });
     }
@@ -583,6 +591,7 @@ private:
                     " - (SELECT count(*) FROM games INDEXED BY games_by_rank WHERE waves = ?1 AND submitted >= ?3"
                     " AND submitted < ?5 AND day = ?2 AND (submitted > ?3 OR id > ?4))"),
               waveCounts(db, "SELECT waves, games FROM wave_counts WHERE games > 0 ORDER BY waves DESC"),
+              dayCounts(db, "SELECT day, games FROM wave_day_counts WHERE waves = ?1 AND games > 0 ORDER BY day LIMIT ?2"),
               below{{db, TABLE_BELOW("games_by_rank", "")},
                     {db, TABLE_BELOW("games_by_seed", "seed = ?5 AND ")},
                     {db, TABLE_BELOW("games_by_seed_day", "seed = ?5 AND day = ?6 AND ")},
@@ -617,7 +626,7 @@ private:
               storyForget(db, "DELETE FROM game_stories WHERE game = ?1") {}
         Statement claim, unclaim, owner, owners, unkeyed, setKey, moveNames, moveLive, insert, replace, byHash,
             byIdentity, byAnchor, byPrefix, prefixInsert, prefixDelete, budgetPrune, budgetGet, budgetAdd, unplayed,
-            setPlayed, setUnplayed, place, waveCounts;
+            setPlayed, setUnplayed, place, waveCounts, dayCounts;
         // Each of a table's parts: all games, a seed's, a seed's of a day, a player's.
         Statement below[4], wave[4];
         Statement game, recording, count;

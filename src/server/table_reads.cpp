@@ -24,10 +24,12 @@ std::vector<std::optional<std::string>> partsOf(const TableQuery& q) {
 }
 
 // A page by number of a table of one part read from its counts: the wave
-// row `offset` falls in, the rows of that wave before it skipped, then the
-// page. Past the counted games, nothing. Nothing either (and the page is
-// then read from the top) when the wave holds fewer games than counted,
-// as it may for a moment while a game is taken away.
+// row `offset` falls in, then the day within that wave (a game's day is
+// the date its submitted time begins with, so a wave's games are in order
+// of their days), the rows of that day before it skipped, then the page.
+// Past the counted games, nothing. Nothing either (and the page is then
+// read from the top) when a wave holds fewer games than counted, as it
+// may for a moment while a game is taken away.
 std::optional<std::vector<GameRow>> readCounted(const TableQuery& q, const TableReads& reads) {
     std::int64_t skipped = 0;
     for (const auto& [waves, games] : reads.waveCounts()) {
@@ -36,11 +38,26 @@ std::optional<std::vector<GameRow>> readCounted(const TableQuery& q, const Table
             skipped += games;
             continue;
         }
-        const std::int64_t within = q.offset - skipped;
-        const int wanted = static_cast<int>(std::min<std::int64_t>(within + q.limit, INT_MAX));
+        std::int64_t within = q.offset - skipped;
         // Before the first game of the wave: no game is submitted at "",
-        // and ids start at 1.
-        auto rows = reads.restOfWave(std::nullopt, TableKey{waves, {}, 0}, wanted);
+        // and ids start at 1; or before the first of the day its row is in.
+        TableKey from{waves, {}, 0};
+        if (reads.dayCounts && within > 0) {
+            // Each day counted holds a game at least: `within` + 1 days
+            // reach the row.
+            for (const auto& [day, dayGames] : reads.dayCounts(waves, static_cast<int>(std::min<std::int64_t>(within + 1, INT_MAX)))) {
+                if (dayGames <= 0) continue;
+                if (dayGames <= within) {
+                    within -= dayGames;
+                    continue;
+                }
+                from.submitted = day;
+                break;
+            }
+            if (from.submitted.empty()) return std::nullopt;
+        }
+        const int wanted = static_cast<int>(std::min<std::int64_t>(within + q.limit, INT_MAX));
+        auto rows = reads.restOfWave(std::nullopt, from, wanted);
         if (static_cast<std::int64_t>(rows.size()) <= within) return std::nullopt;
         rows.erase(rows.begin(), rows.begin() + within);
         if (static_cast<int>(rows.size()) < q.limit) {

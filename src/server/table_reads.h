@@ -3,8 +3,9 @@
 // table) from an index that holds it in order, first the rest of the wave
 // the page starts in (after its key), then the waves below; the parts'
 // pages merged into one. A page by number of a table whose games the
-// store counts by waves starts in the wave its first row falls in, found
-// from the counts, and skips only within that wave.
+// store counts by waves (and by waves and day) starts in the wave and day
+// its first row falls in, found from the counts, and skips only within
+// that day of that wave.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,9 @@ struct TableReads {
     // left empty otherwise, and a page by number then reads the rows
     // before it.
     std::function<std::vector<std::pair<int, std::int64_t>>()> waveCounts;
+    // And its games of `waves` counted by day, as (day, games), the
+    // earliest first, at most `limit` days.
+    std::function<std::vector<std::pair<std::string, std::int64_t>>(int waves, int limit)> dayCounts;
 };
 
 // The page `query` asks for. Throws std::invalid_argument for days that

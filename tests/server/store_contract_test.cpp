@@ -749,21 +749,22 @@ TEST_P(StoreContract, PagesReadByKeyAreThePlainSortsOfTheirTables) {
         EXPECT_TRUE(store_->table(past).empty());
     }
 
-    // All games by number start in the wave the counts put their first row
-    // in: pages that begin or end at a wave's edge, or just either side of
-    // it, with games submitted at the same second on both sides; pages
-    // whole waves down; the last part page, and past the end.
+    // All games by number start in the wave and day the counts put their
+    // first row in: pages that begin or end at the edge of a wave or of a
+    // day within a wave, or just either side of it, with games submitted
+    // at the same second on both sides of a wave's edge; pages whole waves
+    // down; the last part page, and past the end.
     const auto expected = sorted(rows, [](const GameRow&) { return true; });
     const auto total = static_cast<std::int64_t>(expected.size());
     std::vector<std::int64_t> offsets = {total - 10, total, total + 50};
     int edges = 0;
-    for (std::size_t i = 1; i < expected.size() && edges < 4; ++i) {
-        if (expected[i].waves == expected[i - 1].waves) continue;
+    for (std::size_t i = 1; i < expected.size() && edges < 8; ++i) {
+        if (expected[i].waves == expected[i - 1].waves && expected[i].day == expected[i - 1].day) continue;
         ++edges;
         const auto edge = static_cast<std::int64_t>(i);
         for (const std::int64_t o : {edge - 50, edge - 49, edge - 1, edge, edge + 1}) offsets.push_back(o);
     }
-    ASSERT_EQ(edges, 4);
+    ASSERT_EQ(edges, 8);
     const auto pageAt = [&](std::int64_t offset) {
         const auto from = std::min(offset, total), to = std::min(offset + 50, total);
         return std::vector<GameRow>(expected.begin() + from, expected.begin() + to);
