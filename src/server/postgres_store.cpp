@@ -188,7 +188,7 @@ void prepareStatements(pqxx::connection& c) {
               " AND day = $2 AND (submitted > $3 OR id > $4))");
     c.prepare("wave_counts", "SELECT waves, games FROM wave_counts WHERE games > 0 ORDER BY waves DESC");
     c.prepare("wave_day_counts",
-              "SELECT day, games FROM wave_day_counts WHERE waves = $1 AND games > 0 ORDER BY day LIMIT $2");
+              "SELECT day, games FROM wave_day_counts WHERE waves = $1 AND day > $2 AND games > 0 ORDER BY day LIMIT $3");
     c.prepare("below_all", TABLE_BELOW(""));
     c.prepare("below_seed", TABLE_BELOW("seed = $3 AND "));
     c.prepare("below_seed_day", TABLE_BELOW("seed = $3 AND day = $4 AND "));
@@ -629,9 +629,9 @@ public:
                     return counts;
                 };
             if (!q.seed && !q.player)
-                reads.dayCounts = [&](int waves, int limit) {
+                reads.dayCounts = [&](int waves, const std::string& after, int limit) {
                     std::vector<std::pair<std::string, std::int64_t>> counts;
-                    for (const auto& row : w.exec_prepared("wave_day_counts", waves, limit))
+                    for (const auto& row : w.exec_prepared("wave_day_counts", waves, after, limit))
                         counts.emplace_back(row[0].as<std::string>(), row[1].as<std::int64_t>());
                     return counts;
                 };

@@ -327,10 +327,10 @@ public:
                     return counts;
                 };
             if (part == 0)
-                reads.dayCounts = [&](int waves, int limit) {
+                reads.dayCounts = [&](int waves, const std::string& after, int limit) {
                     std::vector<std::pair<std::string, std::int64_t>> counts;
                     Use use(db, s.dayCounts);
-                    use.bind(1, waves).bind(2, limit);
+                    use.bind(1, waves).bind(2, after).bind(3, limit);
                     while (use.step()) counts.emplace_back(use.text(0), use.integer(1));
                     return counts;
                 };
@@ -591,7 +591,8 @@ private:
                     " - (SELECT count(*) FROM games INDEXED BY games_by_rank WHERE waves = ?1 AND submitted >= ?3"
                     " AND submitted < ?5 AND day = ?2 AND (submitted > ?3 OR id > ?4))"),
               waveCounts(db, "SELECT waves, games FROM wave_counts WHERE games > 0 ORDER BY waves DESC"),
-              dayCounts(db, "SELECT day, games FROM wave_day_counts WHERE waves = ?1 AND games > 0 ORDER BY day LIMIT ?2"),
+              dayCounts(db, "SELECT day, games FROM wave_day_counts WHERE waves = ?1 AND day > ?2 AND games > 0"
+                            " ORDER BY day LIMIT ?3"),
               below{{db, TABLE_BELOW("games_by_rank", "")},
                     {db, TABLE_BELOW("games_by_seed", "seed = ?5 AND ")},
                     {db, TABLE_BELOW("games_by_seed_day", "seed = ?5 AND day = ?6 AND ")},

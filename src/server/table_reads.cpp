@@ -43,16 +43,20 @@ std::optional<std::vector<GameRow>> readCounted(const TableQuery& q, const Table
         // and ids start at 1; or before the first of the day its row is in.
         TableKey from{waves, {}, 0};
         if (reads.dayCounts && within > 0) {
-            // Each day counted holds a game at least: `within` + 1 days
-            // reach the row.
-            for (const auto& [day, dayGames] : reads.dayCounts(waves, static_cast<int>(std::min<std::int64_t>(within + 1, INT_MAX)))) {
-                if (dayGames <= 0) continue;
-                if (dayGames <= within) {
+            // A few days at a time, as most pages need the first few.
+            constexpr int kDaysRead = 32;
+            std::string after;
+            while (from.submitted.empty()) {
+                const auto days = reads.dayCounts(waves, after, kDaysRead);
+                for (const auto& [day, dayGames] : days) {
+                    if (dayGames > within) {
+                        from.submitted = day;
+                        break;
+                    }
                     within -= dayGames;
-                    continue;
                 }
-                from.submitted = day;
-                break;
+                if (static_cast<int>(days.size()) < kDaysRead) break;
+                after = days.back().first;
             }
             if (from.submitted.empty()) return std::nullopt;
         }

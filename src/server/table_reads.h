@@ -30,9 +30,11 @@ struct TableReads {
     // left empty otherwise, and a page by number then reads the rows
     // before it.
     std::function<std::vector<std::pair<int, std::int64_t>>()> waveCounts;
-    // And its games of `waves` counted by day, as (day, games), the
-    // earliest first, at most `limit` days.
-    std::function<std::vector<std::pair<std::string, std::int64_t>>(int waves, int limit)> dayCounts;
+    // And its games of `waves` counted by day, as (day, games), of days
+    // after `after` ("" for all) that hold any, the earliest first, at
+    // most `limit` days.
+    std::function<std::vector<std::pair<std::string, std::int64_t>>(int waves, const std::string& after, int limit)>
+        dayCounts;
 };
 
 // The page `query` asks for. Throws std::invalid_argument for days that

@@ -775,15 +775,24 @@ TEST_P(StoreContract, PagesReadByKeyAreThePlainSortsOfTheirTables) {
         q.limit = 50;
         EXPECT_EQ(keys(store_->table(q)), keys(pageAt(offset))) << "offset " << offset;
     }
-    // A game added to a wave of its own above all the others, and one to
-    // the second wave, are counted as they are stored.
+    // Games added as they come are counted as they are stored: one to the
+    // second wave, and a wave of its own above all the others of 40
+    // games, each of a day of its own, more days than the store reads of
+    // a wave's counts at once.
     std::vector<GameRow> more = rows;
-    for (const auto& [hash, waves] : {std::pair<const char*, int>{"m1", 45}, {"m2", expected[0].waves - 1}}) {
-        const AddResult added = store_->addGame(newGame("p1", "t", hash, waves, 1, "2027-01-02T05:00:00Z"));
+    const auto add = [&](const std::string& hash, int waves, const std::string& submitted) {
+        const AddResult added = store_->addGame(newGame("p1", "t", hash, waves, 1, submitted));
         ASSERT_EQ(added.kind, AddResult::Kind::Added);
         more.push_back(added.game);
+    };
+    add("m0", expected[0].waves - 1, "2027-01-02T05:00:00Z");
+    for (int d = 0; d < 40; ++d) {
+        char submitted[32];
+        std::snprintf(submitted, sizeof submitted, "2026-%02d-%02dT05:00:00Z", 11 + d / 30, 1 + d % 30);
+        add("m" + std::to_string(d + 1), 45, submitted);
     }
     const auto after = sorted(more, [](const GameRow&) { return true; });
+    for (const std::int64_t o : {1, 31, 32, 33, 39, 40}) offsets.push_back(o);
     for (const std::int64_t offset : offsets) {
         TableQuery q;
         q.offset = offset;
