@@ -64,17 +64,18 @@ CONF
 # waves, a tenth of them today's game (SEED) played today, the rest over the
 # 100 days before on 1,000 other seeds; each marked as replayed without an
 # identity (acts -1), so that no replay of them in the background runs
-# beside the figures.
+# beside the figures. One player (p0) plays one game in a hundred, so that
+# a player's table fills a page at both sizes.
 tf_fill_sql() { # BACKEND COUNT SEED TODAY
     local backend=$1 count=$2 seed=$3 today=$4
     if [ "$backend" = sqlite ]; then
         cat <<SQL
 BEGIN;
-WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 5000)
+WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < 5000)
 INSERT INTO players (name, token_hash) SELECT 'p' || i, 't' FROM s;
 WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < $count)
 INSERT INTO games (name, waves, seed, day, submitted, game_hash, recording, acts)
-SELECT 'p' || (1 + i % 5000), (i * 7919) % 61, CASE WHEN i % 10 = 0 THEN $seed ELSE i % 1000 END, d,
+SELECT CASE WHEN i % 100 = 1 THEN 'p0' ELSE 'p' || (1 + i % 5000) END, (i * 7919) % 61, CASE WHEN i % 10 = 0 THEN $seed ELSE i % 1000 END, d,
        d || 'T' || printf('%02d:%02d:%02d', (i / 3600) % 24, (i / 60) % 60, i % 60) || 'Z', 'fill' || i, X'78', -1
 FROM (SELECT i, CASE WHEN i % 10 = 0 THEN '$today' ELSE date('$today', '-' || (1 + i % 100) || ' days') END AS d
       FROM s);
@@ -83,12 +84,12 @@ SQL
     else
         cat <<SQL
 BEGIN;
-INSERT INTO players (name, token_hash) SELECT 'p' || i, 't' FROM generate_series(1, 5000) AS i;
+INSERT INTO players (name, token_hash) SELECT 'p' || i, 't' FROM generate_series(0, 5000) AS i;
 -- The counts the trigger keeps, made at once for all the rows, as the
 -- schema's own step makes them for the games it finds.
 ALTER TABLE games DISABLE TRIGGER games_counted;
 INSERT INTO games (name, waves, seed, day, submitted, game_hash, recording, acts)
-SELECT 'p' || (1 + i % 5000), (i * 7919) % 61, CASE WHEN i % 10 = 0 THEN $seed ELSE i % 1000 END, d,
+SELECT CASE WHEN i % 100 = 1 THEN 'p0' ELSE 'p' || (1 + i % 5000) END, (i * 7919) % 61, CASE WHEN i % 10 = 0 THEN $seed ELSE i % 1000 END, d,
        d || 'T' || lpad(((i / 3600) % 24)::text, 2, '0') || ':' || lpad(((i / 60) % 60)::text, 2, '0') || ':'
        || lpad((i % 60)::text, 2, '0') || 'Z', 'fill' || i, 'x'::bytea, -1
 FROM (SELECT i, CASE WHEN i % 10 = 0 THEN '$today' ELSE (DATE '$today' - (1 + i % 100)::int)::text END AS d
@@ -99,6 +100,11 @@ DELETE FROM wave_day_counts;
 INSERT INTO wave_counts SELECT waves, count(*) FROM games GROUP BY waves;
 INSERT INTO wave_day_counts SELECT waves, day, count(*) FROM games GROUP BY waves, day;
 COMMIT;
+-- What autovacuum does a while after so many rows come: the statistics the
+-- planner reads, and the pages marked all-visible. A server that has run
+-- for a while has both; measured before, the reads would share the machine
+-- with autovacuum's own pass over the table.
+VACUUM (ANALYZE) games;
 ANALYZE;
 SQL
     fi
@@ -139,6 +145,10 @@ tf_measure() { # BACKEND SIZE: writes "NAME VALUE" lines to $work/fig-BACKEND-SI
         "day-deep-page api/scores?day=$today&after=$daymid"
         "seed-page-1 api/scores?seed=7"
         "player api/players/p7"
+        # The two before answer 9 and 2 games at 10,000, 50 at 1,000,000;
+        # these two a page at both sizes.
+        "today-seed-page-1 api/scores?seed=$seed"
+        "player-p0 api/players/p0"
     )
     local r
     for r in "${reads[@]}"; do

@@ -126,6 +126,13 @@ constexpr const char* kGamesChannel = "tenlanes_games";
     " state, ended_at, stored_game, refusal, answer, wave, status"
 
 void prepareStatements(pqxx::connection& c) {
+    // Every statement here reads by a key one index holds in order, so one
+    // plan serves every call. Left to choose, PostgreSQL plans a table's
+    // read again at each call once a wave holds thousands of games (a
+    // LIMIT given as a parameter is guessed at a tenth of the rows, which
+    // makes the plan kept look dearer than one made for the call), and the
+    // planning then costs more than the read.
+    pqxx::nontransaction(c).exec("SET plan_cache_mode = force_generic_plan");
     c.prepare("claim", "INSERT INTO players (name, token_hash, name_key) VALUES ($1, $2, $3)"
                        " ON CONFLICT (name) DO NOTHING RETURNING name");
     c.prepare("unclaim", "DELETE FROM players WHERE name = $1");
@@ -184,6 +191,9 @@ void prepareStatements(pqxx::connection& c) {
               " - (SELECT coalesce(sum(games), 0) FROM wave_day_counts WHERE waves = $1 AND day > $2)::bigint"
               " - (SELECT count(*) FROM games WHERE waves = $1 AND submitted >= $3 AND submitted < $5"
               " AND day = $2 AND (submitted > $3 OR id > $4))");
+    c.prepare("wave_counts", "SELECT waves, games FROM wave_counts WHERE games > 0 ORDER BY waves DESC");
+    c.prepare("wave_day_counts",
+              "SELECT day, games FROM wave_day_counts WHERE waves = $1 AND day > $2 AND games > 0 ORDER BY day LIMIT $3");
     c.prepare("below_all", TABLE_BELOW(""));
     c.prepare("below_seed", TABLE_BELOW("seed = $3 AND "));
     c.prepare("below_seed_day", TABLE_BELOW("seed = $3 AND day = $4 AND "));
@@ -610,6 +620,20 @@ public:
                 if (!day) return rowsOf(w.exec_prepared("below_seed", waves, limit, seed));
                 return rowsOf(w.exec_prepared("below_seed_day", waves, limit, seed, *day));
             };
+            if (!q.seed && !q.player)
+                reads.waveCounts = [&] {
+                    std::vector<std::pair<int, std::int64_t>> counts;
+                    for (const auto& row : w.exec_prepared("wave_counts"))
+                        counts.emplace_back(row[0].as<int>(), row[1].as<std::int64_t>());
+                    return counts;
+                };
+            if (!q.seed && !q.player)
+                reads.dayCounts = [&](int waves, const std::string& after, int limit) {
+                    std::vector<std::pair<std::string, std::int64_t>> counts;
+                    for (const auto& row : w.exec_prepared("wave_day_counts", waves, after, limit))
+                        counts.emplace_back(row[0].as<std::string>(), row[1].as<std::int64_t>());
+                    return counts;
+                };
             return readTable(q, reads);
         });
     }

@@ -327,6 +327,21 @@ public:
             reads.below = [&](const std::optional<std::string>& day, int waves, int limit) {
                 return rows(s.below[part], day, TableKey{waves, {}, 0}, limit);
             };
+            if (part == 0)
+                reads.waveCounts = [&] {
+                    std::vector<std::pair<int, std::int64_t>> counts;
+                    Use use(db, s.waveCounts);
+                    while (use.step()) counts.emplace_back(static_cast<int>(use.integer(0)), use.integer(1));
+                    return counts;
+                };
+            if (part == 0)
+                reads.dayCounts = [&](int waves, const std::string& after, int limit) {
+                    std::vector<std::pair<std::string, std::int64_t>> counts;
+                    Use use(db, s.dayCounts);
+                    use.bind(1, waves).bind(2, after).bind(3, limit);
+                    while (use.step()) counts.emplace_back(use.text(0), use.integer(1));
+                    return counts;
+                };
             return readTable(q, reads);
         });
     }
@@ -583,6 +598,9 @@ private:
                     " - (SELECT coalesce(sum(games), 0) FROM wave_day_counts WHERE waves = ?1 AND day > ?2)"
                     " - (SELECT count(*) FROM games INDEXED BY games_by_rank WHERE waves = ?1 AND submitted >= ?3"
                     " AND submitted < ?5 AND day = ?2 AND (submitted > ?3 OR id > ?4))"),
+              waveCounts(db, "SELECT waves, games FROM wave_counts WHERE games > 0 ORDER BY waves DESC"),
+              dayCounts(db, "SELECT day, games FROM wave_day_counts WHERE waves = ?1 AND day > ?2 AND games > 0"
+                            " ORDER BY day LIMIT ?3"),
               below{{db, TABLE_BELOW("games_by_rank", "")},
                     {db, TABLE_BELOW("games_by_seed", "seed = ?5 AND ")},
                     {db, TABLE_BELOW("games_by_seed_day", "seed = ?5 AND day = ?6 AND ")},
@@ -617,7 +635,7 @@ private:
               storyForget(db, "DELETE FROM game_stories WHERE game = ?1") {}
         Statement claim, unclaim, owner, owners, unkeyed, setKey, moveNames, moveLive, insert, replace, byHash,
             byIdentity, byAnchor, byPrefix, prefixInsert, prefixDelete, budgetPrune, budgetGet, budgetAdd, unplayed,
-            setPlayed, setUnplayed, place;
+            setPlayed, setUnplayed, place, waveCounts, dayCounts;
         // Each of a table's parts: all games, a seed's, a seed's of a day, a player's.
         Statement below[4], wave[4];
         Statement game, recording, count;

@@ -786,18 +786,76 @@ TEST_P(StoreContract, PagesReadByKeyAreThePlainSortsOfTheirTables) {
         const auto expected = sorted(rows, c.shown);
         ASSERT_GT(expected.size(), 500u);
         EXPECT_EQ(keys(everyPage(*store_, c.query, c.limit)), keys(expected));
-        // The first pages by number, as before.
-        for (const int offset : {0, 50, 100}) {
+        // The pages by number, as before: the first ones, and the last the
+        // server serves (page 20), which crosses into the second wave of
+        // all games and is past the end of a player's.
+        for (const int offset : {0, 50, 100, 900, 950}) {
             TableQuery q = c.query;
             q.offset = offset;
             q.limit = 50;
-            EXPECT_EQ(keys(store_->table(q)),
-                      keys(std::vector<GameRow>(expected.begin() + offset, expected.begin() + offset + 50)));
+            const auto from = std::min<std::size_t>(offset, expected.size());
+            const auto to = std::min<std::size_t>(offset + 50, expected.size());
+            EXPECT_EQ(keys(store_->table(q)), keys(std::vector<GameRow>(expected.begin() + from, expected.begin() + to)))
+                << "offset " << offset;
         }
         // After the last game: nothing.
         TableQuery past = c.query;
         past.after = server::keyOf(expected.back());
         EXPECT_TRUE(store_->table(past).empty());
+    }
+
+    // All games by number start in the wave and day the counts put their
+    // first row in: pages that begin or end at the edge of a wave or of a
+    // day within a wave, or just either side of it, with games submitted
+    // at the same second on both sides of a wave's edge; pages whole waves
+    // down; the last part page, and past the end.
+    const auto expected = sorted(rows, [](const GameRow&) { return true; });
+    const auto total = static_cast<std::int64_t>(expected.size());
+    std::vector<std::int64_t> offsets = {total - 10, total, total + 50};
+    int edges = 0;
+    for (std::size_t i = 1; i < expected.size() && edges < 8; ++i) {
+        if (expected[i].waves == expected[i - 1].waves && expected[i].day == expected[i - 1].day) continue;
+        ++edges;
+        const auto edge = static_cast<std::int64_t>(i);
+        for (const std::int64_t o : {edge - 50, edge - 49, edge - 1, edge, edge + 1}) offsets.push_back(o);
+    }
+    ASSERT_EQ(edges, 8);
+    const auto pageAt = [&](std::int64_t offset) {
+        const auto from = std::min(offset, total), to = std::min(offset + 50, total);
+        return std::vector<GameRow>(expected.begin() + from, expected.begin() + to);
+    };
+    for (const std::int64_t offset : offsets) {
+        TableQuery q;
+        q.offset = offset;
+        q.limit = 50;
+        EXPECT_EQ(keys(store_->table(q)), keys(pageAt(offset))) << "offset " << offset;
+    }
+    // Games added as they come are counted as they are stored: one to the
+    // second wave, and a wave of its own above all the others of 40
+    // games, each of a day of its own, more days than the store reads of
+    // a wave's counts at once.
+    std::vector<GameRow> more = rows;
+    const auto add = [&](const std::string& hash, int waves, const std::string& submitted) {
+        const AddResult added = store_->addGame(newGame("p1", "t", hash, waves, 1, submitted));
+        ASSERT_EQ(added.kind, AddResult::Kind::Added);
+        more.push_back(added.game);
+    };
+    add("m0", expected[0].waves - 1, "2027-01-02T05:00:00Z");
+    for (int d = 0; d < 40; ++d) {
+        char submitted[32];
+        std::snprintf(submitted, sizeof submitted, "2026-%02d-%02dT05:00:00Z", 11 + d / 30, 1 + d % 30);
+        add("m" + std::to_string(d + 1), 45, submitted);
+    }
+    const auto after = sorted(more, [](const GameRow&) { return true; });
+    for (const std::int64_t o : {1, 31, 32, 33, 39, 40}) offsets.push_back(o);
+    for (const std::int64_t offset : offsets) {
+        TableQuery q;
+        q.offset = offset;
+        q.limit = 50;
+        const auto from = std::min<std::int64_t>(offset, static_cast<std::int64_t>(after.size()));
+        const auto to = std::min<std::int64_t>(offset + 50, static_cast<std::int64_t>(after.size()));
+        EXPECT_EQ(keys(store_->table(q)), keys(std::vector<GameRow>(after.begin() + from, after.begin() + to)))
+            << "offset " << offset << " with two games more";
     }
 }
 
