@@ -551,7 +551,7 @@ public:
 
     std::vector<std::pair<std::int64_t, std::string>> gamesWithoutIdentity(int limit) override {
         return withConnection([&](pqxx::connection& c) {
-            pqxx::read_transaction w(c);
+            pqxx::nontransaction w(c);
             std::vector<std::pair<std::int64_t, std::string>> rows;
             for (const auto& row : w.exec_prepared("unplayed", limit)) {
                 const pqxx::binarystring bytes(row[1]);
@@ -600,7 +600,7 @@ public:
 
     std::vector<GameRow> table(const TableQuery& q) override {
         return withConnection([&](pqxx::connection& c) {
-            pqxx::read_transaction w(c);
+            pqxx::nontransaction w(c);
             const auto seed = q.seed ? static_cast<std::int64_t>(*q.seed) : 0;
             auto rowsOf = [](const pqxx::result& r) {
                 std::vector<GameRow> rows;
@@ -640,7 +640,7 @@ public:
 
     std::optional<GameRow> game(std::int64_t id) override {
         return withConnection([&](pqxx::connection& c) -> std::optional<GameRow> {
-            pqxx::read_transaction w(c);
+            pqxx::nontransaction w(c);
             pqxx::result r = w.exec_prepared("game", id);
             if (r.empty()) return std::nullopt;
             return gameRow(r[0]);
@@ -649,7 +649,7 @@ public:
 
     std::optional<std::string> recording(std::int64_t id) override {
         return withConnection([&](pqxx::connection& c) -> std::optional<std::string> {
-            pqxx::read_transaction w(c);
+            pqxx::nontransaction w(c);
             pqxx::result r = w.exec_prepared("recording", id);
             if (r.empty()) return std::nullopt;
             return pqxx::binarystring(r[0][0]).str();
@@ -667,7 +667,7 @@ public:
 
     std::optional<std::string> story(std::int64_t id) override {
         return withConnection([&](pqxx::connection& c) -> std::optional<std::string> {
-            pqxx::read_transaction w(c);
+            pqxx::nontransaction w(c);
             pqxx::result r = w.exec_prepared("story_get", id);
             if (r.empty()) return std::nullopt;
             return r[0][0].as<std::string>();
@@ -676,7 +676,7 @@ public:
 
     std::int64_t gameCount() override {
         return withConnection([&](pqxx::connection& c) {
-            pqxx::read_transaction w(c);
+            pqxx::nontransaction w(c);
             return w.exec_prepared("count")[0][0].as<std::int64_t>();
         });
     }
@@ -728,7 +728,7 @@ public:
 
     std::optional<LiveRow> liveGame(const std::string& id) override {
         return withConnection([&](pqxx::connection& c) -> std::optional<LiveRow> {
-            pqxx::read_transaction w(c);
+            pqxx::nontransaction w(c);
             pqxx::result r = w.exec_prepared("live_get", id);
             if (r.empty()) return std::nullopt;
             return liveRow(r[0]);
@@ -737,7 +737,7 @@ public:
 
     std::vector<std::string> liveLines(const std::string& id, std::int64_t after, std::int64_t through) override {
         return withConnection([&](pqxx::connection& c) {
-            pqxx::read_transaction w(c);
+            pqxx::nontransaction w(c);
             std::vector<std::string> lines;
             for (const auto& row : w.exec_prepared("live_lines", id, after, through))
                 lines.push_back(row[0].as<std::string>());
@@ -747,7 +747,7 @@ public:
 
     std::vector<LiveRow> playingLive(int limit) override {
         return withConnection([&](pqxx::connection& c) {
-            pqxx::read_transaction w(c);
+            pqxx::nontransaction w(c);
             std::vector<LiveRow> rows;
             for (const auto& row : w.exec_prepared("live_playing", limit)) rows.push_back(liveRow(row));
             return rows;
@@ -756,7 +756,7 @@ public:
 
     std::vector<std::string> quietLive(std::int64_t heardBefore) override {
         return withConnection([&](pqxx::connection& c) {
-            pqxx::read_transaction w(c);
+            pqxx::nontransaction w(c);
             std::vector<std::string> ids;
             for (const auto& row : w.exec_prepared("live_quiet", heardBefore)) ids.push_back(row[0].as<std::string>());
             return ids;
