@@ -5,7 +5,7 @@
 import {mkdtempSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
-import puppeteer from 'puppeteer-core';
+import {launchChromium} from './chromium.mjs';
 
 import {serveFolder} from '../../tools/web-serve.mjs';
 
@@ -13,14 +13,7 @@ const [folder, secondsText = '10'] = process.argv.slice(2);
 const seconds = Number(secondsText);
 const scratch = mkdtempSync(join(tmpdir(), 'tenlanes-busy-'));
 const server = await serveFolder(folder, 0);
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  userDataDir: join(scratch, 'profile'),
-  // Chromium refuses to start as root with its sandbox.
-  args: [...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), '--disable-gpu', '--disable-quic', '--no-first-run',
-         '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-});
+const browser = await launchChromium(join(scratch, 'profile'));
 try {
   const page = await browser.newPage();
   await page.goto(`http://127.0.0.1:${server.address().port}/?seed=42`);

@@ -11,7 +11,7 @@
 //   CHROMIUM  the browser (default /usr/bin/chromium)
 import {existsSync, mkdirSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
-import puppeteer from 'puppeteer-core';
+import {gatherProblems, launchChromium} from './chromium.mjs';
 
 const [url, folder] = process.argv.slice(2);
 const WAIT_MS = 120000;
@@ -26,21 +26,12 @@ async function asked(name) {
   }
 }
 
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  userDataDir: join(folder, 'profile'),
-  args: [...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), '--disable-gpu', '--disable-quic', '--no-first-run',
-         '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-});
+const browser = await launchChromium(join(folder, 'profile'));
 let status = 1;
 const problems = [];
 try {
   const page = await browser.newPage();
-  page.on('pageerror', (e) => problems.push(e.message));
-  page.on('console', (m) => {
-    if (m.type() === 'error' && !/Failed to load resource/.test(m.text())) problems.push(m.text());
-  });
+  gatherProblems(page, problems);
   await page.goto(`${url}?seed=7`);
   await page.waitForFunction(() => window.tenlanes.frames() > 0 && window.tenlanesOnline.checked(), {timeout: WAIT_MS});
   await page.type('#player-name', 'Cy');

@@ -16,7 +16,7 @@
 //   LIVE_SPECTATOR_MS  the time-out (default 240000)
 import {appendFileSync, mkdirSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
-import puppeteer from 'puppeteer-core';
+import {gatherProblems, launchChromium} from './chromium.mjs';
 
 const [url, folder] = process.argv.slice(2);
 const waitMs = Number(process.env.LIVE_SPECTATOR_MS || 240000);
@@ -24,22 +24,12 @@ const END_NOTICE = 'End of the recording';
 mkdirSync(folder, {recursive: true});
 const picture = (rows) => `${rows.map((r) => r.replace(/ +$/, '')).join('\n')}\n`;
 
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  userDataDir: join(folder, 'profile'),
-  // Chromium refuses to start as root with its sandbox.
-  args: [...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), '--disable-gpu', '--disable-quic', '--no-first-run',
-         '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-});
+const browser = await launchChromium(join(folder, 'profile'));
 let status = 1;
 const problems = [];
 try {
   const page = await browser.newPage();
-  page.on('pageerror', (e) => problems.push(e.message));
-  page.on('console', (m) => {
-    if (m.type() === 'error' && !/Failed to load resource/.test(m.text())) problems.push(m.text());
-  });
+  gatherProblems(page, problems);
   await page.goto(url);
   await page.waitForFunction(() => window.tenlanes.frames() > 0, {timeout: waitMs});
   writeFileSync(join(folder, 'watching'), '');
