@@ -30,6 +30,7 @@
 #include "screens/drawing.h"
 #include "screens/notices.h"
 #include "screens/program_screens.h"
+#include "state/state.h"
 #include "tenlanes_version.h"
 #include "web/live_game.h"
 #include "web/page_store.h"

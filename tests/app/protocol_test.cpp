@@ -25,6 +25,7 @@
 #include "online_client/submit.h"
 #include "online_client/watch_session.h"
 #include "online_client/watch_stream.h"
+#include "protocol/limits.h"
 #include "temp_folder.h"
 
 namespace recorded_exchanges {
@@ -73,6 +74,18 @@ public:
         unasked_.push_back(r.method + " " + r.target + " (last-event-id " + r.header("last-event-id") + ") " +
                            std::to_string(r.body.size()) + " bytes");
         return fake_http::reply(400, "{\"status\":400,\"error\":\"not a request the server was recorded answering\"}");
+    }
+    // More exchanges to answer, after those left.
+    void add(const std::vector<std::string>& names) {
+        std::lock_guard lock(mutex_);
+        for (const std::string& n : names) left_.push_back(&exchange(n));
+    }
+    // The names of the exchanges not asked for yet.
+    std::vector<std::string> leftNow() {
+        std::lock_guard lock(mutex_);
+        std::vector<std::string> names;
+        for (const nlohmann::json* e : left_) names.push_back((*e)["name"].get<std::string>());
+        return names;
     }
     // Whether every exchange named has been asked for.
     bool allAsked() {
@@ -188,7 +201,7 @@ struct SharedThroughTheMiddle {
         settings.clockEvery = std::chrono::hours(1);  // the lines alone make the requests here
         sender = std::make_unique<online_client::LiveSender>(
             online_client::LiveTarget{server.url(), "Bea", f["token"].get<std::string>()}, [this] { return reads.load(); },
-            [this] { return status.load(); }, settings);
+            [this] { return status.load(); }, [this] { return wave.load(); }, settings);
         sender->add(joined(lines, 0, seedLine));
         started = waitUntil([&] { return sender->started(); });
         reads = f["readsAtMiddle"].get<long>();
@@ -202,6 +215,7 @@ struct SharedThroughTheMiddle {
     fake_http::Server server{[this](const fake_http::Request& r) { return replayer.answer(r); }};
     std::atomic<long> reads{0};
     std::atomic<protocol::LiveStatus> status{protocol::LiveStatus::Playing};
+    std::atomic<long> wave{0};
     online_client::LiveSenderSettings settings;
     std::unique_ptr<online_client::LiveSender> sender;
     bool started = false;
@@ -277,6 +291,62 @@ TEST(RecordedExchanges, WhatThePlayerDoesIsSentAndTold) {
     std::lock_guard lock(mutex);
     EXPECT_EQ(told, std::vector<protocol::LiveStatus>{protocol::LiveStatus::Paused});
     EXPECT_EQ(lines, f["middle"].get<long>()) << "the lines come before what the player does";
+}
+
+// The wave goes beside the lines once it changes, as the server took it; a
+// wave past the most a server takes (which it refuses) is never said: the
+// status goes alone while it stands. A spectator who comes after hears the
+// lines and the status whole, the wave between them.
+TEST(RecordedExchanges, TheWaveIsSentAsTheServerTakesIt) {
+    SharedThroughTheMiddle shared("live status");
+    ASSERT_TRUE(shared.started);
+    Replayer& replayer = shared.replayer;
+    const auto askedAll = [&] { return waitUntil([&] { return replayer.allAsked() || !replayer.unasked().empty(); }); };
+    shared.wave = static_cast<long>(protocol::kMaxLiveWave) + 1;
+    shared.status = protocol::LiveStatus::Paused;
+    shared.sender->add("");
+    ASSERT_TRUE(askedAll());
+    EXPECT_EQ(replayer.unasked(), std::vector<std::string>{});
+    replayer.add({"live status playing", "live wave refused", "live wave"});
+    shared.status = protocol::LiveStatus::Playing;
+    shared.sender->add("");
+    ASSERT_TRUE(waitUntil([&] { return replayer.leftNow() == std::vector<std::string>{"live wave refused", "live wave"}; }));
+    shared.wave = fixtures()["waveAtMiddle"].get<long>();
+    shared.sender->add("");
+    ASSERT_TRUE(waitUntil([&] { return replayer.leftNow() == std::vector<std::string>{"live wave refused"}; }));
+    EXPECT_EQ(replayer.unasked(), std::vector<std::string>{});
+    EXPECT_EQ(shared.sender->report().stopped, "");
+
+    const std::string id = nlohmann::json::parse(exchange("live start")["answer"]["body"].get<std::string>())["game"];
+    Replayer told({"live stream with the wave"});
+    fake_http::Server server([&](const fake_http::Request& r) { return told.answer(r); });
+    std::mutex mutex;
+    long lines = 0, reads = 0;
+    std::vector<protocol::LiveStatus> statuses;
+    online_client::LiveStreamHandler handler;
+    handler.line = [&](long, const std::string&) {
+        std::lock_guard lock(mutex);
+        ++lines;
+    };
+    handler.reads = [&](long r) {
+        std::lock_guard lock(mutex);
+        reads = r;
+    };
+    handler.status = [&](protocol::LiveStatus s) {
+        std::lock_guard lock(mutex);
+        statuses.push_back(s);
+    };
+    handler.end = [](const online_client::LiveEnd&) {};
+    handler.trouble = [](const std::string&, bool) {};
+    online_client::LiveStream stream({server.url(), id}, handler, {});
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard lock(mutex);
+        return reads != 0;
+    }));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(lines, fixtures()["middle"].get<long>());
+    EXPECT_EQ(statuses, std::vector<protocol::LiveStatus>{protocol::LiveStatus::Playing});
+    EXPECT_EQ(reads, fixtures()["readsAtMiddle"].get<long>()) << "the reads after the wave are heard";
 }
 
 // tenlanes --watch: the stream of a game in play, lost after the reads and

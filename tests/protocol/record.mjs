@@ -30,6 +30,11 @@ const middle = lines.findIndex((l) => l.startsWith('check 3000 ')) + 1;  // the 
 const readOf = (line) => Number(line.split(' ')[line.startsWith('end ') ? 1 : 0]);
 const readsAtMiddle = readOf(lines.slice(0, middle).reverse().find((l) => /^\d+ \d+\n$/.test(l)));
 const readsAtEnd = readOf(lines[lines.length - 1]);
+// The wave the shared game is on at the middle line (its record's "wave"
+// there, as tenlanes-sim --ticks 3000 --state gives it), which the player
+// says beside the lines; and one past the most a server takes.
+const waveAtMiddle = 1;
+const waveTooHigh = 1000001;
 const token = '0123456789abcdef0123456789abcdef';
 const otherToken = 'fedcba9876543210fedcba9876543210';
 
@@ -134,6 +139,15 @@ try {
                  {until: (t) => t.includes('event: status\n')});
   await exchange('live status playing', 'POST', `/api/live/${id}?from=${middle + 1}&reads=${readsAtMiddle}&status=playing`,
                  {headers: authorized(), body: ''});
+  // The wave the player's game is on, said beside the lines when it
+  // changes (one no server takes is refused), told to a spectator who comes
+  // after and shown in the list of games in play.
+  await exchange('live wave', 'POST', `/api/live/${id}?from=${middle + 1}&reads=${readsAtMiddle}&wave=${waveAtMiddle}`,
+                 {headers: authorized(), body: ''});
+  await exchange('live wave refused', 'POST', `/api/live/${id}?from=${middle + 1}&reads=${readsAtMiddle}&wave=${waveTooHigh}`,
+                 {headers: authorized(), body: ''});
+  await exchange('live stream with the wave', 'GET', `/api/live/${id}`, {until: (t) => t.includes('event: wave\n')});
+  await exchange('live games with the waves', 'GET', '/api/live');
   await exchange('live end', 'POST', `/api/live/${id}?from=${middle + 1}&reads=${readsAtEnd}`,
                  {headers: authorized(), body: lines.slice(middle).join('')});
   await exchange('live stream again', 'GET', `/api/live/${id}`, {headers: {'Last-Event-ID': String(middle)}});
@@ -145,6 +159,6 @@ try {
 
 writeFileSync(out, JSON.stringify({
   about: 'Requests to a real tenlanes-server and its answers, made by tests/protocol/record.mjs; see docs/protocol.md',
-  recording, shared, seedLine, middle, readsAtMiddle, readsAtEnd, token, exchanges,
+  recording, shared, seedLine, middle, readsAtMiddle, readsAtEnd, waveAtMiddle, token, exchanges,
 }, null, 1) + '\n');
 console.log(`${exchanges.length} exchanges in ${out}`);

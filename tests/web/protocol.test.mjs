@@ -50,12 +50,14 @@ const standIn = `
 window.inPlay = {name: 'game', text: ''};
 window.readsNow = 0;
 window.statusNow = 0;  // a place in the program's words: 0 playing, 3 paused
+window.waveNow = 0;  // the wave the game is on; 0: not begun
 window.notices = [];
 window.tenlanes = {recording: () => window.inPlay};
 window.Module = {
   tenlanesPage: {recordLine() {}, showNotice(text) { window.notices.push(text); }},
   _tenlanes_reads_so_far: () => window.readsNow,
   _tenlanes_player_status: () => window.statusNow,
+  _tenlanes_wave_so_far: () => window.waveNow,
 };
 `;
 
@@ -65,6 +67,8 @@ window.Module = {
 let left = [];
 let answered = [];
 let unasked = [];
+let withStory = false;  // whether the page in play has the script that tells the story
+const storyScript = '<script src="/tenlanes-story.js"></script>\n</body>';
 function fits(asked, request, body) {
   const token = asked.headers.Authorization;
   const tokenFits = token === undefined ? request.headers.authorization === undefined
@@ -75,13 +79,14 @@ function fits(asked, request, body) {
 const server = createServer((request, response) => {
   const path = request.url.split('?')[0];
   if (request.method === 'GET' && (path === '/' || /^\/live\/[0-9a-f]{16}$/.test(path))) {
-    response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'}).end(indexHtml);
+    response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'})
+      .end(withStory ? indexHtml.replace('</body>', storyScript) : indexHtml);
     return;
   }
   // A game's page, with the script that tells its story.
   if (request.method === 'GET' && /^\/games\/\d+$/.test(path)) {
     response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'})
-      .end(indexHtml.replace('</body>', '<script src="/tenlanes-story.js"></script>\n</body>'));
+      .end(indexHtml.replace('</body>', storyScript));
     return;
   }
   if (path === '/tenlanes-story.js') {
@@ -147,7 +152,10 @@ after(async () => {
 
 // The page at `path`, answered with the exchanges named, in a context of
 // its own (its storage, its player token); it has looked for its server.
-async function openPage(path, names) {
+// With `story`, the page at / or /live/ID has the script that tells the
+// story too (as /games/ID always has).
+async function openPage(path, names, {story = false} = {}) {
+  withStory = story;
   left = names.map(exchange);
   answered = [];
   unasked = [];
@@ -177,6 +185,16 @@ describe('the page against the exchanges recorded from a real server', () => {
     const game = JSON.parse(exchange('game story').answer.body);
     assert.ok(shown.head.startsWith(`${game.name}'s game${game.waves} waves · seed ${game.seed}`), shown.head);
     assert.equal(shown.plots.length, 3, shown.plots.join(', '));
+    assert.deepEqual(unasked, []);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+  test('lists the games being played with the wave each player says', async () => {
+    const page = await openPage('/', [...lookedForItsServer, 'live games with the waves'], {story: true});
+    await page.waitForFunction(() => !document.getElementById('playing-now').hidden, {timeout: WAIT_MS});
+    const items = await page.$$eval('#playing-now li', (list) => list.map((li) => li.textContent));
+    assert.deepEqual(items, [`Bea's game · wave ${fixtures.waveAtMiddle} · seed 77`]);
+    assert.equal(await page.$eval('#playing-now li a', (a) => a.getAttribute('href')), `/live/${liveId}`);
     assert.deepEqual(unasked, []);
     assert.deepEqual(page.problems, []);
     await page.close();
@@ -284,6 +302,30 @@ describe('the page against the exchanges recorded from a real server', () => {
     await page.close();
   });
 
+  // A wave past the most a server takes (which it refuses) is never said:
+  // the status goes alone while it stands, and a wave goes once it changes.
+  test('says the wave the game is on beside the lines, as the server takes it', async () => {
+    const {page} = await sharedThroughTheMiddle('live status');
+    left.push(...['live status playing', 'live wave refused', 'live wave'].map(exchange));
+    const answeredAs = async (name) => {
+      const deadline = Date.now() + WAIT_MS;
+      while (!answered.includes(name) && unasked.length === 0 && Date.now() < deadline)
+        await new Promise((resolve) => setTimeout(resolve, 20));
+      assert.deepEqual(unasked, []);
+      assert.ok(answered.includes(name), answered.join(', '));
+    };
+    await page.evaluate(() => { window.waveNow = 1000001; window.statusNow = 3; });
+    await answeredAs('live status');
+    await page.evaluate(() => { window.statusNow = 0; });
+    await answeredAs('live status playing');
+    await page.evaluate((wave) => { window.waveNow = wave; }, fixtures.waveAtMiddle);
+    await answeredAs('live wave');
+    assert.ok(!answered.includes('live wave refused'), answered.join(', '));
+    assert.doesNotMatch(await textOf(page, '#share-status'), /stopped/);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
   test('stops sharing at a refusal, in the server\'s words', async () => {
     const {page, record} = await sharedThroughTheMiddle('live lines of another player');
     // The request the other player made said no reads.
@@ -329,6 +371,22 @@ describe('the page against the exchanges recorded from a real server', () => {
     }));
     assert.deepEqual(heard, {word: 'paused', lines: fixtures.middle});
     await told.close();
+
+    // A spectator who comes after the player said its wave is told it, and
+    // the header says it beside what the list of games in play gives.
+    const waved = await openPage(`/live/${liveId}`, ['live games with the waves', 'live stream with the wave',
+                                                     ...lookedForItsServer], {story: true});
+    const wave = await waved.evaluate(() => new Promise((resolve) => {
+      addEventListener('tenlanes-live-wave', (event) => resolve({told: event.detail, kept: window.tenlanesLiveGame.wave()}));
+      window.tenlanesLiveGame.follow({line() {}, reads() {}, status() {}, link() {}, over() {}});
+    }));
+    assert.deepEqual(wave, {told: fixtures.waveAtMiddle, kept: fixtures.waveAtMiddle});
+    await waved.waitForFunction(() => !document.getElementById('story-head').hidden, {timeout: WAIT_MS});
+    assert.equal(await textOf(waved, '#story-head p'), `${fixtures.waveAtMiddle} wave so far · seed 77 · started ` +
+                 JSON.parse(exchange('live games with the waves').answer.body)[0].started.replace('T', ' ').replace('Z', ' UTC'));
+    assert.deepEqual(unasked, []);
+    assert.deepEqual(waved.problems, []);
+    await waved.close();
 
     const none = await openPage('/live/0000000000000000',
                                 ['live stream of no game', 'live stream of no game', ...lookedForItsServer]);
