@@ -52,6 +52,8 @@ for n in $(seq 142 199); do
     break
 done
 
+# Every spectator and every game here comes from 127.0.0.1: the server's
+# shares per address are opened to the set-ups' 1,000 streams and 100 games.
 # The server runs as a user of its own: as root, nobody, with copies of
 # what it reads where nobody may read them.
 as_user=()
@@ -71,7 +73,8 @@ else
     mkdir -p "$work/db"
 fi
 "${as_user[@]}" "$server" --listen 127.0.0.1:0 --database "$work/db/games.sqlite" --site "$site" --uploads-per-minute 0 \
-    --live-posts-per-minute 0 --live-games 1000 >"$work/server.out" 2>"$work/server.err" &
+    --live-posts-per-minute 0 --live-games 1000 --live-games-per-player 200 --spectators-per-address 2000 \
+    >"$work/server.out" 2>"$work/server.err" &
 server_pid=$!
 pids+=("$server_pid")
 for _ in $(seq 300); do grep -q listening "$work/server.out" && break; sleep 0.1; done
@@ -99,6 +102,11 @@ let open = 0;
 for (let i = 0; i < Number(n); ++i) {
   const agent = new http.Agent({keepAlive: false});
   http.get({host: "127.0.0.1", port, path: `/api/live/${id}`, agent, headers: {Accept: "text/event-stream"}}, (res) => {
+    // A stream the server refused is no spectator: the figures would be of fewer.
+    if (res.statusCode !== 200) {
+      console.log(`refused: ${res.statusCode}`);
+      process.exit(1);
+    }
     if (++open === Number(n)) console.log("open");
     res.on("data", () => {});
   }).on("error", () => {});
@@ -108,6 +116,8 @@ setInterval(() => {}, 1000);
     streams_pid=$!
     pids+=($!)
     for _ in $(seq 300); do grep -q open "$work/streams-$2.out" && break; sleep 0.1; done
+    grep -q '^open$' "$work/streams-$2.out" ||
+        { echo "watch-figures: the spectators' streams did not all open: $(head -n1 "$work/streams-$2.out")" >&2; exit 1; }
 }
 
 # measure TITLE EXTRA_STREAMS [BENCH ARGS...]: one set-up.
@@ -159,6 +169,8 @@ measure() {
     }'
     kill "$streams_pid" 2>/dev/null || true
     [ -n "${bench_pid:-}" ] && kill "$bench_pid" 2>/dev/null || true
+    # What the other games' player met, refusals among it.
+    [ -n "${bench_pid:-}" ] && grep -m5 '^live_bench:' "$work/bench.out" >&2 || true
 }
 
 # A session that stays, so that tmux's server outlives each set-up's.

@@ -376,11 +376,8 @@ describe('the page against the exchanges recorded from a real server', () => {
     // the header says it beside what the list of games in play gives.
     const waved = await openPage(`/live/${liveId}`, ['live games with the waves', 'live stream with the wave',
                                                      ...lookedForItsServer], {story: true});
-    const wave = await waved.evaluate(() => new Promise((resolve) => {
-      addEventListener('tenlanes-live-wave', (event) => resolve({told: event.detail, kept: window.tenlanesLiveGame.wave()}));
-      window.tenlanesLiveGame.follow({line() {}, reads() {}, status() {}, link() {}, over() {}});
-    }));
-    assert.deepEqual(wave, {told: fixtures.waveAtMiddle, kept: fixtures.waveAtMiddle});
+    // The stream is followed from the page's start; the header follows its wave.
+    await waved.waitForFunction((w) => window.tenlanesLiveGame.wave() === w, {timeout: WAIT_MS}, fixtures.waveAtMiddle);
     await waved.waitForFunction(() => !document.getElementById('story-head').hidden, {timeout: WAIT_MS});
     assert.equal(await textOf(waved, '#story-head p'), `${fixtures.waveAtMiddle} wave so far · seed 77 · started ` +
                  JSON.parse(exchange('live games with the waves').answer.body)[0].started.replace('T', ' ').replace('Z', ' UTC'));
