@@ -354,7 +354,14 @@ void KeyFeed::waitForPlayer() {
 void KeyFeed::showLiveNotice() {
     if (live_ == nullptr) return;
     if (liveOver_) {
-        canvas::setLiveSituation(std::nullopt);  // nothing more is told of the player
+        // Nothing more is told of the player, and what was told goes: the
+        // game's last pictures are its own, as its player saw them.
+        canvas::setLiveSituation(std::nullopt);
+        if (shownSituation_ != LiveSituation{}) {
+            shownSituation_ = {};
+            canvas::setOverlay({});
+            canvas::show();
+        }
         return;
     }
     LiveSituation now = situation_;

@@ -649,6 +649,41 @@ TEST_F(KeyFeedTest, ASpectatorIsToldWhatThePlayerDoes) {
     EXPECT_EQ(f.hints.back(), "keys");
 }
 
+// A pause told, and then the player's last reads and the end come together
+// (the status that it played on never reached the spectator): the notice
+// goes, and the last reads are drawn as the game's own picture before the
+// end notice.
+TEST_F(KeyFeedTest, TheEndTakesAwayWhatWasToldOfThePlayer) {
+    fresh(kTerminal);
+    platform::LiveRecording live;
+    live.playerRead(1);
+    KeyFeed feed;
+    feed.watchLive(live);
+    EXPECT_EQ(feed.readKey(false), kNoKey);
+    int looks = 0;
+    f.whileAsleep = [&] {
+        ++looks;
+        if (looks == 2) live.playerStatus(protocol::LiveStatus::Paused);
+        if (looks == 4) {
+            live.playerRead(3);
+            live.ended(3);
+        }
+    };
+    EXPECT_EQ(feed.readKey(false), kNoKey);  // read 2
+    f.whileAsleep = {};
+    EXPECT_EQ(feed.readKey(false), kNoKey);  // read 3, the last
+    f.typed = {keyOf(key::Up)};  // the end notice stands until a key
+    try {
+        feed.readKey(false);
+        ADD_FAILURE() << "a read past the end line was played";
+    } catch (const RunEnded&) {
+    }
+    std::vector<std::string> told;
+    for (const std::string& s : f.shown)
+        if (told.empty() || told.back() != s) told.push_back(s);
+    EXPECT_EQ(told, (std::vector<std::string>{"picture", "player paused", "picture", "end of recording"}));
+}
+
 // The game's end ends what its player was doing: a pause the end came in is
 // not told over the last picture, nor a status that comes after the end.
 TEST(LiveRecordingTest, TheEndClearsWhatThePlayerWasDoing) {
