@@ -161,6 +161,13 @@ protected:
         platform::setProgramScreens(std::move(screens));
     }
     void TearDown() override { fake = nullptr; }
+    // What was shown, in turn: each screen once however many frames it stood.
+    std::vector<std::string> shownInTurn() const {
+        std::vector<std::string> told;
+        for (const std::string& s : f.shown)
+            if (told.empty() || told.back() != s) told.push_back(s);
+        return told;
+    }
     // A new front end, with `settings`; the picture says "picture".
     void fresh(const FeedSettings& settings = kWindow) {
         f = Fake();
@@ -636,10 +643,7 @@ TEST_F(KeyFeedTest, ASpectatorIsToldWhatThePlayerDoes) {
         if (looks == 10) live.playerRead(2);
     };
     EXPECT_EQ(feed.readKey(false), kNoKey);  // read 2, once the player has made it
-    std::vector<std::string> told;
-    for (const std::string& s : f.shown)
-        if (told.empty() || told.back() != s) told.push_back(s);
-    EXPECT_EQ(told, (std::vector<std::string>{"picture", "player paused", "link lost", "player paused", "picture"}));
+    EXPECT_EQ(shownInTurn(), (std::vector<std::string>{"picture", "player paused", "link lost", "player paused", "picture"}));
     // The hint line under the picture says it too, from the first frame.
     EXPECT_EQ(f.hints, (std::vector<std::string>{"keys, playing", "keys, paused", "keys, lost", "keys, paused",
                                                  "keys, playing"}));
@@ -678,10 +682,7 @@ TEST_F(KeyFeedTest, TheEndTakesAwayWhatWasToldOfThePlayer) {
         ADD_FAILURE() << "a read past the end line was played";
     } catch (const RunEnded&) {
     }
-    std::vector<std::string> told;
-    for (const std::string& s : f.shown)
-        if (told.empty() || told.back() != s) told.push_back(s);
-    EXPECT_EQ(told, (std::vector<std::string>{"picture", "player paused", "picture", "end of recording"}));
+    EXPECT_EQ(shownInTurn(), (std::vector<std::string>{"picture", "player paused", "picture", "end of recording"}));
 }
 
 // The game's end ends what its player was doing: a pause the end came in is
