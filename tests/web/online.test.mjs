@@ -14,14 +14,13 @@ import {chmodSync, chownSync, existsSync, mkdirSync, mkdtempSync, readFileSync, 
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {createInterface} from 'node:readline';
-import puppeteer from 'puppeteer-core';
+import {gatherProblems, launchChromium} from './chromium.mjs';
 
 import {serveFolder} from '../../tools/web-serve.mjs';
 
 const pageFolder = process.env.TENLANES_WEB_PAGE;
 const serverProgram = process.env.TENLANES_SERVER;
 const gameProgram = process.env.TENLANES_GAME;
-const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 // What the server keeps of a recording the game's writer made: the
 // header's first line and the lines the game reads (as
 // tests/server/kept_form.awk says it for the shell tests).
@@ -71,14 +70,7 @@ before(async () => {
   serverUrl = await startServer();
   staticServer = await serveFolder(pageFolder, 0);
   staticUrl = `http://127.0.0.1:${staticServer.address().port}/`;
-  browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    userDataDir: join(scratch, 'profile'),
-    // Chromium refuses to start as root with its sandbox; anyone else keeps it.
-    args: [...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), '--disable-gpu', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
+  browser = await launchChromium(join(scratch, 'profile'));
 });
 
 after(async () => {
@@ -97,10 +89,7 @@ after(async () => {
 async function openPage(url) {
   const page = await browser.newPage();
   const problems = [];
-  page.on('pageerror', (e) => problems.push(e.message));
-  page.on('console', (m) => {
-    if (m.type() === 'error' && !/Failed to load resource/.test(m.text())) problems.push(m.text());
-  });
+  gatherProblems(page, problems);
   await page.goto(url);
   await page.waitForFunction(() => window.tenlanes.frames() > 0 && window.tenlanesOnline.checked(),
                              {timeout: WAIT_MS});

@@ -9,13 +9,12 @@ import {execFileSync, spawnSync} from 'node:child_process';
 import {existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
-import puppeteer from 'puppeteer-core';
+import {launchChromium} from './chromium.mjs';
 
 import {serveFolder} from '../../tools/web-serve.mjs';
 
 const pageFolder = process.env.TENLANES_WEB_PAGE;
 const sim = process.env.TENLANES_SIM;
-const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 // Generous: the machine may be busy with other builds.
 const WAIT_MS = 60000;
 
@@ -29,14 +28,7 @@ before(async () => {
   assert.ok(sim && existsSync(sim), 'TENLANES_SIM names tenlanes-sim');
   server = await serveFolder(pageFolder, 0);
   address = `http://127.0.0.1:${server.address().port}/`;
-  browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    userDataDir: join(scratch, 'profile'),
-    // Chromium refuses to start as root with its sandbox; anyone else keeps it.
-    args: [...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), '--disable-gpu', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
+  browser = await launchChromium(join(scratch, 'profile'));
 });
 
 after(async () => {

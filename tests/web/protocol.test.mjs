@@ -16,12 +16,11 @@ import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
-import puppeteer from 'puppeteer-core';
+import {launchChromium} from './chromium.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const pageSource = join(here, '..', '..', 'src', 'web', 'page');
 const fixtures = JSON.parse(readFileSync(join(here, '..', 'protocol', 'exchanges.json'), 'utf8'));
-const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 const WAIT_MS = 60000;
 const scratch = mkdtempSync(join(tmpdir(), 'tenlanes-protocol-'));
 
@@ -135,14 +134,7 @@ let browser;
 before(async () => {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   base = `http://127.0.0.1:${server.address().port}`;
-  browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    userDataDir: join(scratch, 'profile'),
-    // Chromium refuses to start as root with its sandbox; anyone else keeps it.
-    args: [...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), '--disable-gpu', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
+  browser = await launchChromium(join(scratch, 'profile'));
 });
 after(async () => {
   if (browser) await browser.close();
